@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the demo need. Safe to run again.
+set -euo pipefail
+pkgs=(
+  cmake ninja-build g++ clang pkg-config git
+  libboost-thread-dev libboost-date-time-dev libboost-system-dev libboost-filesystem-dev libboost-regex-dev
+  libsqlcipher-dev libssl-dev zlib1g-dev libpng-dev
+  libmsi-dev libgcab-dev wixl msitools
+  libncurses-dev tmux
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The unit tests again under ASan+UBSan (build-asan/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+VANTU_BUILD_DIR=build-asan bash scripts/build.sh -DVANTU_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+cd build-asan
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE scenario
