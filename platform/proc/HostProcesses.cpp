@@ -1,0 +1,268 @@
+#include "platform/proc/HostProcesses.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/proc/TableFile.h"
+
+extern char** environ;
+
+namespace vantu::proc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kFileNotFound = 2;
+constexpr uint32_t kPathNotFound = 3;
+constexpr uint32_t kAccessDenied = 5;
+constexpr uint32_t kNotEnoughMemory = 8;
+constexpr uint32_t kGenFailure = 31;
+constexpr uint32_t kBadExeFormat = 193;
+constexpr uint32_t kDirectory = 267;
+
+uint32_t errorOfErrno(int e) {
+    switch (e) {
+        case ENOENT: return kFileNotFound;
+        case ENOTDIR: return kPathNotFound;
+        case EACCES:
+        case EPERM: return kAccessDenied;
+        case ENOEXEC: return kBadExeFormat;
+        case ENOMEM: return kNotEnoughMemory;
+        default: return kGenFailure;
+    }
+}
+
+void closeFrom(int lowest, int keep) {
+#ifdef SYS_close_range
+    if (keep > lowest) ::syscall(SYS_close_range, lowest, keep - 1, 0);
+    if (::syscall(SYS_close_range, keep + 1, ~0U, 0) == 0) return;
+#endif
+    long max = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = lowest; fd < max; ++fd)
+        if (fd != keep) ::close(fd);
+}
+
+std::string readHead(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char buf[16] = {};
+    in.read(buf, sizeof buf);
+    return std::string(buf, static_cast<size_t>(in.gcount()));
+}
+
+}  // namespace
+
+HostProcesses::HostProcesses(fs::path hostRoot) : dir_(hostRoot / "processes"), root_(std::move(hostRoot)) {}
+
+fs::path HostProcesses::recordPath(int pid, uint64_t startTime) const {
+    return dir_ / (std::to_string(pid) + "-" + std::to_string(startTime));
+}
+
+uint64_t HostProcesses::startTimeOf(int pid, bool* ended) {
+    if (ended) *ended = true;
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    const char* p = stat.c_str() + close + 1;
+    while (*p == ' ') ++p;
+    char state = *p;
+    // starttime is the 20th field after the state.
+    for (int field = 0; field < 19 && *p; ++p)
+        if (*p == ' ') ++field;
+    if (ended) *ended = state == 'Z' || state == 'X';
+    return std::strtoull(p, nullptr, 10);
+}
+
+uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
+    pid = 0;
+    std::error_code ec;
+    auto status = fs::status(req.file, ec);
+    if (!fs::exists(status)) return fs::is_directory(req.file.parent_path(), ec) ? kFileNotFound : kPathNotFound;
+    if (fs::is_directory(status)) return kAccessDenied;
+    if (!req.folder.empty() && !fs::is_directory(req.folder, ec)) return kDirectory;
+
+    fs::path exe = req.file;
+    std::string head = readHead(req.file);
+    if (head.rfind("\x7f" "ELF", 0) == 0 || head.rfind("#!", 0) == 0) {
+        // Windows files carry no execute bit; the host's copies get it on first start.
+        if ((status.permissions() & fs::perms::owner_exec) == fs::perms::none)
+            fs::permissions(req.file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ec);
+    } else if (head.rfind("VANTU-STANDIN", 0) == 0) {
+        const char* standin = std::getenv("VANTU_STANDIN");
+        exe = standin && *standin ? fs::path(standin) : root_ / "bin" / "standin";
+        if (!fs::exists(exe, ec)) return kFileNotFound;
+    } else {
+        return kBadExeFormat;
+    }
+
+    std::vector<std::string> args = req.argv;
+    if (args.empty()) args.emplace_back();
+    args[0] = req.file.string();
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        std::string key = entry.substr(0, entry.find('='));
+        bool overridden = false;
+        for (const auto& kv : req.env) overridden = overridden || kv.first == key;
+        if (!overridden) envStrings.push_back(std::move(entry));
+    }
+    for (const auto& kv : req.env) envStrings.push_back(kv.first + "=" + kv.second);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    bool drop = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (req.dropToInvokingUser && ::geteuid() == 0) {
+        const char* su = std::getenv("SUDO_UID");
+        const char* sg = std::getenv("SUDO_GID");
+        if (su && *su) {
+            drop = true;
+            uid = static_cast<uid_t>(std::strtoul(su, nullptr, 10));
+            gid = sg && *sg ? static_cast<gid_t>(std::strtoul(sg, nullptr, 10)) : static_cast<gid_t>(uid);
+        }
+    }
+
+    std::string folder = req.folder.string();
+    std::string exePath = exe.string();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errorOfErrno(errno);
+
+    pid_t child = ::fork();
+    if (child < 0) {
+        int e = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return errorOfErrno(e);
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        int code = 0;
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) code = -1;
+        if (code == 0 && drop) {
+            if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) code = errno;
+        }
+        if (code == 0) {
+            closeFrom(3, fds[1]);
+            ::execve(exePath.c_str(), argv.data(), envp.data());
+            code = errno;
+        }
+        ssize_t ignored = ::write(fds[1], &code, sizeof code);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int childError = 0;
+    ssize_t n;
+    do {
+        n = ::read(fds[0], &childError, sizeof childError);
+    } while (n < 0 && errno == EINTR);
+    ::close(fds[0]);
+    if (n == static_cast<ssize_t>(sizeof childError)) {
+        int st;
+        while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
+        }
+        return childError == -1 ? kDirectory : errorOfErrno(childError);
+    }
+
+    pid = child;
+    uint64_t start = startTimeOf(child);
+    fs::create_directories(dir_, ec);
+    TableFile(recordPath(child, start)).write({{req.image, std::to_string(::getpid())}});
+    return 0;
+}
+
+bool HostProcesses::isAlive(const ProcessRecord& r) const {
+    bool ended = true;
+    uint64_t start = startTimeOf(r.pid, &ended);
+    return start != 0 && start == r.startTime && !ended;
+}
+
+std::vector<ProcessRecord> HostProcesses::running() const {
+    std::vector<ProcessRecord> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        size_t dash = name.find('-');
+        if (dash == std::string::npos || name.find('.') != std::string::npos) continue;
+        ProcessRecord r;
+        r.pid = std::atoi(name.substr(0, dash).c_str());
+        r.startTime = std::strtoull(name.c_str() + dash + 1, nullptr, 10);
+        if (!isAlive(r)) {
+            fs::remove(it->path(), ec);
+            ec.clear();
+            continue;
+        }
+        auto rows = TableFile(it->path()).read();
+        if (rows.empty() || rows[0].size() < 2) continue;
+        r.image = rows[0][0];
+        r.parentPid = std::atoi(rows[0][1].c_str());
+        out.push_back(std::move(r));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ProcessRecord& a, const ProcessRecord& b) { return a.startTime < b.startTime; });
+    return out;
+}
+
+std::optional<ProcessRecord> HostProcesses::find(int pid) const {
+    for (auto& r : running())
+        if (r.pid == pid) return r;
+    return std::nullopt;
+}
+
+bool HostProcesses::terminate(const ProcessRecord& r, uint32_t exitCode) const {
+    if (!isAlive(r)) return false;
+    recordExitCode(r.pid, r.startTime, exitCode);
+    return ::kill(r.pid, SIGKILL) == 0;
+}
+
+std::optional<uint32_t> HostProcesses::exitCodeOf(int pid, uint64_t startTime) const {
+    auto rows = TableFile(fs::path(recordPath(pid, startTime).string() + ".exit")).read();
+    if (rows.empty() || rows[0].empty()) return std::nullopt;
+    return static_cast<uint32_t>(std::strtoul(rows[0][0].c_str(), nullptr, 10));
+}
+
+void HostProcesses::recordExitCode(int pid, uint64_t startTime, uint32_t exitCode) const {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    TableFile(fs::path(recordPath(pid, startTime).string() + ".exit")).write({{std::to_string(exitCode)}});
+}
+
+void HostProcesses::markIdle(int pid, uint64_t startTime) const {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    std::ofstream(recordPath(pid, startTime).string() + ".idle");
+}
+
+bool HostProcesses::isIdle(int pid, uint64_t startTime) const {
+    std::error_code ec;
+    return fs::exists(recordPath(pid, startTime).string() + ".idle", ec);
+}
+
+void HostProcesses::forget(int pid, uint64_t startTime) const {
+    std::error_code ec;
+    std::string base = recordPath(pid, startTime).string();
+    fs::remove(base, ec);
+    fs::remove(base + ".idle", ec);
+    fs::remove(base + ".exit", ec);
+}
+
+}  // namespace vantu::proc

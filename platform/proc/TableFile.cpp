@@ -1,0 +1,139 @@
+#include "platform/proc/TableFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace vantu::proc {
+namespace {
+
+// flock does not order threads of one process that open the lock file separately; this does.
+std::recursive_mutex& threadLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::string joinRow(const TableFile::Row& row) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) line += '\t';
+        line += TableFile::escape(row[i]);
+    }
+    line += '\n';
+    return line;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+TableFile::TableFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+TableFile::Lock::Lock(const TableFile& table) {
+    threadLock().lock();
+    std::error_code ec;
+    std::filesystem::create_directories(table.file_.parent_path(), ec);
+    std::string lockName = table.file_.string() + ".lock";
+    fd_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+TableFile::Lock::~Lock() {
+    if (fd_ >= 0) ::close(fd_);
+    threadLock().unlock();
+}
+
+std::string TableFile::escape(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (char c : field) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string TableFile::unescape(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        char c = field[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+std::vector<TableFile::Row> TableFile::read() const {
+    std::vector<Row> rows;
+    std::ifstream in(file_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        Row row;
+        size_t start = 0;
+        for (;;) {
+            size_t tab = line.find('\t', start);
+            row.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool TableFile::write(const std::vector<Row>& rows) const {
+    std::string data;
+    for (const Row& row : rows) data += joinRow(row);
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    std::string temp = file_.string() + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), file_.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TableFile::append(const Row& row) const {
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, joinRow(row));
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace vantu::proc
