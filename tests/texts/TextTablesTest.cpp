@@ -1,8 +1,8 @@
-#include "texts/TextTables.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "texts/TextTables.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(TextTables, TablesFollowTheLanguageOrderAndKeepEscapes) {
         {0, 281, u"OK"},
         {0, 686, u"Korvane Service"},
         {0, 3000, u"Execute \"\\bin\\Uninstall.exe\" to uninstall manually."},
-        {0, 3010, u"Installation of this version cannot continue.\r\nRemove the existing version of this product first."},
+        {0, 3010,
+         u"Installation of this version cannot continue.\r\nRemove the existing version of this product first."},
         {1, 61, u"Abbrechen"},
         {5, 281, u"확인"},
         {7, 281, u"確定"},

@@ -22,7 +22,7 @@ constexpr int kDefaultCount = 3770;
 
 struct Table {
     std::string path;
-    std::string name;              // file name without folder and extension
+    std::string name;  // file name without folder and extension
     std::vector<std::u32string> texts;
 };
 
@@ -79,11 +79,20 @@ std::u32string unescape(const std::u32string& raw, const std::string& where) {
         }
         if (i + 1 == raw.size()) fail(where, "lone backslash at end of text");
         switch (raw[++i]) {
-            case U'\\': out.push_back(U'\\'); break;
-            case U'n': out.push_back(U'\n'); break;
-            case U'r': out.push_back(U'\r'); break;
-            case U't': out.push_back(U'\t'); break;
-            default: fail(where, "unknown escape (a backslash is written \\\\)");
+            case U'\\':
+                out.push_back(U'\\');
+                break;
+            case U'n':
+                out.push_back(U'\n');
+                break;
+            case U'r':
+                out.push_back(U'\r');
+                break;
+            case U't':
+                out.push_back(U'\t');
+                break;
+            default:
+                fail(where, "unknown escape (a backslash is written \\\\)");
         }
     }
     return out;
@@ -149,7 +158,8 @@ std::vector<std::string> conversions(const std::u32string& text, const std::stri
                 break;
             }
         }
-        if (i >= text.size() || std::u32string_view(U"diouxXeEfgGaAcCsSpn").find(text[i]) == std::u32string_view::npos) {
+        if (i >= text.size() ||
+            std::u32string_view(U"diouxXeEfgGaAcCsSpn").find(text[i]) == std::u32string_view::npos) {
             fail(where, "malformed printf conversion \"" + toUtf8(text.substr(start, i + 1 - start)) +
                             "\" (a percent sign is written %%)");
         }
