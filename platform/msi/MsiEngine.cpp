@@ -1,0 +1,887 @@
+#include "platform/msi/MsiEngine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/msi/MsiCommandLine.h"
+#include "platform/msi/MsiLog.h"
+#include "platform/msi/MsiPackage.h"
+
+namespace fs = std::filesystem;
+
+namespace vantu::msi {
+
+namespace {
+
+constexpr int kIdCancel = 2;
+constexpr uint32_t kLogModeVerbose = 0x1000;
+constexpr int kRegistryTicks = 13200;  // progress ticks the Windows Installer gives one registry value
+
+// Registry value types.
+constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4, kRegMultiSz = 7;
+
+const std::set<std::string> kStandardFolders = {"ProgramFilesFolder", "CommonFilesFolder", "WindowsFolder",
+                                                 "SystemFolder", "TempFolder"};
+
+constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool iequals(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+std::string withSlash(std::string p) {
+    if (p.empty() || p.back() != '\\') p += '\\';
+    return p;
+}
+
+// UTF-8 to UTF-16LE bytes; a malformed sequence becomes U+FFFD.
+void appendUtf16(std::vector<uint8_t>& out, const std::string& s) {
+    auto unit = [&](uint32_t u) {
+        out.push_back(uint8_t(u));
+        out.push_back(uint8_t(u >> 8));
+    };
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        bool ok = n != 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+}
+
+std::vector<uint8_t> stringData(const std::string& s) {
+    std::vector<uint8_t> d;
+    appendUtf16(d, s);
+    d.push_back(0);
+    d.push_back(0);
+    return d;
+}
+
+std::vector<uint8_t> dwordData(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// The long name of a "short|long" file or folder name.
+std::string longName(const std::string& name) {
+    const size_t bar = name.find('|');
+    return bar == std::string::npos ? name : name.substr(bar + 1);
+}
+
+// A name the package gives to a folder or file must stay one path component.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:\"<>|?*") == std::string::npos;
+}
+
+bool isExecutable(const std::string& name) {
+    const std::string u = upper(name);
+    for (const char* ext : {".EXE", ".COM", ".BAT", ".CMD"})
+        if (u.size() > 4 && u.compare(u.size() - 4, 4, ext) == 0) return true;
+    return false;
+}
+
+// Escaping of the record file's tab-separated fields.
+std::string escape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '\\') o += "\\\\";
+        else if (c == '\t') o += "\\t";
+        else if (c == '\n') o += "\\n";
+        else if (c == '\r') o += "\\r";
+        else o += c;
+    }
+    return o;
+}
+
+std::string unescape(const std::string& s) {
+    std::string o;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            o += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        o += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return o;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t t = line.find('\t', start);
+        out.push_back(unescape(line.substr(start, t == std::string::npos ? std::string::npos : t - start)));
+        if (t == std::string::npos) break;
+        start = t + 1;
+    }
+    return out;
+}
+
+// What one product installed; kept in "<Windows>\Installer\<ProductCode>.ipi".
+struct Record {
+    std::map<std::string, std::string> info;  // ProductCode, PackageCode, ProductName, ProductVersion, Package
+    struct File {
+        std::string path;  // Windows path
+        int64_t size = 0;
+    };
+    std::vector<File> files;
+    std::vector<std::string> folders;  // created by the install, parents first
+    struct Value {
+        int root;
+        std::string key, name;
+    };
+    std::vector<Value> values;
+    struct Key {
+        int root;
+        std::string key;
+    };
+    std::vector<Key> keys;  // keys the install wrote into, deleted on removal when left empty
+
+    std::string serialize() const {
+        std::ostringstream o;
+        o << "VantuMsiRecord\t1\n";
+        for (const auto& [k, v] : info) o << "P\t" << escape(k) << "\t" << escape(v) << "\n";
+        for (const auto& f : files) o << "F\t" << f.size << "\t" << escape(f.path) << "\n";
+        for (const auto& d : folders) o << "D\t" << escape(d) << "\n";
+        for (const auto& v : values) o << "V\t" << v.root << "\t" << escape(v.key) << "\t" << escape(v.name) << "\n";
+        for (const auto& k : keys) o << "K\t" << k.root << "\t" << escape(k.key) << "\n";
+        return o.str();
+    }
+
+    static std::optional<Record> parse(std::istream& in) {
+        Record r;
+        std::string line;
+        if (!std::getline(in, line) || line != "VantuMsiRecord\t1") return std::nullopt;
+        while (std::getline(in, line)) {
+            const auto f = splitTabs(line);
+            try {
+                if (f[0] == "P" && f.size() == 3) {
+                    r.info[f[1]] = f[2];
+                } else if (f[0] == "F" && f.size() == 3) {
+                    r.files.push_back({f[2], std::stoll(f[1])});
+                } else if (f[0] == "D" && f.size() == 2) {
+                    r.folders.push_back(f[1]);
+                } else if (f[0] == "V" && f.size() == 4) {
+                    r.values.push_back({std::stoi(f[1]), f[2], f[3]});
+                } else if (f[0] == "K" && f.size() == 3) {
+                    r.keys.push_back({std::stoi(f[1]), f[2]});
+                } else {
+                    return std::nullopt;
+                }
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+        return r;
+    }
+};
+
+std::string today() {
+    const time_t t = time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char b[48];
+    std::snprintf(b, sizeof b, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return b;
+}
+
+}  // namespace
+
+struct MsiEngine::Impl {
+    MsiHost& host;
+    const UiCallback& ui;
+    MsiLog log;
+    bool cancelled = false;
+
+    // Progress state of the current script.
+    int64_t done = 0;
+
+    // Undo list of an installation in progress.
+    struct Undo {
+        std::vector<std::string> files;    // Linux paths written
+        std::vector<std::string> folders;  // Linux paths created
+        struct Value {
+            int root;
+            std::string key, name;
+            std::optional<std::vector<uint8_t>> previous;
+            uint32_t previousType = 0;
+        };
+        std::vector<Value> values;
+        std::vector<Record::Key> keys;
+    } undo;
+
+    Impl(MsiHost& h, const UiCallback& u) : host(h), ui(u) {}
+
+    int send(uint32_t type, const std::string& text) {
+        if (!ui) return 0;
+        const int answer = ui(type, text);
+        if (answer == kIdCancel) cancelled = true;
+        return answer;
+    }
+    void progress(const std::string& text) { send(kMessageProgress, text); }
+    void reset(int64_t total, bool backward, bool script) {
+        progress("1: 0 2: " + std::to_string(total) + " 3: " + (backward ? "1" : "0") + " 4: " + (script ? "1" : "0"));
+    }
+    void step(int64_t ticks) {
+        done += ticks;
+        progress("1: 2 2: " + std::to_string(ticks));
+    }
+    void actionInfo(int ticksPerItem, bool useData) {
+        progress("1: 1 2: " + std::to_string(ticksPerItem) + " 3: " + (useData ? "1" : "0"));
+    }
+    void actionStart(const std::string& action, const std::string& description) {
+        log.actionStart(action);
+        char b[48];
+        const time_t t = time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        std::snprintf(b, sizeof b, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+        send(kMessageActionStart, "Action " + std::string(b) + ": " + action + ". " + description);
+    }
+
+    // Creates a key with its missing parents; the keys created are appended, parents first.
+    bool ensureKey(int root, const std::string& key, std::vector<Record::Key>& created) {
+        if (host.keyExists(root, key)) return true;
+        for (size_t cut = key.find('\\');; cut = key.find('\\', cut + 1)) {
+            const std::string part = key.substr(0, cut);
+            if (!host.keyExists(root, part)) {
+                if (!host.createKey(root, part)) return false;
+                created.push_back({root, part});
+                undo.keys.push_back({root, part});
+            }
+            if (cut == std::string::npos) return true;
+        }
+    }
+
+    std::string recordPath(const std::string& code) {
+        return withSlash(host.windowsFolder()) + "Installer\\" + upper(code) + ".ipi";
+    }
+
+    std::optional<Record> readRecord(const std::string& code) {
+        const std::string path = host.mapPath(recordPath(code));
+        if (path.empty()) return std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        return Record::parse(in);
+    }
+
+    bool writeRecord(const std::string& code, const Record& r) {
+        const std::string path = host.mapPath(recordPath(code));
+        if (path.empty()) return false;
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        const std::string tmp = path + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out << r.serialize();
+            if (!out.flush()) return false;
+        }
+        fs::rename(tmp, path, ec);
+        return !ec;
+    }
+
+    // Creates the Windows folder and its missing parents; the ones created are appended (parents first).
+    bool createFolder(const std::string& winFolder, std::vector<std::string>& created, std::string& error) {
+        std::string path = winFolder;
+        while (!path.empty() && path.back() == '\\') path.pop_back();
+        std::vector<std::string> missing;
+        for (std::string p = path; !p.empty();) {
+            const std::string linux = host.mapPath(p);
+            if (linux.empty()) {
+                error = "folder refused by the host: " + p;
+                return false;
+            }
+            struct stat st {};
+            if (::stat(linux.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) {
+                    error = "not a folder: " + p;
+                    return false;
+                }
+                break;
+            }
+            missing.push_back(p);
+            const size_t cut = p.rfind('\\');
+            if (cut == std::string::npos || cut < 3) break;  // the drive root is the host's
+            p = p.substr(0, cut);
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            const std::string linux = host.mapPath(*it);
+            if (::mkdir(linux.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = "cannot create folder " + *it;
+                return false;
+            }
+            created.push_back(*it);
+            undo.folders.push_back(linux);
+        }
+        return true;
+    }
+
+    // Formatted text of the Registry table: [Property], [#FileKey], [!FileKey], [$Component], [~], [\x].
+    std::string format(const std::string& text, const std::map<std::string, std::string>& props,
+                       const std::map<std::string, std::string>& filePaths,
+                       const std::map<std::string, std::string>& componentDirs) const {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '[') {
+                out += text[i];
+                continue;
+            }
+            const size_t close = text.find(']', i + 1);
+            if (close == std::string::npos) {
+                out += text.substr(i);
+                break;
+            }
+            const std::string inner = text.substr(i + 1, close - i - 1);
+            i = close;
+            if (inner == "~") {
+                out += '\0';
+            } else if (inner.size() == 2 && inner[0] == '\\') {
+                out += inner[1];
+            } else if (!inner.empty() && (inner[0] == '#' || inner[0] == '!')) {
+                const auto it = filePaths.find(inner.substr(1));
+                if (it != filePaths.end()) out += it->second;
+            } else if (!inner.empty() && inner[0] == '$') {
+                const auto it = componentDirs.find(inner.substr(1));
+                if (it != componentDirs.end()) out += it->second;
+            } else if (!inner.empty() && inner[0] == '%') {
+                // Environment variables of the Windows host are not simulated.
+            } else {
+                const auto it = props.find(inner);
+                if (it != props.end()) out += it->second;
+            }
+        }
+        return out;
+    }
+
+    void rollback() {
+        log.engine("Executing op: Rollback()");
+        reset(done, true, false);
+        for (auto it = undo.values.rbegin(); it != undo.values.rend(); ++it) {
+            if (it->previous) {
+                host.setValue(it->root, it->key, it->name, it->previousType, *it->previous);
+            } else {
+                host.deleteValue(it->root, it->key, it->name);
+            }
+            progress("1: 2 2: " + std::to_string(kRegistryTicks));
+        }
+        for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it) host.deleteKeyIfEmpty(it->root, it->key);
+        for (auto it = undo.files.rbegin(); it != undo.files.rend(); ++it) {
+            struct stat st {};
+            const int64_t size = ::stat(it->c_str(), &st) == 0 ? st.st_size : 0;
+            ::unlink(it->c_str());
+            progress("1: 2 2: " + std::to_string(size));
+        }
+        for (auto it = undo.folders.rbegin(); it != undo.folders.rend(); ++it) ::rmdir(it->c_str());
+        undo = {};
+    }
+};
+
+MsiEngine::MsiEngine(MsiHost& host, UiCallback ui, LogSettings log, std::string caller)
+    : host_(host), ui_(std::move(ui)), log_(std::move(log)), caller_(std::move(caller)) {}
+
+bool MsiEngine::isProductCode(const std::string& code) {
+    if (code.size() != 38 || code.front() != '{' || code.back() != '}') return false;
+    for (size_t i = 1; i < 37; ++i) {
+        const char c = code[i];
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MsiEngine::isInstalled(const std::string& productCode) {
+    if (!isProductCode(productCode)) return false;
+    Impl impl(host_, ui_);
+    return impl.readRecord(productCode).has_value();
+}
+
+std::string MsiEngine::productCodeOf(const std::string& packagePath) {
+    const std::string linux = host_.mapPath(packagePath);
+    std::string error;
+    const auto package = linux.empty() ? nullptr : MsiPackage::open(linux, error);
+    return package ? upper(package->property("ProductCode")) : std::string();
+}
+
+uint32_t MsiEngine::install(const std::string& packagePath, const std::string& commandLine) {
+    Impl impl(host_, ui_);
+    const auto parsed = parseCommandLine(commandLine);
+
+    // The log: the command line's MsiLogFileLocation, else the one enabled for the process.
+    std::string logPath = log_.path;
+    bool verbose = (log_.mode & kLogModeVerbose) != 0;
+    bool logWanted = log_.mode != 0 && !log_.path.empty();
+    if (parsed) {
+        const auto loc = parsed->find("MsiLogFileLocation");
+        if (loc != parsed->end() && !loc->second.empty()) logPath = loc->second, logWanted = true;
+        const auto mode = parsed->find("MsiLogging");
+        if (mode != parsed->end()) {
+            if (mode->second.find_first_of("vV") != std::string::npos) verbose = true;
+            if (!mode->second.empty() && logPath.empty()) logWanted = false;
+        }
+    }
+    if (logWanted) {
+        const std::string linux = host_.mapPath(logPath);
+        if (!linux.empty()) impl.log.open(linux, log_.append, verbose, caller_);
+    }
+    MsiLog& log = impl.log;
+    log.engine("******* Product: " + packagePath);
+    log.engine("******* Action: ");
+    log.engine("******* CommandLine: " + commandLine);
+
+    auto finish = [&](uint32_t result, const std::string& productName, const std::string& version,
+                      const std::string& language, const std::string& manufacturer) {
+        if (result == kSuccess) {
+            log.engine("Product: " + productName + " -- Installation completed successfully.");
+        } else {
+            log.error("Product: " + productName + " -- Installation failed.");
+        }
+        log.error("Windows Installer installed the product. Product Name: " + productName + ". Product Version: " +
+                  version + ". Product Language: " + language + ". Manufacturer: " + manufacturer +
+                  ". Installation success or error status: " + std::to_string(result) + ".");
+        log.engine("MainEngineThread is returning " + std::to_string(result));
+        log.close();
+        return result;
+    };
+
+    if (!parsed) {
+        log.error("Error 1639. Invalid command line argument: " + commandLine);
+        return finish(kInvalidCommandLine, "", "", "", "");
+    }
+    const std::string linuxPackage = host_.mapPath(packagePath);
+    std::string error;
+    std::unique_ptr<MsiPackage> package;
+    if (!linuxPackage.empty() && ::access(linuxPackage.c_str(), R_OK) == 0) {
+        package = MsiPackage::open(linuxPackage, error);
+        if (!package) {
+            log.error("Note: 1: 2203 2: " + packagePath + " 3: -2147286960");
+            log.error("Error 1620. This installation package could not be opened: " + error);
+            return finish(kPackageInvalid, "", "", "", "");
+        }
+    } else {
+        log.error("Note: 1: 2203 2: " + packagePath + " 3: -2147287038");
+        log.error("Error 1619. This installation package could not be opened. Verify that the package exists and "
+                  "that you can access it.");
+        return finish(kPackageOpenFailed, "", "", "", "");
+    }
+
+    // Properties: the package's, the host's folders, then the command line.
+    std::map<std::string, std::string> props = package->properties();
+    const std::string windows = withSlash(host_.windowsFolder());
+    const std::string rootDrive = windows.substr(0, 3);
+    props["ROOTDRIVE"] = rootDrive;
+    props["WindowsFolder"] = windows;
+    props["SystemFolder"] = windows + "System32\\";
+    props["ProgramFilesFolder"] = rootDrive + "Program Files\\";
+    props["CommonFilesFolder"] = rootDrive + "Program Files\\Common Files\\";
+    props["TempFolder"] = windows + "Temp\\";
+    for (const auto& [k, v] : *parsed) props[k] = v;
+    if (props["TARGETDIR"].empty()) props["TARGETDIR"] = rootDrive;
+    props["TARGETDIR"] = withSlash(props["TARGETDIR"]);
+    props["SourceDir"] = withSlash(packagePath.substr(0, packagePath.rfind('\\') + 1));
+
+    const std::string code = upper(package->property("ProductCode"));
+    const std::string productName = package->property("ProductName");
+    const std::string version = package->property("ProductVersion");
+    const std::string language = package->property("ProductLanguage");
+    const std::string manufacturer = package->property("Manufacturer");
+    std::string packageName = packagePath.substr(packagePath.rfind('\\') + 1);
+    if (packageName.size() > 4 && iequals(packageName.substr(packageName.size() - 4), ".msi"))
+        packageName.resize(packageName.size() - 4);
+    auto fail = [&](uint32_t result, const std::string& text) {
+        log.error(text);
+        return finish(result, productName, version, language, manufacturer);
+    };
+
+    if (!isProductCode(code)) return fail(kPackageInvalid, "Error 1620. The package's ProductCode is not valid.");
+    const auto existing = impl.readRecord(code);
+    if (existing && existing->info.count("PackageCode") && existing->info.at("PackageCode") != package->packageCode())
+        return fail(kProductVersion, "Error 1638. Another version of this product is already installed. Installation "
+                                     "of this version cannot continue.");
+
+    // Folders of the Directory table.
+    std::map<std::string, const MsiPackage::Directory*> dirRows;
+    for (const auto& d : package->directories()) dirRows[d.id] = &d;
+    std::map<std::string, std::string> dirPaths;
+    std::function<std::optional<std::string>(const std::string&, int)> resolve =
+        [&](const std::string& id, int depth) -> std::optional<std::string> {
+        if (const auto it = dirPaths.find(id); it != dirPaths.end()) return it->second;
+        const auto row = dirRows.find(id);
+        if (row == dirRows.end() || depth > 64) return std::nullopt;
+        const std::string parent = row->second->parent;
+        std::string path;
+        if (const auto p = parsed->find(id); p != parsed->end() && !p->second.empty()) {
+            path = withSlash(p->second);
+        } else if (parent.empty() || parent == id || kStandardFolders.count(id)) {
+            const auto prop = props.find(id);
+            path = prop != props.end() && !prop->second.empty() ? withSlash(prop->second) : rootDrive;
+        } else {
+            const auto parentPath = resolve(parent, depth + 1);
+            if (!parentPath) return std::nullopt;
+            std::string target = row->second->defaultDir.substr(0, row->second->defaultDir.find(':'));
+            target = longName(target);
+            if (target == ".") {
+                path = *parentPath;
+            } else {
+                if (!isPlainName(target)) return std::nullopt;
+                path = *parentPath + target + "\\";
+            }
+        }
+        dirPaths[id] = path;
+        return path;
+    };
+
+    log.actionStart("CostFinalize");
+    struct PlannedFile {
+        std::string key, winPath, linuxPath;
+        int64_t size;
+    };
+    std::vector<PlannedFile> files;
+    std::map<std::string, std::string> componentDirs, filePaths;
+    std::set<std::string> folderSet;
+    std::vector<std::string> folders;
+    for (const auto& c : package->components()) {
+        const auto dir = resolve(c.directory, 0);
+        if (!dir) return fail(kInstallFailure, "Error 2727. The directory entry '" + c.directory + "' is not valid.");
+        componentDirs[c.id] = *dir;
+        if (folderSet.insert(*dir).second) folders.push_back(*dir);
+    }
+    int64_t fileBytes = 0;
+    for (const auto& f : package->files()) {
+        const auto dir = componentDirs.find(f.component);
+        const std::string name = longName(f.fileName);
+        if (dir == componentDirs.end() || !isPlainName(name) || !MsiPackage::isIdentifier(f.key))
+            return fail(kInstallFailure, "Error 2228. The File table entry '" + f.key + "' is not valid.");
+        const std::string win = dir->second + name;
+        const std::string linux = host_.mapPath(win);
+        if (linux.empty()) return fail(kInstallFailure, "Error 1310. Error writing to file: " + win + ".");
+        files.push_back({f.key, win, linux, std::max<int64_t>(f.size, 0)});
+        filePaths[f.key] = win;
+        fileBytes += std::max<int64_t>(f.size, 0);
+    }
+    for (const auto& [k, v] : dirPaths) props[k] = v;
+    log.actionEnd("CostFinalize", 1);
+
+    // Registry writes, formatted now that every folder and file is known.
+    const int defaultRoot = props["ALLUSERS"].empty() ? 1 : 2;
+    struct PlannedValue {
+        int root;
+        std::string key, name;
+        bool keyOnly;
+        uint32_t type;
+        std::vector<uint8_t> data;
+    };
+    std::vector<PlannedValue> values;
+    for (const auto& r : package->registry()) {
+        const int root = r.root == -1 ? defaultRoot : r.root;
+        if (root < 0 || root > 3)
+            return fail(kInstallFailure, "Error 2715. The Registry table entry '" + r.id + "' is not valid.");
+        PlannedValue v{root, impl.format(r.key, props, filePaths, componentDirs), {}, false, kRegSz, {}};
+        const std::string name = r.name ? impl.format(*r.name, props, filePaths, componentDirs) : std::string();
+        if (!r.value && (name.empty() || name == "+" || name == "-" || name == "*")) {
+            v.keyOnly = true;
+            values.push_back(std::move(v));
+            continue;
+        }
+        v.name = name;
+        const std::string raw = r.value.value_or("");
+        if (raw.rfind("#x", 0) == 0 || raw.rfind("#X", 0) == 0) {
+            v.type = kRegBinary;
+            std::string hex = impl.format(raw.substr(2), props, filePaths, componentDirs);
+            if (hex.size() % 2) hex.insert(0, "0");
+            for (size_t i = 0; i < hex.size(); i += 2)
+                v.data.push_back(uint8_t(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        } else if (raw.rfind("#%", 0) == 0) {
+            v.type = kRegExpandSz;
+            v.data = stringData(impl.format(raw.substr(2), props, filePaths, componentDirs));
+        } else if (raw.rfind("##", 0) == 0) {
+            v.data = stringData(impl.format(raw.substr(1), props, filePaths, componentDirs));
+        } else if (raw.rfind("#", 0) == 0) {
+            v.type = kRegDword;
+            const std::string number = impl.format(raw.substr(1), props, filePaths, componentDirs);
+            v.data = dwordData(uint32_t(std::strtol(number.c_str(), nullptr, 10)));
+        } else {
+            const std::string text = impl.format(raw, props, filePaths, componentDirs);
+            if (text.find('\0') != std::string::npos) {
+                v.type = kRegMultiSz;
+                std::string s = text;
+                while (!s.empty() && s.front() == '\0') s.erase(0, 1);
+                while (!s.empty() && s.back() == '\0') s.pop_back();
+                size_t start = 0;
+                while (true) {
+                    const size_t z = s.find('\0', start);
+                    appendUtf16(v.data, s.substr(start, z == std::string::npos ? std::string::npos : z - start));
+                    v.data.push_back(0), v.data.push_back(0);
+                    if (z == std::string::npos) break;
+                    start = z + 1;
+                }
+                v.data.push_back(0), v.data.push_back(0);
+            } else {
+                v.data = stringData(text);
+            }
+        }
+        values.push_back(std::move(v));
+    }
+
+    // The script: its generation, then its execution.
+    const int64_t total = fileBytes + int64_t(values.size()) * kRegistryTicks + kRegistryTicks;
+    impl.reset(4, false, true);
+    for (int i = 0; i < 4; ++i) impl.progress("1: 2 2: 1");
+    impl.reset(total, false, false);
+    impl.done = 0;
+
+    Record record;
+    record.info = {{"ProductCode", code},       {"PackageCode", package->packageCode()},
+                   {"ProductName", productName}, {"ProductVersion", version},
+                   {"Package", packageName}};
+    if (existing) record = *existing, record.info["Package"] = packageName;
+    auto abort = [&](uint32_t result, const std::string& text) {
+        log.error(text);
+        log.actionEnd("InstallExecute", 3);
+        impl.rollback();
+        return finish(result, productName, version, language, manufacturer);
+    };
+
+    impl.actionStart("CreateFolders", "Creating folders");
+    std::vector<std::string> created;
+    for (const auto& f : folders) {
+        if (!impl.createFolder(f, created, error)) return abort(kInstallFailure, "Error 1294. " + error);
+        log.engine("Executing op: FolderCreate(Folder=" + f + ")");
+    }
+    log.actionEnd("CreateFolders", 1);
+
+    impl.actionStart("InstallFiles", "Copying new files");
+    impl.actionInfo(1, false);
+    if (!files.empty()) {
+        // The cabinets are unpacked into a folder of the engine's own, then each file moves into place.
+        const std::string tmpWin = withSlash(host_.windowsFolder()) + "Installer\\~" + std::to_string(getpid()) +
+                                   "-" + std::to_string(reinterpret_cast<uintptr_t>(&impl) & 0xFFFFFF);
+        const std::string tmp = host_.mapPath(tmpWin);
+        std::error_code ec;
+        if (tmp.empty() || !fs::create_directories(tmp, ec))
+            return abort(kInstallFailure, "Error 1305. Error reading from file: " + tmpWin);
+        struct TmpGuard {
+            std::string path;
+            ~TmpGuard() {
+                std::error_code e;
+                fs::remove_all(path, e);
+            }
+        } guard{tmp};
+        std::map<std::string, const PlannedFile*> byKey;
+        std::vector<std::string> keys;
+        for (const auto& f : files) byKey[f.key] = &f, keys.push_back(f.key);
+        std::string moveError;
+        const bool ok = package->extractFiles(
+            keys, tmp,
+            [&](const std::string& key) {
+                const PlannedFile& f = *byKey.at(key);
+                if (!moveError.empty() || impl.cancelled) return;
+                const std::string from = tmp + "/" + key;
+                if (::rename(from.c_str(), f.linuxPath.c_str()) != 0) {
+                    std::error_code e;
+                    fs::copy_file(from, f.linuxPath, fs::copy_options::overwrite_existing, e);
+                    if (e) {
+                        moveError = "Error 1310. Error writing to file: " + f.winPath + ".";
+                        return;
+                    }
+                }
+                ::chmod(f.linuxPath.c_str(), isExecutable(f.winPath) ? 0755 : 0644);
+                impl.undo.files.push_back(f.linuxPath);
+                log.engine("Executing op: FileCopy(SourceName=" + key + ",DestName=" + f.winPath +
+                           ",FileSize=" + std::to_string(f.size) + ")");
+                impl.send(kMessageActionData, "File: " + f.winPath + ",  Size: " + std::to_string(f.size));
+                impl.step(f.size);
+            },
+            error);
+        if (!ok) return abort(kInstallFailure, "Error 1335. The cabinet file required for this installation is corrupt "
+                                               "and cannot be used: " + error);
+        if (!moveError.empty()) return abort(kInstallFailure, moveError);
+    }
+    if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
+    log.actionEnd("InstallFiles", 1);
+
+    impl.actionStart("WriteRegistryValues", "Writing system registry values");
+    impl.actionInfo(kRegistryTicks, true);
+    std::vector<Record::Key> createdKeys;
+    for (const auto& v : values) {
+        if (!impl.ensureKey(v.root, v.key, createdKeys))
+            return abort(kInstallFailure, "Error 1402. Could not open key: " + v.key + ".");
+        if (!v.keyOnly) {
+            Impl::Undo::Value u{v.root, v.key, v.name, {}, 0};
+            u.previous = host_.queryValue(v.root, v.key, v.name, &u.previousType);
+            if (!host_.setValue(v.root, v.key, v.name, v.type, v.data))
+                return abort(kInstallFailure, "Error 1406. Could not write value " + v.name + " to key " + v.key + ".");
+            impl.undo.values.push_back(std::move(u));
+            log.engine("Executing op: RegAddValue(Name=" + v.name + ",Key=" + v.key + ")");
+        }
+        impl.step(kRegistryTicks);
+        if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
+    }
+    log.actionEnd("WriteRegistryValues", 1);
+
+    if (const uint32_t fault = host_.installFault(packageName); fault != 0) {
+        return abort(fault, "Error " + std::to_string(fault) + ". The host's fault settings fail the package " +
+                                packageName + ".");
+    }
+
+    impl.actionStart("RegisterProduct", "Registering product");
+    const int productRoot = defaultRoot;
+    const std::string uninstall = kUninstallKey + code;
+    int major = 0, minor = 0, build = 0;
+    std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &build);
+    std::vector<std::pair<std::string, std::pair<uint32_t, std::vector<uint8_t>>>> arp = {
+        {"DisplayName", {kRegSz, stringData(productName)}},
+        {"DisplayVersion", {kRegSz, stringData(version)}},
+        {"Publisher", {kRegSz, stringData(manufacturer)}},
+        {"InstallSource", {kRegSz, stringData(props["SourceDir"])}},
+        {"InstallDate", {kRegSz, stringData(today())}},
+        {"UninstallString", {kRegSz, stringData("MsiExec.exe /X" + code)}},
+        {"ModifyPath", {kRegSz, stringData("MsiExec.exe /I" + code)}},
+        {"EstimatedSize", {kRegDword, dwordData(uint32_t((fileBytes + 1023) / 1024))}},
+        {"Language", {kRegDword, dwordData(uint32_t(std::atoi(language.c_str())))}},
+        {"Version", {kRegDword, dwordData(uint32_t(major) << 24 | uint32_t(minor & 0xFF) << 16 | uint32_t(build & 0xFFFF))}},
+        {"VersionMajor", {kRegDword, dwordData(uint32_t(major))}},
+        {"VersionMinor", {kRegDword, dwordData(uint32_t(minor))}},
+        {"WindowsInstaller", {kRegDword, dwordData(1)}},
+    };
+    if (!props["ARPINSTALLLOCATION"].empty())
+        arp.push_back({"InstallLocation", {kRegSz, stringData(props["ARPINSTALLLOCATION"])}});
+    if (!props["ARPSYSTEMCOMPONENT"].empty()) arp.push_back({"SystemComponent", {kRegDword, dwordData(1)}});
+    if (!props["ARPNOMODIFY"].empty()) arp.push_back({"NoModify", {kRegDword, dwordData(1)}});
+    if (!props["ARPNOREMOVE"].empty()) arp.push_back({"NoRemove", {kRegDword, dwordData(1)}});
+    if (!props["ARPNOREPAIR"].empty()) arp.push_back({"NoRepair", {kRegDword, dwordData(1)}});
+    host_.deleteKeyTree(productRoot, uninstall);
+    bool registered = impl.ensureKey(productRoot, uninstall, createdKeys);
+    for (const auto& [name, value] : arp)
+        registered = registered && host_.setValue(productRoot, uninstall, name, value.first, value.second);
+
+    // The record: what this install wrote, merged with an earlier install of the same package.
+    std::set<std::string> known;
+    for (const auto& f : record.files) known.insert(upper(f.path));
+    for (const auto& f : files)
+        if (known.insert(upper(f.winPath)).second) record.files.push_back({f.winPath, f.size});
+    for (const auto& d : created) record.folders.push_back(d);
+    std::set<std::string> knownValues;
+    for (const auto& v : record.values) knownValues.insert(std::to_string(v.root) + upper(v.key) + "\\" + upper(v.name));
+    for (const auto& v : values)
+        if (!v.keyOnly && knownValues.insert(std::to_string(v.root) + upper(v.key) + "\\" + upper(v.name)).second)
+            record.values.push_back({v.root, v.key, v.name});
+    std::set<std::string> knownKeys;
+    for (const auto& k : record.keys) knownKeys.insert(std::to_string(k.root) + upper(k.key));
+    for (const auto& k : createdKeys)
+        if (knownKeys.insert(std::to_string(k.root) + upper(k.key)).second) record.keys.push_back(k);
+    record.info["Root"] = std::to_string(productRoot);
+    if (!registered || !impl.writeRecord(code, record)) {
+        host_.deleteKeyTree(productRoot, uninstall);
+        return abort(kInstallFailure, "Error 1406. Could not register the product " + code + ".");
+    }
+    impl.step(kRegistryTicks);
+    log.actionEnd("RegisterProduct", 1);
+
+    for (const auto& [k, v] : props) log.property(k, v);
+    return finish(kSuccess, productName, version, language, manufacturer);
+}
+
+uint32_t MsiEngine::remove(const std::string& productCode) {
+    Impl impl(host_, ui_);
+    if (log_.mode != 0 && !log_.path.empty()) {
+        const std::string linux = host_.mapPath(log_.path);
+        if (!linux.empty()) impl.log.open(linux, log_.append, (log_.mode & kLogModeVerbose) != 0, caller_);
+    }
+    MsiLog& log = impl.log;
+    log.engine("******* Product: " + productCode);
+    log.engine("******* Action: INSTALLSTATE_ABSENT");
+    if (!isProductCode(productCode)) {
+        log.error("Error 87. The product code is not valid: " + productCode);
+        return kInvalidParameter;
+    }
+    const std::string code = upper(productCode);
+    const auto record = impl.readRecord(code);
+    if (!record) {
+        log.error("Error 1605. This action is only valid for products that are currently installed.");
+        return kUnknownProduct;
+    }
+    const auto info = [&](const char* k) {
+        const auto it = record->info.find(k);
+        return it == record->info.end() ? std::string() : it->second;
+    };
+    const int root = info("Root").empty() ? 2 : std::atoi(info("Root").c_str());
+
+    int64_t total = kRegistryTicks * int64_t(record->values.size() + 1);
+    for (const auto& f : record->files) total += f.size;
+    impl.reset(3, false, true);
+    for (int i = 0; i < 3; ++i) impl.progress("1: 2 2: 1");
+    impl.reset(total, false, false);
+
+    impl.actionStart("RemoveRegistryValues", "Removing system registry values");
+    impl.actionInfo(kRegistryTicks, true);
+    for (const auto& v : record->values) {
+        host_.deleteValue(v.root, v.key, v.name);
+        log.engine("Executing op: RegRemoveValue(Name=" + v.name + ",Key=" + v.key + ")");
+        impl.step(kRegistryTicks);
+    }
+    host_.deleteKeyTree(root, kUninstallKey + code);
+    for (auto it = record->keys.rbegin(); it != record->keys.rend(); ++it) host_.deleteKeyIfEmpty(it->root, it->key);
+    log.actionEnd("RemoveRegistryValues", 1);
+
+    impl.actionStart("RemoveFiles", "Removing files");
+    impl.actionInfo(1, false);
+    for (const auto& f : record->files) {
+        const std::string linux = host_.mapPath(f.path);
+        if (!linux.empty()) ::unlink(linux.c_str());
+        log.engine("Executing op: FileRemove(File=" + f.path + ")");
+        impl.step(f.size);
+    }
+    for (auto it = record->folders.rbegin(); it != record->folders.rend(); ++it) {
+        const std::string linux = host_.mapPath(*it);
+        if (!linux.empty()) ::rmdir(linux.c_str());
+    }
+    log.actionEnd("RemoveFiles", 1);
+
+    impl.actionStart("UnpublishProduct", "Unregistering product");
+    const std::string recordFile = host_.mapPath(impl.recordPath(code));
+    if (!recordFile.empty()) ::unlink(recordFile.c_str());
+    impl.step(kRegistryTicks);
+    log.actionEnd("UnpublishProduct", 1);
+
+    log.engine("Product: " + info("ProductName") + " -- Removal completed successfully.");
+    log.error("Windows Installer removed the product. Product Name: " + info("ProductName") + ". Product Version: " +
+              info("ProductVersion") + ". Removal success or error status: 0.");
+    return kSuccess;
+}
+
+}  // namespace vantu::msi

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantu::msi {
+
+// What the installer engine needs of the simulated Windows host: path mapping, registry and fault settings.
+// Paths and names are UTF-8; registry roots use the Registry table's numbering (0 HKCR, 1 HKCU, 2 HKLM, 3 HKU).
+class MsiHost {
+public:
+    virtual ~MsiHost() = default;
+
+    // The Linux path of a Windows path ("C:\a\b"); empty when the path is refused.
+    virtual std::string mapPath(const std::string& windowsPath) = 0;
+    // The Windows folder, without trailing backslash ("C:\Windows").
+    virtual std::string windowsFolder() = 0;
+
+    virtual bool keyExists(int root, const std::string& key) = 0;
+    virtual bool createKey(int root, const std::string& key) = 0;
+    virtual bool setValue(int root, const std::string& key, const std::string& name, uint32_t type,
+                          const std::vector<uint8_t>& data) = 0;
+    virtual std::optional<std::vector<uint8_t>> queryValue(int root, const std::string& key, const std::string& name,
+                                                           uint32_t* type) = 0;
+    virtual bool deleteValue(int root, const std::string& key, const std::string& name) = 0;
+    // Deletes the key when it has neither values nor sub-keys.
+    virtual bool deleteKeyIfEmpty(int root, const std::string& key) = 0;
+    virtual bool deleteKeyTree(int root, const std::string& key) = 0;
+
+    // The result code the host's fault settings give to installing the named package (the .msi file name without
+    // extension), or 0 when it installs normally.
+    virtual uint32_t installFault(const std::string& packageName) = 0;
+};
+
+// The host named by VANTU_HOST.
+std::unique_ptr<MsiHost> makeHost();
+
+}  // namespace vantu::msi

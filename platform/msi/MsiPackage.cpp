@@ -1,0 +1,231 @@
+#include "platform/msi/MsiPackage.h"
+
+#include <libgcab.h>
+#include <libmsi.h>
+
+#include <set>
+
+namespace vantu::msi {
+
+namespace {
+
+template <typename T>
+struct GUnref {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <typename T>
+using GRef = std::unique_ptr<T, GUnref<T>>;
+
+std::string takeError(GError*& err, const std::string& fallback) {
+    std::string text = err && err->message ? err->message : fallback;
+    g_clear_error(&err);
+    return text;
+}
+
+std::string field(LibmsiRecord* rec, unsigned i) {
+    gchar* s = libmsi_record_get_string(rec, i);
+    std::string out = s ? s : "";
+    g_free(s);
+    return out;
+}
+
+std::optional<std::string> nullableField(LibmsiRecord* rec, unsigned i) {
+    if (libmsi_record_is_null(rec, i)) return std::nullopt;
+    return field(rec, i);
+}
+
+int intField(LibmsiRecord* rec, unsigned i) { return libmsi_record_is_null(rec, i) ? 0 : libmsi_record_get_int(rec, i); }
+
+}  // namespace
+
+struct MsiPackage::Db {
+    GRef<LibmsiDatabase> handle;
+
+    // Runs a query and calls row for each record. A table the package does not have reads as empty.
+    bool each(const char* sql, const std::function<void(LibmsiRecord*)>& row, std::string& error) const {
+        GError* err = nullptr;
+        GRef<LibmsiQuery> q(libmsi_query_new(handle.get(), sql, &err));
+        if (!q) {
+            g_clear_error(&err);
+            return true;
+        }
+        if (!libmsi_query_execute(q.get(), nullptr, &err)) {
+            error = takeError(err, "query failed");
+            return false;
+        }
+        while (true) {
+            GRef<LibmsiRecord> rec(libmsi_query_fetch(q.get(), &err));
+            if (!rec) break;
+            row(rec.get());
+        }
+        // Fetching past the last row reports "no more items"; that is the normal end.
+        g_clear_error(&err);
+        libmsi_query_close(q.get(), nullptr);
+        return true;
+    }
+};
+
+MsiPackage::~MsiPackage() = default;
+
+std::unique_ptr<MsiPackage> MsiPackage::open(const std::string& path, std::string& error) {
+    std::unique_ptr<MsiPackage> p(new MsiPackage);
+    p->path_ = path;
+    p->db_ = std::make_unique<Db>();
+    GError* err = nullptr;
+    p->db_->handle.reset(libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &err));
+    if (!p->db_->handle) {
+        error = takeError(err, "cannot open " + path);
+        return nullptr;
+    }
+    if (!p->load(error)) return nullptr;
+    return p;
+}
+
+bool MsiPackage::load(std::string& error) {
+    const Db& db = *db_;
+    GError* err = nullptr;
+    GRef<LibmsiSummaryInfo> si(libmsi_summary_info_new(db.handle.get(), 0, &err));
+    if (si) {
+        const gchar* uuid = libmsi_summary_info_get_string(si.get(), LIBMSI_PROPERTY_UUID, &err);
+        if (uuid) packageCode_ = uuid;
+    }
+    g_clear_error(&err);
+
+    bool ok = db.each("SELECT `Property`, `Value` FROM `Property`",
+                      [&](LibmsiRecord* r) { properties_[field(r, 1)] = field(r, 2); }, error) &&
+              db.each("SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`",
+                      [&](LibmsiRecord* r) { directories_.push_back({field(r, 1), field(r, 2), field(r, 3)}); },
+                      error) &&
+              db.each("SELECT `Component`, `ComponentId`, `Directory_`, `Attributes`, `KeyPath` FROM `Component`",
+                      [&](LibmsiRecord* r) {
+                          components_.push_back({field(r, 1), field(r, 2), field(r, 3), field(r, 5), intField(r, 4)});
+                      },
+                      error) &&
+              db.each("SELECT `File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence` FROM `File`",
+                      [&](LibmsiRecord* r) {
+                          files_.push_back(
+                              {field(r, 1), field(r, 2), field(r, 3), intField(r, 4), intField(r, 5), intField(r, 6)});
+                      },
+                      error) &&
+              db.each("SELECT `Registry`, `Root`, `Key`, `Name`, `Value`, `Component_` FROM `Registry`",
+                      [&](LibmsiRecord* r) {
+                          registry_.push_back({field(r, 1), intField(r, 2), field(r, 3), nullableField(r, 4),
+                                               nullableField(r, 5), field(r, 6)});
+                      },
+                      error) &&
+              db.each("SELECT `DiskId`, `LastSequence`, `Cabinet` FROM `Media`",
+                      [&](LibmsiRecord* r) { media_.push_back({intField(r, 1), intField(r, 2), field(r, 3)}); },
+                      error);
+    if (!ok) return false;
+    if (property("ProductCode").empty()) {
+        error = "the package has no ProductCode";
+        return false;
+    }
+    return true;
+}
+
+std::string MsiPackage::property(const std::string& name) const {
+    const auto it = properties_.find(name);
+    return it == properties_.end() ? std::string() : it->second;
+}
+
+bool MsiPackage::isIdentifier(const std::string& key) {
+    if (key.empty() || key == "." || key == "..") return false;
+    for (char c : key)
+        if (!(g_ascii_isalnum(c) || c == '_' || c == '.')) return false;
+    return true;
+}
+
+bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::string& folder,
+                              const std::function<void(const std::string&)>& onFile, std::string& error) const {
+    struct Pass {
+        std::set<std::string> wanted;
+        std::set<std::string> found;
+        const std::function<void(const std::string&)>* onFile;
+        std::string last;  // the file being written; reported once the next one starts or the cabinet ends
+    } pass;
+    for (const auto& k : keys) {
+        if (!isIdentifier(k)) {
+            error = "file key is not an identifier: " + k;
+            return false;
+        }
+        pass.wanted.insert(k);
+    }
+    pass.onFile = &onFile;
+    GRef<GFile> dest(g_file_new_for_path(folder.c_str()));
+
+    for (const Media& m : media_) {
+        if (pass.found.size() == pass.wanted.size()) break;
+        if (m.cabinet.empty()) continue;
+        GError* err = nullptr;
+        GRef<GInputStream> in;
+        if (m.cabinet[0] == '#') {
+            // The stream name is compared as it stands; libmsi lists every stream of the package.
+            const std::string name = m.cabinet.substr(1);
+            GBytes* bytes = nullptr;
+            db_->each("SELECT `Name`, `Data` FROM `_Streams`",
+                      [&](LibmsiRecord* r) {
+                          if (bytes || field(r, 1) != name) return;
+                          GRef<GInputStream> s(libmsi_record_get_stream(r, 2));
+                          if (!s) return;
+                          GRef<GOutputStream> mem(g_memory_output_stream_new_resizable());
+                          if (g_output_stream_splice(mem.get(), s.get(), G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET, nullptr,
+                                                     &err) >= 0)
+                              bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(mem.get()));
+                          g_clear_error(&err);
+                      },
+                      error);
+            if (!bytes) {
+                error = "embedded cabinet not found: " + name;
+                return false;
+            }
+            in.reset(g_memory_input_stream_new_from_bytes(bytes));
+            g_bytes_unref(bytes);
+        } else {
+            if (!isIdentifier(m.cabinet)) {
+                error = "cabinet name is not a plain file name: " + m.cabinet;
+                return false;
+            }
+            const std::string dir = path_.substr(0, path_.rfind('/') + 1);
+            GRef<GFile> f(g_file_new_for_path((dir + m.cabinet).c_str()));
+            in.reset(G_INPUT_STREAM(g_file_read(f.get(), nullptr, &err)));
+            if (!in) {
+                error = takeError(err, "cannot open cabinet " + m.cabinet);
+                return false;
+            }
+        }
+        GRef<GCabCabinet> cab(gcab_cabinet_new());
+        if (!gcab_cabinet_load(cab.get(), in.get(), nullptr, &err)) {
+            error = takeError(err, "damaged cabinet " + m.cabinet);
+            return false;
+        }
+        auto select = [](GCabFile* file, gpointer data) -> gboolean {
+            auto* p = static_cast<Pass*>(data);
+            if (!p->last.empty()) (*p->onFile)(p->last);
+            p->last.clear();
+            const std::string name = gcab_file_get_name(file);
+            if (!p->wanted.count(name) || p->found.count(name)) return FALSE;
+            p->found.insert(name);
+            p->last = name;
+            gcab_file_set_extract_name(file, name.c_str());
+            return TRUE;
+        };
+        if (!gcab_cabinet_extract(cab.get(), dest.get(), select, nullptr, &pass, nullptr, &err)) {
+            error = takeError(err, "cannot extract cabinet " + m.cabinet);
+            return false;
+        }
+        if (!pass.last.empty()) onFile(pass.last);
+        pass.last.clear();
+    }
+    for (const auto& k : pass.wanted) {
+        if (!pass.found.count(k)) {
+            error = "file not found in the package's cabinets: " + k;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vantu::msi
