@@ -75,6 +75,10 @@ bool findModule(uintptr_t address, Module& module) {
     if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0 || !info.dli_fbase) return false;
     module.base = reinterpret_cast<uintptr_t>(info.dli_fbase);
     module.path = info.dli_fname && *info.dli_fname ? info.dli_fname : executablePath();
+    if (module.path[0] != '/') {
+        char resolved[PATH_MAX];
+        if (realpath(module.path.c_str(), resolved)) module.path = resolved;
+    }
     return true;
 }
 

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "CrashDir.h"
+#include "Y4Foundation/Y4Assert.h"
+#include "Y4Foundation/Y4CrashReport.h"
+#include "Y4Foundation/Y4String.h"
+
+using namespace Zorv;
+
+namespace {
+
+class Faulty : public Y4Object {
+public:
+    ~Faulty() override = default;
+    __attribute__((no_sanitize("undefined"))) void writeNull() {
+        volatile int* volatile target = nullptr;
+        *target = 1;
+    }
+};
+
+bool contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
+
+}  // namespace
+
+using Y4CrashReportTest = CrashDirTest;
+
+TEST_F(Y4CrashReportTest, NameHoldsProgramCleanedReasonTimeAndCounter) {
+    writeCrashReport(nullptr, u"C:\\a/b*?\"<>|");
+    writeCrashReport(nullptr, u"Y4Mutex(12)");
+    auto found = reports();
+    ASSERT_EQ(found.size(), 2u);
+    std::sort(found.begin(), found.end());
+    std::smatch m;
+    std::string first = found[0].filename().string();
+    std::string second = found[1].filename().string();
+    std::regex pattern(R"(^Y4FoundationTest\.(.*)\.(\d{14})_(\d+)\.dmz$)");
+    ASSERT_TRUE(std::regex_match(first, m, pattern)) << first;
+    EXPECT_EQ(m[1], "C__a_b______");
+    int n = std::stoi(m[3]);
+    ASSERT_TRUE(std::regex_match(second, m, pattern)) << second;
+    EXPECT_EQ(m[1], "Y4Mutex(12)");
+    EXPECT_EQ(std::stoi(m[3]), n + 1);
+}
+
+TEST_F(Y4CrashReportTest, ReportWithoutRecordHasWindowsProcessAndCallStack) {
+    writeCrashReport(nullptr, nullptr);
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    std::u16string text = readReport(found[0]);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), u'\0') << "the text ends in a zero unit";
+    EXPECT_EQ(text.rfind(u"Windows:  ", 0), 0u);
+    EXPECT_TRUE(contains(text, u"\r\nProcess:  "));
+    EXPECT_TRUE(contains(text, u"Y4FoundationTest"));
+    EXPECT_TRUE(contains(text, u"\r\nCall Stack:\r\n"));
+    EXPECT_FALSE(contains(text, u"Exception"));
+    EXPECT_FALSE(contains(text, u"Registers"));
+}
+
+TEST_F(Y4CrashReportTest, GuardedFaultWritesReportAndEndsTheProcess) {
+    EXPECT_DEATH(
+        {
+            Faulty f;
+            f.safeInvoke(&Faulty::writeNull);
+        },
+        "");
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].filename().string().find(".Y4Thread."), std::string::npos);
+    std::u16string text = readReport(found[0]);
+    EXPECT_TRUE(contains(text, u"\r\nModule:  ")) << "the fault lies in the test program";
+    EXPECT_TRUE(contains(text, u"\r\nDate Modified:  "));
+    EXPECT_TRUE(contains(text, u"\r\nException Code:  C0000005"));
+    EXPECT_TRUE(contains(text, u"\r\nWrite Address:  00000000"));
+    EXPECT_TRUE(contains(text, u"\r\nInstruction:  "));
+    EXPECT_TRUE(contains(text, u"\r\nRegisters:"));
+    EXPECT_TRUE(contains(text, u"  Exception Offset"));
+}
+
+TEST_F(Y4CrashReportTest, FailedAssertionReportsAndEnds) {
+    Y4ASSERT(1 + 1 == 2, u"never");
+    EXPECT_DEATH(Y4ASSERT(1 + 1 == 3, u"bad sum"),
+                 R"(Y4ASSERT\(1 \+ 1 == 3, bad sum\) - Y4CrashReportTest_FailedAssertionReportsAndEnds_Test::TestBody )"
+                 R"(\(Y4CrashReportTest\.cpp,[0-9]+\))");
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].filename().string().find(".Y4ASSERT(1 + 1 == 3, bad sum) - "), std::string::npos);
+}
+
+TEST(Y4AssertTest, FunctionNames) {
+    EXPECT_EQ(y4FunctionName("static int Zorv::Y4Time::daysInMonth(int, int)"), u"Zorv::Y4Time::daysInMonth");
+    EXPECT_EQ(y4FunctionName("void Zorv::DBAgent::startup()"), u"Zorv::DBAgent::startup");
+    EXPECT_EQ(y4FunctionName("std::map<int, int> Zorv::A<B>::f(std::pair<int, int>)"), u"Zorv::A<B>::f");
+    EXPECT_EQ(y4FunctionName("main"), u"main");
+}

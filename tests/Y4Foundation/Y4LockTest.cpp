@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "CrashDir.h"
+#include "Y4Foundation/Y4Lock.h"
+#include "Y4Foundation/Y4Mutex.h"
+#include "Y4Foundation/Y4RecursiveLock.h"
+
+using namespace Zorv;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Takes the lock on another thread; acquired() tells whether it has it yet.
+template <class L>
+class Contender {
+public:
+    explicit Contender(L& lock)
+        : _done(std::async(std::launch::async, [this, &lock] {
+              lock.lock();
+              _acquired = true;
+              lock.unlock();
+          })) {}
+    ~Contender() { _done.wait_for(10s); }
+
+    bool acquired() const { return _acquired; }
+    bool waitAcquired() { return _done.wait_for(10s) == std::future_status::ready && _acquired; }
+
+private:
+    std::atomic<bool> _acquired{false};
+    std::future<void> _done;
+};
+
+}  // namespace
+
+TEST(Y4LockTest, SecondThreadWaitsForUnlock) {
+    Y4Lock lock;
+    lock.lock();
+    Contender<Y4Lock> other(lock);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(other.acquired());
+    lock.unlock();
+    EXPECT_TRUE(other.waitAcquired());
+}
+
+TEST(Y4LockTest, RecursiveLockIsReleasedAtTheLastUnlock) {
+    Y4RecursiveLock lock;
+    lock.lock();
+    lock.lock();
+    lock.lock();
+    Contender<Y4RecursiveLock> other(lock);
+    lock.unlock();
+    lock.unlock();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(other.acquired());
+    lock.unlock();
+    EXPECT_TRUE(other.waitAcquired());
+    // Free again for this thread.
+    lock.lock();
+    lock.unlock();
+}
+
+TEST(Y4LockTest, CriticalSectionMutexIsReentrant) {
+    Y4Mutex mutex(false);
+    mutex.lock();
+    mutex.lock();
+    Contender<Y4Mutex> other(mutex);
+    mutex.unlock();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(other.acquired());
+    mutex.unlock();
+    EXPECT_TRUE(other.waitAcquired());
+}
+
+using Y4MutexWatchdogTest = CrashDirTest;
+
+TEST_F(Y4MutexWatchdogTest, LongWaitWritesOneReportPerPeriodThenAcquires) {
+    auto previous = Y4Mutex::setWatchdogPeriod(300ms);
+    Y4Mutex mutex(true);
+    ASSERT_TRUE(mutex.isKernelMutex());
+    mutex.lock();
+    mutex.lock();  // re-entrant for the owner
+    std::atomic<pid_t> waiter{0};
+    auto done = std::async(std::launch::async, [&] {
+        waiter = gettid();
+        mutex.lock();
+        mutex.unlock();
+    });
+    std::this_thread::sleep_for(750ms);
+    EXPECT_EQ(done.wait_for(0ms), std::future_status::timeout);
+    mutex.unlock();
+    mutex.unlock();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    Y4Mutex::setWatchdogPeriod(previous);
+
+    auto found = reports();
+    ASSERT_EQ(found.size(), 2u);
+    std::string reason = ".Y4Mutex(" + std::to_string(waiter.load()) + ").";
+    for (const auto& p : found) {
+        EXPECT_NE(p.filename().string().find(reason), std::string::npos) << p;
+        std::u16string text = readReport(p);
+        EXPECT_EQ(text.find(u"Exception Code"), std::u16string::npos);
+        EXPECT_NE(text.find(u"Call Stack:"), std::u16string::npos);
+    }
+}
