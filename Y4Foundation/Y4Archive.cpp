@@ -1,0 +1,627 @@
+#include "Y4Foundation/Y4Archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Y4Foundation/Y4ByteOrder.h"
+#include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4String.h"
+
+namespace Zorv {
+
+namespace {
+
+[[noreturn]] void throwDamaged() { throw Y4Exception(u"Y4Archive::readItemHeader()", Y4Archive::kDamaged); }
+
+// Payload width of the fixed-size leaf types; 0 for PATH, BINARY and unknown types.
+uint32_t widthOf(uint8_t type) {
+    switch (type) {
+        case Y4Archive::BOOL:
+        case Y4Archive::INT8:
+        case Y4Archive::UINT8:
+            return 1;
+        case Y4Archive::INT16:
+        case Y4Archive::UINT16:
+            return 2;
+        case Y4Archive::INT32:
+        case Y4Archive::UINT32:
+        case Y4Archive::FLOAT32:
+            return 4;
+        case Y4Archive::INT64:
+        case Y4Archive::UINT64:
+        case Y4Archive::FLOAT64:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+void readElements(Y4Stream& s, int8_t* buffer, uint32_t n) { s.readInt8Array(buffer, n); }
+void readElements(Y4Stream& s, int16_t* buffer, uint32_t n) { s.readInt16Array(buffer, n); }
+void readElements(Y4Stream& s, uint16_t* buffer, uint32_t n) { s.readUInt16Array(buffer, n); }
+void readElements(Y4Stream& s, int32_t* buffer, uint32_t n) {
+    s.readUInt32Array(reinterpret_cast<uint32_t*>(buffer), n);
+}
+void writeElements(Y4Stream& s, const int8_t* data, uint32_t n) { s.writeInt8Array(data, n); }
+void writeElements(Y4Stream& s, const int16_t* data, uint32_t n) { s.writeInt16Array(data, n); }
+void writeElements(Y4Stream& s, const uint16_t* data, uint32_t n) { s.writeUInt16Array(data, n); }
+void writeElements(Y4Stream& s, const int32_t* data, uint32_t n) {
+    s.writeUInt32Array(reinterpret_cast<const uint32_t*>(data), n);
+}
+
+void writeRaw(Y4Stream& s, bool v) { s.writeUInt8(v ? 1 : 0); }
+void writeRaw(Y4Stream& s, int8_t v) { s.writeInt8(v); }
+void writeRaw(Y4Stream& s, uint8_t v) { s.writeUInt8(v); }
+void writeRaw(Y4Stream& s, int16_t v) { s.writeInt16(v); }
+void writeRaw(Y4Stream& s, uint16_t v) { s.writeUInt16(v); }
+void writeRaw(Y4Stream& s, int32_t v) { s.writeInt32(v); }
+void writeRaw(Y4Stream& s, uint32_t v) { s.writeUInt32(v); }
+void writeRaw(Y4Stream& s, int64_t v) { s.writeInt64(v); }
+void writeRaw(Y4Stream& s, uint64_t v) { s.writeUInt64(v); }
+void writeRaw(Y4Stream& s, float v) { s.writeFloat(v); }
+void writeRaw(Y4Stream& s, double v) { s.writeDouble(v); }
+
+void readRaw(Y4Stream& s, bool& v) { v = s.readUInt8() != 0; }
+void readRaw(Y4Stream& s, int8_t& v) { v = s.readInt8(); }
+void readRaw(Y4Stream& s, uint8_t& v) { v = s.readUInt8(); }
+void readRaw(Y4Stream& s, int16_t& v) { v = s.readInt16(); }
+void readRaw(Y4Stream& s, uint16_t& v) { v = s.readUInt16(); }
+void readRaw(Y4Stream& s, int32_t& v) { v = s.readInt32(); }
+void readRaw(Y4Stream& s, uint32_t& v) { v = s.readUInt32(); }
+void readRaw(Y4Stream& s, int64_t& v) { v = s.readInt64(); }
+void readRaw(Y4Stream& s, uint64_t& v) { v = s.readUInt64(); }
+void readRaw(Y4Stream& s, float& v) { v = s.readFloat(); }
+void readRaw(Y4Stream& s, double& v) { v = s.readDouble(); }
+
+}  // namespace
+
+// Visits left before a scan is taken for a loop: no sound archive holds more headers than fit in its stream.
+struct Y4Archive::Walk {
+    uint64_t remaining;
+};
+
+Y4Archive::Listener::~Listener() = default;
+Y4Archive::Scanner::~Scanner() = default;
+
+Y4Archive::Y4Archive() = default;
+Y4Archive::~Y4Archive() = default;
+
+uint64_t Y4Archive::streamSize() const { return _stream->size(); }
+
+void Y4Archive::open(Y4Stream& stream, bool create) {
+    _stream = &stream;
+    _start = stream.position();
+    _paths.clear();
+    _savedLast.clear();
+    _last = ItemHeader{};
+    if (create) {
+        writeHeader();
+    } else {
+        readHeader();
+    }
+}
+
+void Y4Archive::writeHeader() {
+    _version = kVersion;
+    _stream->seek(_start);
+    _stream->writeUInt32(kMagic);
+    _stream->writeUInt8(_version);
+    _stream->fill(0, kRootOffset - 5);
+    ItemHeader root;
+    root.position = _start + kRootOffset;
+    writeItemHeader(root);
+    _paths.assign(1, root);
+    _savedLast.clear();
+    _last = ItemHeader{};
+}
+
+void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
+    _stream->seek(_start);
+    const uint64_t available = streamSize() > _start ? streamSize() - _start : 0;
+    if (available < 4) throw Y4Exception(u"Y4Archive::readHeader()", kBadMagic);
+    if (_stream->readUInt32() != kMagic) throw Y4Exception(u"Y4Archive::readHeader()", kBadMagic);
+    if (available < kHeaderSize) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
+    version = _stream->readUInt8();
+    if (version > kVersion) throw Y4Exception(u"Y4Archive::readHeader()", kNewerVersion);
+    uint8_t reserved[kRootOffset - 5];
+    _stream->read(reserved, sizeof reserved);
+    for (uint8_t b : reserved) {
+        if (b != 0) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
+    }
+    readItemHeader(_start + kRootOffset, root);
+    if (root.id != 0 || root.type != PATH) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
+}
+
+void Y4Archive::readHeader() {
+    ItemHeader root;
+    readHeaderInto(_version, root);
+    _paths.assign(1, root);
+    _savedLast.clear();
+    _last = ItemHeader{};
+}
+
+void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
+    const bool isRoot = position == static_cast<uint64_t>(_start) + kRootOffset;
+    if ((!isRoot && position < static_cast<uint64_t>(_start) + kHeaderSize) ||
+        static_cast<uint64_t>(position) + kItemHeaderSize > streamSize()) {
+        throwDamaged();
+    }
+    _stream->seek(position);
+    header.position = position;
+    if (_stream->isFieldWise()) {
+        header.id = _stream->readUInt8();
+        header.type = _stream->readUInt8();
+        header.next = _stream->readUInt32();
+        header.sizeOrFirstChild = _stream->readUInt32();
+    } else {
+        uint8_t bytes[kItemHeaderSize];
+        _stream->read(bytes, kItemHeaderSize);
+        header.id = bytes[0];
+        header.type = bytes[1];
+        header.next = byteorder::load<uint32_t>(bytes + 2, false);
+        header.sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
+    }
+}
+
+void Y4Archive::writeItemHeader(const ItemHeader& header) {
+    _stream->seek(header.position);
+    if (_stream->isFieldWise()) {
+        _stream->writeUInt8(header.id);
+        _stream->writeUInt8(header.type);
+        _stream->writeUInt32(header.next);
+        _stream->writeUInt32(header.sizeOrFirstChild);
+    } else {
+        uint8_t bytes[kItemHeaderSize];
+        bytes[0] = header.id;
+        bytes[1] = header.type;
+        byteorder::store<uint32_t>(bytes + 2, header.next, false);
+        byteorder::store<uint32_t>(bytes + 6, header.sizeOrFirstChild, false);
+        _stream->write(bytes, kItemHeaderSize);
+    }
+}
+
+uint64_t Y4Archive::maxItems() const {
+    const uint64_t size = streamSize();
+    const uint64_t first = static_cast<uint64_t>(_start) + kHeaderSize;
+    return size > first ? (size - first) / kItemHeaderSize : 0;
+}
+
+bool Y4Archive::lookUp(uint8_t id, ItemHeader& found) {
+    uint32_t position = _paths.back().sizeOrFirstChild;
+    uint64_t remaining = maxItems();
+    while (position != 0) {
+        if (remaining-- == 0) throwDamaged();
+        readItemHeader(position, found);
+        if (found.id == id) return true;
+        position = found.next;
+    }
+    return false;
+}
+
+void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width) const {
+    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged();
+}
+
+bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
+    ItemHeader header;
+    if (!lookUp(id, header)) return false;
+    if (header.type != type) throw Y4Exception(u"Y4Archive::findItem()", kTypeMismatch);
+    if (type != PATH) {
+        if (header.sizeOrFirstChild != size) throw Y4Exception(u"Y4Archive::findItem()", kSizeMismatch);
+        checkLeaf(header, size);
+    }
+    _stream->seek(header.position + kItemHeaderSize);
+    return true;
+}
+
+bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
+    ItemHeader header;
+    if (!lookUp(id, header)) return false;
+    if (type != nullptr) *type = header.type;
+    if (size != nullptr) *size = header.sizeOrFirstChild;
+    return true;
+}
+
+uint32_t Y4Archive::readDataSize(uint8_t id) {
+    ItemHeader header;
+    if (!lookUp(id, header)) throw Y4Exception(u"readDataSize", kMissingItem);
+    return header.sizeOrFirstChild;
+}
+
+void Y4Archive::pathInto(uint8_t id) {
+    ItemHeader header;
+    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header)) {
+        throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
+    }
+    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged();
+    _savedLast.push_back(_last.id != 0 ? _last.position : 0);
+    _paths.push_back(header);
+    _last = ItemHeader{};
+}
+
+int Y4Archive::leavePath() {
+    const int depthBefore = static_cast<int>(_paths.size());
+    if (_paths.size() <= 1) return depthBefore;
+    _paths.pop_back();
+    // Nothing was linked into this PATH meanwhile, so its last item is still the one remembered on entering.
+    const uint32_t saved = _savedLast.empty() ? 0 : _savedLast.back();
+    if (!_savedLast.empty()) _savedLast.pop_back();
+    _last = ItemHeader{};
+    if (saved != 0) readItemHeader(saved, _last);
+    return depthBefore;
+}
+
+void Y4Archive::linkItem(ItemHeader& item) {
+    ItemHeader& path = _paths.back();
+    if (path.sizeOrFirstChild == 0) {
+        path.sizeOrFirstChild = item.position;
+        writeItemHeader(path);
+    } else {
+        ItemHeader predecessor = _last;
+        if (predecessor.id == 0) {
+            uint32_t position = path.sizeOrFirstChild;
+            uint64_t remaining = maxItems();
+            for (;;) {
+                if (remaining-- == 0) throwDamaged();
+                readItemHeader(position, predecessor);
+                if (predecessor.next == 0) break;
+                position = predecessor.next;
+            }
+        }
+        predecessor.next = item.position;
+        writeItemHeader(predecessor);
+    }
+    _last = item;
+}
+
+Y4Archive::ItemHeader Y4Archive::beginAppend(uint8_t id, uint8_t type, uint32_t size) {
+    ItemHeader header;
+    header.position = _stream->size();
+    header.id = id;
+    header.type = type;
+    header.sizeOrFirstChild = size;
+    writeItemHeader(header);
+    return header;
+}
+
+void Y4Archive::finishAppend(ItemHeader& header) {
+    linkItem(header);
+    if (_listener != nullptr) _listener->itemAdded(*this, header.id);
+}
+
+void Y4Archive::addPath(uint8_t id) {
+    ItemHeader header = beginAppend(id, PATH, 0);
+    linkItem(header);
+}
+
+template <class T>
+bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
+    if (!findItem(id, type, widthOf(type))) return false;
+    readRaw(*_stream, value);
+    return true;
+}
+
+template <class T>
+void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
+    if (findItem(id, type, widthOf(type))) {
+        writeRaw(*_stream, value);
+        if (_listener != nullptr) _listener->itemUpdated(*this, id);
+        return;
+    }
+    ItemHeader header = beginAppend(id, type, widthOf(type));
+    writeRaw(*_stream, value);
+    finishAppend(header);
+}
+
+bool Y4Archive::readBool(uint8_t id, bool& value) { return readValue(id, BOOL, value); }
+bool Y4Archive::readInt8(uint8_t id, int8_t& value) { return readValue(id, INT8, value); }
+bool Y4Archive::readUInt8(uint8_t id, uint8_t& value) { return readValue(id, UINT8, value); }
+bool Y4Archive::readInt16(uint8_t id, int16_t& value) { return readValue(id, INT16, value); }
+bool Y4Archive::readUInt16(uint8_t id, uint16_t& value) { return readValue(id, UINT16, value); }
+bool Y4Archive::readInt32(uint8_t id, int32_t& value) { return readValue(id, INT32, value); }
+bool Y4Archive::readUInt32(uint8_t id, uint32_t& value) { return readValue(id, UINT32, value); }
+bool Y4Archive::readInt64(uint8_t id, int64_t& value) { return readValue(id, INT64, value); }
+bool Y4Archive::readUInt64(uint8_t id, uint64_t& value) { return readValue(id, UINT64, value); }
+bool Y4Archive::readFloat(uint8_t id, float& value) { return readValue(id, FLOAT32, value); }
+bool Y4Archive::readDouble(uint8_t id, double& value) { return readValue(id, FLOAT64, value); }
+
+bool Y4Archive::readBinary(uint8_t id, void* buffer, uint32_t n) {
+    if (!findItem(id, BINARY, n)) return false;
+    _stream->read(buffer, n);
+    return true;
+}
+
+void Y4Archive::writeBool(uint8_t id, bool value) { writeValue(id, BOOL, value); }
+void Y4Archive::writeInt8(uint8_t id, int8_t value) { writeValue(id, INT8, value); }
+void Y4Archive::writeUInt8(uint8_t id, uint8_t value) { writeValue(id, UINT8, value); }
+void Y4Archive::writeInt16(uint8_t id, int16_t value) { writeValue(id, INT16, value); }
+void Y4Archive::writeUInt16(uint8_t id, uint16_t value) { writeValue(id, UINT16, value); }
+void Y4Archive::writeInt32(uint8_t id, int32_t value) { writeValue(id, INT32, value); }
+void Y4Archive::writeUInt32(uint8_t id, uint32_t value) { writeValue(id, UINT32, value); }
+void Y4Archive::writeInt64(uint8_t id, int64_t value) { writeValue(id, INT64, value); }
+void Y4Archive::writeUInt64(uint8_t id, uint64_t value) { writeValue(id, UINT64, value); }
+void Y4Archive::writeFloat(uint8_t id, float value) { writeValue(id, FLOAT32, value); }
+void Y4Archive::writeDouble(uint8_t id, double value) { writeValue(id, FLOAT64, value); }
+
+void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
+    if (findItem(id, BINARY, n)) {
+        _stream->write(data, n);
+        if (_listener != nullptr) _listener->itemUpdated(*this, id);
+        return;
+    }
+    ItemHeader header = beginAppend(id, BINARY, n);
+    _stream->write(data, n);
+    finishAppend(header);
+}
+
+uint32_t Y4Archive::readArrayCount(uint8_t id) {
+    uint32_t count = 0;
+    if (!findItem(id, PATH, 0)) throw Y4Exception(u"readArrayCount", kMissingItem);
+    pathInto(id);
+    const bool present = readUInt32(1, count);
+    leavePath();
+    if (!present) throw Y4Exception(u"readArrayCount", kMissingItem);
+    // Every element takes at least one byte of the stream.
+    if (count > streamSize()) throwDamaged();
+    return count;
+}
+
+template <class T>
+bool Y4Archive::readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count) {
+    if (!findItem(id, PATH, 0)) return false;
+    pathInto(id);
+    uint32_t total = 0;
+    readUInt32(1, total);
+    uint32_t n;
+    if (count != 0) {
+        if (start >= total) {
+            throw Y4RangeException(u"read...Array",
+                                   {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
+        }
+        if (static_cast<uint64_t>(start) + count > total) {
+            throw Y4RangeException(u"read...Array",
+                                   {1, static_cast<int32_t>(total - start), static_cast<int32_t>(count)});
+        }
+        n = count;
+    } else {
+        if (start > total) {
+            throw Y4RangeException(u"read...Array",
+                                   {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
+        }
+        n = total - start;
+    }
+    if (findItem(2, BINARY, static_cast<uint64_t>(total) * sizeof(T))) {
+        _stream->seek(_stream->position() + start * static_cast<uint32_t>(sizeof(T)));
+        readElements(*_stream, buffer, n);
+    }
+    leavePath();
+    return true;
+}
+
+template <class T>
+void Y4Archive::writeArray(uint8_t id, const T* data, uint32_t count) {
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+    if (bytes > UINT32_MAX) throw Y4RangeException(u"Y4Archive::writeArray", {0, INT32_MAX, -1});
+    if (!findItem(id, PATH, 0)) addPath(id);
+    pathInto(id);
+    // Another element count is refused before anything is changed.
+    const bool exists = findItem(2, BINARY, bytes);
+    writeUInt32(1, count);
+    if (exists) {
+        findItem(2, BINARY, bytes);
+        writeElements(*_stream, data, count);
+        if (_listener != nullptr) _listener->itemUpdated(*this, id);
+    } else {
+        ItemHeader header = beginAppend(2, BINARY, static_cast<uint32_t>(bytes));
+        writeElements(*_stream, data, count);
+        linkItem(header);
+        if (_listener != nullptr) _listener->itemAdded(*this, id);
+    }
+    leavePath();
+}
+
+bool Y4Archive::readInt8Array(uint8_t id, int8_t* buffer, uint32_t start, uint32_t count) {
+    return readArray(id, buffer, start, count);
+}
+bool Y4Archive::readInt16Array(uint8_t id, int16_t* buffer, uint32_t start, uint32_t count) {
+    return readArray(id, buffer, start, count);
+}
+bool Y4Archive::readUInt16Array(uint8_t id, uint16_t* buffer, uint32_t start, uint32_t count) {
+    return readArray(id, buffer, start, count);
+}
+bool Y4Archive::readInt32Array(uint8_t id, int32_t* buffer, uint32_t start, uint32_t count) {
+    return readArray(id, buffer, start, count);
+}
+void Y4Archive::writeInt8Array(uint8_t id, const int8_t* data, uint32_t count) { writeArray(id, data, count); }
+void Y4Archive::writeInt16Array(uint8_t id, const int16_t* data, uint32_t count) { writeArray(id, data, count); }
+void Y4Archive::writeUInt16Array(uint8_t id, const uint16_t* data, uint32_t count) { writeArray(id, data, count); }
+void Y4Archive::writeInt32Array(uint8_t id, const int32_t* data, uint32_t count) { writeArray(id, data, count); }
+
+bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
+    if (!findItem(id, PATH, 0)) return false;
+    pathInto(id);
+    object.readFromArchive(*this);
+    leavePath();
+    return true;
+}
+
+void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
+    const bool existed = findItem(id, PATH, 0);
+    if (!existed) addPath(id);
+    pathInto(id);
+    object.writeToArchive(*this);
+    leavePath();
+    if (_listener != nullptr) {
+        if (existed) {
+            _listener->itemUpdated(*this, id);
+        } else {
+            _listener->itemAdded(*this, id);
+        }
+    }
+}
+
+void Y4Archive::checkObjectCount(uint32_t count) const {
+    // Every element is a PATH header of its own.
+    if (count > maxItems()) throwDamaged();
+}
+
+void Y4Archive::scan(Scanner& scanner) const {
+    const uint32_t saved = _stream->position();
+    scanner.beginScan();
+    uint8_t version = 0;
+    ItemHeader root;
+    readHeaderInto(version, root);
+    scanner.didReadHeader(*this);
+    if (root.sizeOrFirstChild != 0) {
+        Walk state{maxItems()};
+        scanner._depth = 0;
+        walk(root.sizeOrFirstChild, scanner, state);
+    }
+    scanner.endScan();
+    _stream->seek(saved);
+}
+
+void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
+    for (;;) {
+        if (state.remaining == 0) throwDamaged();
+        --state.remaining;
+        ItemHeader header;
+        readItemHeader(position, header);
+        if (header.type != PATH) {
+            const uint32_t width = widthOf(header.type);
+            void* value = scanner._valueBuffer;
+            if (value != nullptr && width != 0) {
+                if (width > scanner._valueBufferSize) {
+                    value = nullptr;
+                } else {
+                    checkLeaf(header, width);
+                    uint8_t bytes[8];
+                    _stream->read(bytes, width);
+                    if (_stream->swapsBytes()) std::reverse(bytes, bytes + width);
+                    std::memcpy(value, bytes, width);
+                }
+            } else if (header.type == BINARY) {
+                checkLeaf(header, header.sizeOrFirstChild);
+            }
+            scanner.visitItem(header.id, header.type, value);
+        } else {
+            scanner.visitItem(header.id, PATH, nullptr);
+            if (header.sizeOrFirstChild != 0) {
+                if (scanner._depth + 1 >= kMaxDepth) throwDamaged();
+                ++scanner._depth;
+                walk(header.sizeOrFirstChild, scanner, state);
+                --scanner._depth;
+            }
+        }
+        if (header.next == 0) return;
+        position = header.next;
+    }
+}
+
+namespace {
+
+// The text dump of toString.
+class SScanner : public Y4Archive::Scanner {
+public:
+    SScanner() : Scanner(_value, sizeof _value) {}
+    ~SScanner() override = default;
+
+    void beginScan() override { _text = Y4String(u"{"); }
+    void endScan() override { _text += u"\n}"; }
+
+    void visitItem(uint8_t id, uint8_t type, const void* value) override {
+        _text += u"\n";
+        for (int i = 0; i <= depth(); ++i) _text += u"  ";
+        const uint32_t n = id;
+        switch (type) {
+            case Y4Archive::PATH:
+                _text.appendFormat(u"[%u:PATH]", n);
+                return;
+            case Y4Archive::BOOL:
+                if (value == nullptr) {
+                    _text.appendFormat(u"[%u:BOOL]", n);
+                } else {
+                    _text.appendFormat(u"[%u:BOOL]=%s", n, *static_cast<const uint8_t*>(value) != 0 ? "true" : "false");
+                }
+                return;
+            case Y4Archive::BINARY:
+                _text.appendFormat(u"[%u:BINARY]=...", n);
+                return;
+            default:
+                break;
+        }
+        const char* name = typeName(type);
+        if (name == nullptr) {
+            _text.appendFormat(u"[%u:UNKNOWN(%u)]", n, static_cast<uint32_t>(type));
+            return;
+        }
+        const Y4String typeText(name);
+        if (value == nullptr) {
+            _text.appendFormat(u"[%u:%@]", n, typeText);
+            return;
+        }
+        switch (type) {
+            case Y4Archive::INT8:
+                _text.appendFormat(u"[%u:%@]=%d", n, typeText, static_cast<int32_t>(load<int8_t>(value)));
+                break;
+            case Y4Archive::UINT8:
+                _text.appendFormat(u"[%u:%@]=%u", n, typeText, static_cast<uint32_t>(load<uint8_t>(value)));
+                break;
+            case Y4Archive::INT16:
+                _text.appendFormat(u"[%u:%@]=%d", n, typeText, static_cast<int32_t>(load<int16_t>(value)));
+                break;
+            case Y4Archive::UINT16:
+                _text.appendFormat(u"[%u:%@]=%u", n, typeText, static_cast<uint32_t>(load<uint16_t>(value)));
+                break;
+            case Y4Archive::INT32:
+                _text.appendFormat(u"[%u:%@]=%d", n, typeText, load<int32_t>(value));
+                break;
+            case Y4Archive::UINT32:
+                _text.appendFormat(u"[%u:%@]=%u", n, typeText, load<uint32_t>(value));
+                break;
+            case Y4Archive::INT64:
+                _text.appendFormat(u"[%u:%@]=%lld", n, typeText, load<int64_t>(value));
+                break;
+            case Y4Archive::UINT64:
+                _text.appendFormat(u"[%u:%@]=%llu", n, typeText, load<uint64_t>(value));
+                break;
+            case Y4Archive::FLOAT32:
+                _text.appendFormat(u"[%u:%@]=%f", n, typeText, static_cast<double>(load<float>(value)));
+                break;
+            case Y4Archive::FLOAT64:
+                _text.appendFormat(u"[%u:%@]=%f", n, typeText, load<double>(value));
+                break;
+            default:
+                break;
+        }
+    }
+
+    const Y4String& text() const { return _text; }
+
+private:
+    template <class T>
+    static T load(const void* value) {
+        T v;
+        std::memcpy(&v, value, sizeof v);
+        return v;
+    }
+
+    static const char* typeName(uint8_t type) {
+        static const char* const names[] = {nullptr, "BOOL",   "INT8",   "UINT8",   "INT16",   "UINT16",
+                                            "INT32", "UINT32", "INT64",  "UINT64",  "FLOAT32", "FLOAT64"};
+        return type < sizeof names / sizeof names[0] ? names[type] : nullptr;
+    }
+
+    alignas(8) uint8_t _value[256] = {};
+    Y4String _text;
+};
+
+}  // namespace
+
+Y4String Y4Archive::toString() const {
+    SScanner scanner;
+    scan(scanner);
+    return scanner.text();
+}
+
+}  // namespace Zorv

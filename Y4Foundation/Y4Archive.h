@@ -1,0 +1,316 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4Object.h"
+#include "Y4Foundation/Y4Stream.h"
+
+namespace Zorv {
+
+class Y4String;
+
+// The tagged binary tree format. Items are found by an 8-bit id within their PATH; positions are absolute stream
+// positions. Reading checks every position, size and count against the stream and refuses damaged archives with
+// Y4Exception code kDamaged.
+class Y4Archive : public Y4Object {
+public:
+    enum ItemType : uint8_t {
+        PATH = 0,
+        BOOL = 1,
+        INT8 = 2,
+        UINT8 = 3,
+        INT16 = 4,
+        UINT16 = 5,
+        INT32 = 6,
+        UINT32 = 7,
+        INT64 = 8,
+        UINT64 = 9,
+        FLOAT32 = 10,
+        FLOAT64 = 11,
+        BINARY = 12,
+    };
+
+    static constexpr uint32_t kMagic = 0x63569147;
+    static constexpr uint8_t kVersion = 1;
+    static constexpr uint32_t kItemHeaderSize = 10;
+    // Archive header: magic, version, reserved bytes, then the root item header.
+    static constexpr uint32_t kRootOffset = 20;
+    static constexpr uint32_t kHeaderSize = kRootOffset + kItemHeaderSize;
+    // PATHs nested deeper than this are refused.
+    static constexpr int kMaxDepth = 256;
+
+    // Error codes of the Y4Exceptions thrown here.
+    enum : int32_t {
+        kBadMagic = 1,
+        kNewerVersion = 2,
+        kBadHeader = 3,
+        kNoSuchChild = 4,
+        kMissingItem = 5,
+        kTypeMismatch = 6,
+        kSizeMismatch = 7,
+        // A position, size or count outside the stream, a looping chain or too deep nesting.
+        kDamaged = 8,
+    };
+
+    struct ItemHeader {
+        uint32_t position = 0;
+        uint8_t id = 0;
+        uint8_t type = PATH;
+        uint32_t next = 0;
+        uint32_t sizeOrFirstChild = 0;
+    };
+
+    // Told of items added to or updated in the archive.
+    class Listener {
+    public:
+        virtual ~Listener();
+        virtual void itemAdded(Y4Archive& archive, uint8_t id) = 0;
+        virtual void itemUpdated(Y4Archive& archive, uint8_t id) = 0;
+    };
+
+    // Visitor of scan: every item in chain order, depth first. Leaf values are read into the value buffer when the
+    // scanner has one.
+    class Scanner {
+    public:
+        Scanner(void* valueBuffer = nullptr, uint32_t valueBufferSize = 0)
+            : _valueBuffer(valueBuffer), _valueBufferSize(valueBufferSize) {}
+        virtual ~Scanner();
+        virtual void beginScan() {}
+        virtual void didReadHeader(const Y4Archive& /*archive*/) {}
+        virtual void visitItem(uint8_t /*id*/, uint8_t /*type*/, const void* /*value*/) {}
+        virtual void endScan() {}
+
+        // Nesting level of the item being visited, 0 for the children of the root.
+        int depth() const { return _depth; }
+
+    protected:
+        int _depth = 0;
+        void* _valueBuffer;
+        uint32_t _valueBufferSize;
+
+        friend class Y4Archive;
+    };
+
+    Y4Archive();
+    Y4Archive(const Y4Archive&) = delete;
+    Y4Archive& operator=(const Y4Archive&) = delete;
+    ~Y4Archive() override;
+
+    // Starts at the stream's position: writes a new header and empty root, or reads and checks them.
+    void open(Y4Stream& stream, bool create);
+    void readHeader();
+    void writeHeader();
+
+    Y4Stream* stream() const { return _stream; }
+    uint32_t startPosition() const { return _start; }
+    uint8_t version() const { return _version; }
+    // Number of PATHs on the path stack, the root included.
+    int depth() const { return static_cast<int>(_paths.size()); }
+    void setListener(Listener* listener) { _listener = listener; }
+
+    // Child id of the current PATH: false when absent; throws code 6 for another type and 7 for a leaf of another
+    // size. When true, the stream stands at the item's payload.
+    bool findItem(uint8_t id, uint8_t type, uint64_t size);
+    bool itemInfo(uint8_t id, uint8_t* type, uint32_t* size);
+    uint32_t readDataSize(uint8_t id);
+    void pathInto(uint8_t id);
+    int leavePath();
+    void addPath(uint8_t id);
+
+    bool readBool(uint8_t id, bool& value);
+    bool readInt8(uint8_t id, int8_t& value);
+    bool readUInt8(uint8_t id, uint8_t& value);
+    bool readInt16(uint8_t id, int16_t& value);
+    bool readUInt16(uint8_t id, uint16_t& value);
+    bool readInt32(uint8_t id, int32_t& value);
+    bool readUInt32(uint8_t id, uint32_t& value);
+    bool readInt64(uint8_t id, int64_t& value);
+    bool readUInt64(uint8_t id, uint64_t& value);
+    bool readFloat(uint8_t id, float& value);
+    bool readDouble(uint8_t id, double& value);
+    bool readBinary(uint8_t id, void* buffer, uint32_t n);
+
+    void writeBool(uint8_t id, bool value);
+    void writeInt8(uint8_t id, int8_t value);
+    void writeUInt8(uint8_t id, uint8_t value);
+    void writeInt16(uint8_t id, int16_t value);
+    void writeUInt16(uint8_t id, uint16_t value);
+    void writeInt32(uint8_t id, int32_t value);
+    void writeUInt32(uint8_t id, uint32_t value);
+    void writeInt64(uint8_t id, int64_t value);
+    void writeUInt64(uint8_t id, uint64_t value);
+    void writeFloat(uint8_t id, float value);
+    void writeDouble(uint8_t id, double value);
+    void writeBinary(uint8_t id, const void* data, uint32_t n);
+
+    // Arrays: PATH id holding item 1 UINT32 count and item 2 BINARY elements. count 0 reads from start to the end.
+    uint32_t readArrayCount(uint8_t id);
+    bool readInt8Array(uint8_t id, int8_t* buffer, uint32_t start, uint32_t count);
+    bool readInt16Array(uint8_t id, int16_t* buffer, uint32_t start, uint32_t count);
+    bool readUInt16Array(uint8_t id, uint16_t* buffer, uint32_t start, uint32_t count);
+    bool readInt32Array(uint8_t id, int32_t* buffer, uint32_t start, uint32_t count);
+    void writeInt8Array(uint8_t id, const int8_t* data, uint32_t count);
+    void writeInt16Array(uint8_t id, const int16_t* data, uint32_t count);
+    void writeUInt16Array(uint8_t id, const uint16_t* data, uint32_t count);
+    void writeInt32Array(uint8_t id, const int32_t* data, uint32_t count);
+
+    bool readObject(uint8_t id, Y4Object& object);
+    void writeObject(uint8_t id, const Y4Object& object);
+
+    // Object arrays: PATH id holding item 1 UINT32 count and the elements as PATHs 2.. (up to 254 elements) or in
+    // groups 2, 3, ... of 255 elements with ids 1-255. Elements are objects or (shared) pointers to objects.
+    static constexpr uint32_t kMaxObjects = 254 * 255;
+    template <class Iterator>
+    void writeObjects(uint8_t id, Iterator first, Iterator last);
+    template <class Container>
+    bool readObjects(uint8_t id, Container& destination, uint32_t start = 0, uint32_t count = 0);
+
+    // Walks the whole archive; the stream position is restored afterwards.
+    void scan(Scanner& scanner) const;
+    // An indented text dump of the whole archive.
+    Y4String toString() const override;
+
+private:
+    struct Walk;
+
+    uint64_t streamSize() const;
+    uint64_t maxItems() const;
+    void readHeaderInto(uint8_t& version, ItemHeader& root) const;
+    void readItemHeader(uint32_t position, ItemHeader& header) const;
+    void writeItemHeader(const ItemHeader& header);
+    bool lookUp(uint8_t id, ItemHeader& found);
+    void checkLeaf(const ItemHeader& header, uint64_t width) const;
+    void linkItem(ItemHeader& item);
+    ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
+    void finishAppend(ItemHeader& header);
+    template <class T>
+    bool readValue(uint8_t id, uint8_t type, T& value);
+    template <class T>
+    void writeValue(uint8_t id, uint8_t type, T value);
+    template <class T>
+    bool readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count);
+    template <class T>
+    void writeArray(uint8_t id, const T* data, uint32_t count);
+    void walk(uint32_t position, Scanner& scanner, Walk& state) const;
+    void checkObjectCount(uint32_t count) const;
+
+    static const Y4Object& objectOf(const Y4Object& object) { return object; }
+    template <class T>
+    static const Y4Object& objectOf(const std::shared_ptr<T>& object) {
+        return *object;
+    }
+    template <class T>
+    static const Y4Object& objectOf(const std::unique_ptr<T>& object) {
+        return *object;
+    }
+    template <class T>
+    static const Y4Object& objectOf(T* object) {
+        return *object;
+    }
+    static Y4Object& mutableObjectOf(Y4Object& object) { return object; }
+    template <class T>
+    static Y4Object& mutableObjectOf(std::shared_ptr<T>& object) {
+        return *object;
+    }
+    template <class T>
+    static Y4Object& mutableObjectOf(std::unique_ptr<T>& object) {
+        return *object;
+    }
+    template <class T>
+    static Y4Object& mutableObjectOf(T* object) {
+        return *object;
+    }
+
+    Y4Stream* _stream = nullptr;
+    uint32_t _start = 0;
+    uint8_t _version = kVersion;
+    std::vector<ItemHeader> _paths;
+    ItemHeader _last;  // last item linked into the current PATH; valid while its id is not 0
+    std::vector<uint32_t> _savedLast;  // per entered PATH: the enclosing PATH's last item, 0 when not known
+    Listener* _listener = nullptr;
+};
+
+template <class Iterator>
+void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
+    uint64_t n = 0;
+    for (Iterator it = first; it != last; ++it) ++n;
+    if (n > kMaxObjects) {
+        throw Y4RangeException(u"Y4Archive::writeObjects",
+                               {0, static_cast<int32_t>(kMaxObjects), static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n)});
+    }
+    if (!findItem(id, PATH, 0)) addPath(id);
+    pathInto(id);
+    writeUInt32(1, static_cast<uint32_t>(n));
+    if (n <= 254) {
+        uint8_t elementId = 2;
+        for (Iterator it = first; it != last; ++it) writeObject(elementId++, objectOf(*it));
+    } else {
+        uint8_t group = 2;
+        Iterator it = first;
+        while (it != last) {
+            if (!findItem(group, PATH, 0)) addPath(group);
+            pathInto(group);
+            for (uint32_t elementId = 1; elementId <= 255 && it != last; ++elementId, ++it) {
+                writeObject(static_cast<uint8_t>(elementId), objectOf(*it));
+            }
+            leavePath();
+            ++group;
+        }
+    }
+    leavePath();
+}
+
+template <class Container>
+bool Y4Archive::readObjects(uint8_t id, Container& destination, uint32_t start, uint32_t count) {
+    if (!findItem(id, PATH, 0)) return false;
+    pathInto(id);
+    uint32_t total = 0;
+    readUInt32(1, total);
+    checkObjectCount(total);
+    uint32_t n;
+    if (count == 0) {
+        if (start > total) {
+            throw Y4RangeException(u"Y4Archive::readObjects",
+                                   {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
+        }
+        n = total - start;
+    } else {
+        if (start >= total) {
+            throw Y4RangeException(u"Y4Archive::readObjects",
+                                   {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
+        }
+        if (static_cast<uint64_t>(start) + count > total) {
+            throw Y4RangeException(u"Y4Archive::readObjects",
+                                   {1, static_cast<int32_t>(total - start), static_cast<int32_t>(count)});
+        }
+        n = count;
+    }
+    if (n > destination.size()) n = static_cast<uint32_t>(destination.size());
+    auto out = destination.begin();
+    if (total <= 254) {
+        for (uint32_t i = 0; i < n; ++i, ++out) {
+            readObject(static_cast<uint8_t>(start + i + 2), mutableObjectOf(*out));
+        }
+    } else {
+        uint32_t group = 2 + start / 255;
+        uint32_t elementId = start % 255 + 1;
+        uint32_t done = 0;
+        while (done < n) {
+            pathInto(static_cast<uint8_t>(group));
+            for (; elementId <= 255 && done < n; ++elementId, ++done, ++out) {
+                readObject(static_cast<uint8_t>(elementId), mutableObjectOf(*out));
+            }
+            leavePath();
+            ++group;
+            elementId = 1;
+        }
+    }
+    leavePath();
+    return true;
+}
+
+}  // namespace Zorv
