@@ -375,8 +375,7 @@ bool Y4Archive::readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count)
     uint32_t n;
     if (count != 0) {
         if (start >= total) {
-            throw Y4RangeException(u"read...Array",
-                                   {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
+            throw Y4RangeException(u"read...Array", {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
         }
         if (static_cast<uint64_t>(start) + count > total) {
             throw Y4RangeException(u"read...Array",
@@ -385,8 +384,7 @@ bool Y4Archive::readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count)
         n = count;
     } else {
         if (start > total) {
-            throw Y4RangeException(u"read...Array",
-                                   {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
+            throw Y4RangeException(u"read...Array", {0, static_cast<int32_t>(total) - 1, static_cast<int32_t>(start)});
         }
         n = total - start;
     }
@@ -607,8 +605,8 @@ private:
     }
 
     static const char* typeName(uint8_t type) {
-        static const char* const names[] = {nullptr, "BOOL",   "INT8",   "UINT8",   "INT16",   "UINT16",
-                                            "INT32", "UINT32", "INT64",  "UINT64",  "FLOAT32", "FLOAT64"};
+        static const char* const names[] = {nullptr, "BOOL",   "INT8",  "UINT8",  "INT16",   "UINT16",
+                                            "INT32", "UINT32", "INT64", "UINT64", "FLOAT32", "FLOAT64"};
         return type < sizeof names / sizeof names[0] ? names[type] : nullptr;
     }
 

@@ -229,7 +229,7 @@ private:
     uint32_t _start = 0;
     uint8_t _version = kVersion;
     std::vector<ItemHeader> _paths;
-    ItemHeader _last;  // last item linked into the current PATH; valid while its id is not 0
+    ItemHeader _last;                  // last item linked into the current PATH; valid while its id is not 0
     std::vector<uint32_t> _savedLast;  // per entered PATH: the enclosing PATH's last item, 0 when not known
     Listener* _listener = nullptr;
 };
@@ -239,8 +239,8 @@ void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
     uint64_t n = 0;
     for (Iterator it = first; it != last; ++it) ++n;
     if (n > kMaxObjects) {
-        throw Y4RangeException(u"Y4Archive::writeObjects",
-                               {0, static_cast<int32_t>(kMaxObjects), static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n)});
+        throw Y4RangeException(u"Y4Archive::writeObjects", {0, static_cast<int32_t>(kMaxObjects),
+                                                            static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n)});
     }
     if (!findItem(id, PATH, 0)) addPath(id);
     pathInto(id);

@@ -1,5 +1,8 @@
 #include "Y4Foundation/Y4Exception.h"
 
+#include "Y4Foundation/Y4Archive.h"
+#include "Y4Foundation/Y4Stream.h"
+
 namespace Zorv {
 
 Y4Exception::Y4Exception(const Y4String& where, int32_t code, uintptr_t detail)
@@ -11,11 +14,25 @@ Y4String Y4Exception::toString() const {
     return Y4String::formatted(u"\"%@\", %d, 0x%x", _where, _code, static_cast<uint32_t>(_detail));
 }
 
-// TODO(archive): item 1 PATH holding where, item 2 INT32 code; the stream form is where's, then code.
-void Y4Exception::writeToArchive(Y4Archive&) const {}
-void Y4Exception::readFromArchive(Y4Archive&) {}
-void Y4Exception::writeToStream(Y4Stream&) const {}
-void Y4Exception::readFromStream(Y4Stream&) {}
+void Y4Exception::writeToArchive(Y4Archive& archive) const {
+    archive.writeObject(1, _where);
+    archive.writeInt32(2, _code);
+}
+
+void Y4Exception::readFromArchive(Y4Archive& archive) {
+    archive.readObject(1, _where);
+    archive.readInt32(2, _code);
+}
+
+void Y4Exception::writeToStream(Y4Stream& stream) const {
+    _where.writeToStream(stream);
+    stream.writeInt32(_code);
+}
+
+void Y4Exception::readFromStream(Y4Stream& stream) {
+    _where.readFromStream(stream);
+    _code = stream.readInt32();
+}
 
 Y4RangeException::Y4RangeException(const Y4String& where, const Range& range) : Y4Exception(where, 0), _range(range) {
     _detail = reinterpret_cast<uintptr_t>(&_range);

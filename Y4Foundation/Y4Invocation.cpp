@@ -151,29 +151,4 @@ Y4String Y4Invocation::toString() const {
     return Y4String::formatted(u"%@.%@(%@)", _target, _method, text);
 }
 
-// The default request handling of every object: dispatch, reporting each stage to the receiver.
-bool Y4Object::dispatch(Y4Invocation& /*request*/, Y4MemoryStream& /*reply*/) { return true; }
-
-void Y4Object::handleRequest(uint32_t requestId, Y4Invocation& request, Y4ReplyReceiver* receiver) {
-    Y4MemoryStream reply;
-    try {
-        if (receiver != nullptr) {
-            reply.seek(0);
-            receiver->requestDidReply(request.target(), requestId, kRequestDispatching, reply);
-        }
-        const bool done = dispatch(request, reply);
-        if (receiver != nullptr) {
-            reply.seek(0);
-            receiver->requestDidReply(request.target(), requestId, done ? kRequestSucceeded : kRequestFailed, reply);
-        }
-    } catch (const Y4Exception& e) {
-        reply.init(32, true, 0);
-        e.writeToStream(reply);
-        if (receiver != nullptr) {
-            reply.seek(0);
-            receiver->requestDidReply(request.target(), requestId, kRequestThrew, reply);
-        }
-    }
-}
-
 }  // namespace Zorv

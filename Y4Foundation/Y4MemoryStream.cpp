@@ -109,8 +109,7 @@ Y4MemoryStream& Y4MemoryStream::operator=(const Y4MemoryStream& other) {
 uint32_t Y4MemoryStream::read(void* buffer, uint32_t n) {
     const uint64_t end = static_cast<uint64_t>(_position) + n;
     if (end > _capacity) {
-        throw Y4RangeException(u"MemoryStream",
-                               {0, static_cast<int32_t>(_capacity) - 1, clampToInt32(end)});
+        throw Y4RangeException(u"MemoryStream", {0, static_cast<int32_t>(_capacity) - 1, clampToInt32(end)});
     }
     if (n != 0) std::memcpy(buffer, _buffer + _position, n);
     _position += n;

@@ -19,8 +19,7 @@ enum Y4RequestStatus : int32_t {
 class Y4ReplyReceiver {
 public:
     virtual ~Y4ReplyReceiver();
-    virtual void requestDidReply(const Y4String& target, uint32_t requestId, int32_t status,
-                                 Y4MemoryStream& reply) = 0;
+    virtual void requestDidReply(const Y4String& target, uint32_t requestId, int32_t status, Y4MemoryStream& reply) = 0;
 };
 
 }  // namespace Zorv

@@ -1,13 +1,17 @@
 #include "Y4Foundation/Y4String.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
+#include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4Exception.h"
 #include "Y4Foundation/Y4Lock.h"
 #include "Y4Foundation/Y4Mutex.h"
+#include "Y4Foundation/Y4Stream.h"
 #include "Y4Foundation/Y4Utf8.h"
 
 namespace Zorv {
@@ -200,11 +204,55 @@ Y4String& Y4String::appendVFormat(std::u16string_view fmt, Y4FormatArgs args) {
 
 Y4Object* Y4String::clone() const { return new Y4String(*this); }
 
-// TODO(archive): item 1 UINT16 UTF-8 length, item 2 BINARY bytes when not empty; stream: 2-byte length, bytes.
-void Y4String::writeToArchive(Y4Archive&) const {}
-void Y4String::readFromArchive(Y4Archive&) {}
-void Y4String::writeToStream(Y4Stream&) const {}
-void Y4String::readFromStream(Y4Stream&) {}
+namespace {
+
+// The serialized forms hold the UTF-8 length in 16 bits; a longer text is refused rather than cut.
+uint16_t serializedLength(const std::string& bytes, const char16_t* where) {
+    if (bytes.size() > 0xffff) {
+        throw Y4RangeException(where, {0, 0xffff, static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX))});
+    }
+    return static_cast<uint16_t>(bytes.size());
+}
+
+// The bytes up to the first zero byte.
+std::string_view untilNul(const std::vector<char>& buffer) {
+    return std::string_view(buffer.data(), std::find(buffer.begin(), buffer.end(), '\0') - buffer.begin());
+}
+
+}  // namespace
+
+void Y4String::writeToArchive(Y4Archive& archive) const {
+    const std::string bytes = toSerializedUtf8();
+    const uint16_t length = serializedLength(bytes, u"Y4String::writeToArchive()");
+    archive.writeUInt16(1, length);
+    if (length != 0) archive.writeBinary(2, bytes.data(), length);
+}
+
+void Y4String::readFromArchive(Y4Archive& archive) {
+    uint16_t length = 0;
+    archive.readUInt16(1, length);
+    _text.clear();
+    if (length == 0) return;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    archive.readBinary(2, buffer.data(), length);
+    assignSerializedUtf8(untilNul(buffer));
+}
+
+void Y4String::writeToStream(Y4Stream& stream) const {
+    const std::string bytes = toSerializedUtf8();
+    const uint16_t length = serializedLength(bytes, u"Y4String::writeToStream()");
+    stream.writeUInt16(length);
+    if (length != 0) stream.write(bytes.data(), length);
+}
+
+void Y4String::readFromStream(Y4Stream& stream) {
+    const uint16_t length = stream.readUInt16();
+    _text.clear();
+    if (length == 0) return;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    stream.read(buffer.data(), length);
+    assignSerializedUtf8(untilNul(buffer));
+}
 
 uint32_t Y4String::hash() const {
     uint32_t h = 0;

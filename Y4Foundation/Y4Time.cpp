@@ -37,8 +37,8 @@ void Y4Time::set(int year, int month, int day, int hour, int minute, int second)
         return;
     }
     _value = static_cast<uint32_t>(year - 1970) << 26 | static_cast<uint32_t>(month) << 22 |
-             static_cast<uint32_t>(day) << 17 | static_cast<uint32_t>(hour) << 12 |
-             static_cast<uint32_t>(minute) << 6 | static_cast<uint32_t>(second);
+             static_cast<uint32_t>(day) << 17 | static_cast<uint32_t>(hour) << 12 | static_cast<uint32_t>(minute) << 6 |
+             static_cast<uint32_t>(second);
 }
 
 bool Y4Time::isValid() const {
