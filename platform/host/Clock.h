@@ -1,0 +1,39 @@
+#pragma once
+
+// The one clock behind every Sleep, poll and time-out. The time scale (VANTU_TIME_SCALE in the environment, else
+// [clock] time_scale of the host's settings, else 1) multiplies the real length of every wait, so scenario tests
+// run the programs' long waits quickly while the programs still count the same number of rounds. The tick count
+// advances in program time: a 500 ms Sleep always moves it by about 500.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace vantu::host {
+
+class Clock {
+public:
+    static double scale();
+    // Waits the given program time (milliseconds).
+    static void sleep(uint32_t milliseconds);
+    // Program milliseconds since an arbitrary start, monotonic.
+    static uint64_t tickCount();
+    // The real duration of a program-time wait.
+    static std::chrono::nanoseconds realDuration(uint32_t milliseconds);
+    // The real point in time at which a program-time wait that starts now ends.
+    static std::chrono::steady_clock::time_point deadline(uint32_t milliseconds);
+
+    // Test override of the scale (nothing: back to the environment and the settings).
+    static void overrideScale(std::optional<double> scale);
+};
+
+// Sets the time scale for a scope (tests).
+class ScopedTimeScale {
+public:
+    explicit ScopedTimeScale(double scale) { Clock::overrideScale(scale); }
+    ~ScopedTimeScale() { Clock::overrideScale(std::nullopt); }
+    ScopedTimeScale(const ScopedTimeScale&) = delete;
+    ScopedTimeScale& operator=(const ScopedTimeScale&) = delete;
+};
+
+}  // namespace vantu::host

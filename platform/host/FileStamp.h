@@ -1,0 +1,39 @@
+#pragma once
+
+// Identity of a file's current content as far as stat tells it: lets per-process caches notice that another
+// process replaced the file (writers rename a new file into place, so the inode changes).
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vantu::host {
+
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+
+    static FileStamp of(const std::string& path) {
+        FileStamp s;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        return s;
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Writes a whole file through a temporary beside it and a rename, so readers see the old or the new content.
+bool writeFileAtomically(const std::string& path, const std::string& content);
+// Reads a whole file; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& content);
+
+}  // namespace vantu::host

@@ -1,0 +1,45 @@
+#pragma once
+
+// The simulated Windows host: a folder named by VANTU_HOST holding the machine's drives, registry hives,
+// named-mutex lock files, logs and settings. Every platform service finds its files through this class.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vantu::host {
+
+class HostError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Host {
+public:
+    // The host folder from VANTU_HOST, or nothing when the variable is unset or empty.
+    static std::optional<std::string> root();
+    // As root(), but throws HostError when no host is set.
+    static std::string requireRoot();
+    // A path below the host folder ("drives/C", "log/trace.log"); throws HostError when no host is set.
+    static std::string path(std::string_view relative);
+
+    static std::string settingsPath() { return path("settings.ini"); }
+    static std::string drivesDir() { return path("drives"); }
+    static std::string driveDir(char letter);
+    static std::string registryDir() { return path("registry"); }
+    static std::string mutexDir() { return path("mutex"); }
+    static std::string logDir() { return path("log"); }
+    // The debug trace (OutputDebugStringW), the process journal and the dialog transcript.
+    static std::string tracePath() { return path("log/trace.log"); }
+    static std::string journalPath() { return path("log/journal.log"); }
+    static std::string transcriptPath() { return path("log/transcript.txt"); }
+    // Stores of the service control manager and the firewall.
+    static std::string servicesDir() { return path("services"); }
+    static std::string firewallDir() { return path("firewall"); }
+};
+
+// Creates a folder and its missing parents; false when that fails.
+bool makeDirectories(const std::string& path);
+
+}  // namespace vantu::host

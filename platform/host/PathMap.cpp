@@ -1,0 +1,229 @@
+#include "platform/host/PathMap.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "platform/host/Host.h"
+#include "platform/host/HostSettings.h"
+#include "platform/host/Utf.h"
+#include "platform/win/WinError.h"
+
+namespace vantu::host {
+
+namespace {
+
+bool isLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+char16_t upperLetter(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c; }
+
+std::mutex cwdMutex;
+std::u16string cwd;
+std::string cwdHost;
+
+// Finds a directory entry whose name equals `name` without regard to case.
+std::optional<std::string> findEntryNoCase(const std::string& dir, std::u16string_view name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::optional<std::string> found;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        if (equalsNoCase(fromUtf8(entry), name)) {
+            found = std::string(entry);
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+bool PathMap::isValidComponent(std::u16string_view name, bool allowWildcards) {
+    for (char16_t c : name) {
+        if (c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u':') return false;
+        if ((c == u'?' || c == u'*') && !allowWildcards) return false;
+    }
+    return true;
+}
+
+char PathMap::mainDrive() {
+    std::string main = HostSettings::current()->get("drives", "main", "C");
+    if (!main.empty() && std::isalpha(static_cast<unsigned char>(main[0])))
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(main[0])));
+    return 'C';
+}
+
+std::u16string PathMap::currentDirectory() {
+    std::string root = Host::root().value_or("");
+    std::lock_guard<std::mutex> guard(cwdMutex);
+    if (cwd.empty() || cwdHost != root) {
+        cwd.clear();
+        char buffer[4096];
+        if (!root.empty() && ::getcwd(buffer, sizeof buffer) != nullptr) {
+            if (auto mapped = toWindows(buffer)) cwd = *mapped;
+        }
+        if (cwd.empty()) {
+            cwd = u"?:\\";
+            cwd[0] = static_cast<char16_t>(mainDrive());
+        }
+        cwdHost = root;
+    }
+    return cwd;
+}
+
+DWORD PathMap::setCurrentDirectory(std::u16string_view path) {
+    std::u16string full;
+    std::string hostPath;
+    DWORD error = toHost(path, hostPath, &full);
+    if (error != ERROR_SUCCESS) return error;
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+    if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
+    // The real working folder follows, so relative paths opened by libraries land in the same place.
+    if (::chdir(hostPath.c_str()) != 0) return ERROR_ACCESS_DENIED;
+    std::lock_guard<std::mutex> guard(cwdMutex);
+    cwd = full;
+    cwdHost = Host::root().value_or("");
+    return ERROR_SUCCESS;
+}
+
+DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool allowWildcards) {
+    full.clear();
+    if (path.empty()) return ERROR_INVALID_NAME;
+    std::u16string p(path);
+    for (auto& c : p) {
+        if (c == u'/') c = u'\\';
+    }
+    if (p.starts_with(u"\\\\?\\") || p.starts_with(u"\\\\.\\")) p.erase(0, 4);
+    if (p.starts_with(u"\\\\")) return ERROR_BAD_NETPATH;
+
+    char16_t drive = 0;
+    std::u16string base;  // the folder a relative path starts from, without the drive
+    std::u16string rest;
+    if (p.size() >= 2 && p[1] == u':') {
+        if (!isLetter(p[0])) return ERROR_INVALID_NAME;
+        drive = upperLetter(p[0]);
+        rest = p.substr(2);
+        if (!rest.starts_with(u"\\")) {
+            std::u16string current = currentDirectory();
+            if (upperLetter(current[0]) == drive) base = current.substr(2);
+        }
+    } else {
+        std::u16string current = currentDirectory();
+        drive = upperLetter(current[0]);
+        rest = p;
+        if (!rest.starts_with(u"\\")) base = current.substr(2);
+    }
+
+    std::vector<std::u16string> parts;
+    auto walk = [&](std::u16string_view text) -> DWORD {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find(u'\\', start);
+            if (end == std::u16string_view::npos) end = text.size();
+            std::u16string_view part = text.substr(start, end - start);
+            start = end + 1;
+            if (part.empty() || part == u".") continue;
+            if (part == u"..") {
+                if (!parts.empty()) parts.pop_back();
+                continue;
+            }
+            bool last = end == text.size();
+            if (!isValidComponent(part, allowWildcards && last)) return ERROR_INVALID_NAME;
+            parts.emplace_back(part);
+        }
+        return ERROR_SUCCESS;
+    };
+    if (DWORD e = walk(base); e != ERROR_SUCCESS) return e;
+    if (DWORD e = walk(rest); e != ERROR_SUCCESS) return e;
+
+    full = u"?:\\";
+    full[0] = drive;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) full += u'\\';
+        full += parts[i];
+    }
+    if (full.size() >= MAX_PATH) {
+        full.clear();
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath,
+                      bool allowWildcards) {
+    hostPath.clear();
+    std::u16string full;
+    if (DWORD e = fullPath(path, full, allowWildcards); e != ERROR_SUCCESS) return e;
+    auto root = Host::root();
+    if (!root) return ERROR_PATH_NOT_FOUND;
+    std::string current = *root + "/drives/" + static_cast<char>(full[0]);
+    struct stat st {};
+    if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+
+    std::u16string resolved = full.substr(0, 3);
+    bool searching = true;
+    size_t start = 3;
+    while (start < full.size()) {
+        size_t end = full.find(u'\\', start);
+        if (end == std::u16string::npos) end = full.size();
+        std::u16string_view part = std::u16string_view(full).substr(start, end - start);
+        start = end + 1;
+        std::string name = toUtf8(part);
+        if (searching) {
+            std::string exact = current + "/" + name;
+            if (::lstat(exact.c_str(), &st) != 0) {
+                if (auto found = findEntryNoCase(current, part)) {
+                    name = *found;
+                } else {
+                    searching = false;
+                }
+            }
+        }
+        current += "/" + name;
+        if (resolved.size() > 3) resolved += u'\\';
+        resolved += searching ? fromUtf8(name) : std::u16string(part);
+    }
+    hostPath = current;
+    if (windowsPath != nullptr) *windowsPath = resolved;
+    return ERROR_SUCCESS;
+}
+
+std::optional<std::u16string> PathMap::toWindows(const std::string& hostPath) {
+    auto root = Host::root();
+    if (!root) return std::nullopt;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = fs::absolute(fs::path(hostPath), ec).lexically_normal();
+    if (ec) return std::nullopt;
+    std::vector<fs::path> roots{fs::absolute(fs::path(*root), ec).lexically_normal()};
+    fs::path canonical = fs::weakly_canonical(fs::path(*root), ec);
+    if (!ec) roots.push_back(canonical);
+    for (const auto& r : roots) {
+        fs::path relative = target.lexically_relative(r / "drives");
+        if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") continue;
+        auto it = relative.begin();
+        std::string letter = it->string();
+        if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) continue;
+        std::u16string out = u"?:\\";
+        out[0] = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(letter[0])));
+        bool first = true;
+        for (++it; it != relative.end(); ++it) {
+            if (it->empty()) continue;
+            if (!first) out += u'\\';
+            out += fromUtf8(it->string());
+            first = false;
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantu::host

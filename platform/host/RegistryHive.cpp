@@ -1,0 +1,373 @@
+#include "platform/host/RegistryHive.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/host/Utf.h"
+
+namespace vantu::host {
+
+namespace {
+
+constexpr std::string_view kHeader = "VANTU REGISTRY HIVE 1";
+constexpr uint32_t kSz = 1;
+constexpr uint32_t kExpandSz = 2;
+constexpr uint32_t kDword = 4;
+
+void appendHex4(std::string& out, char prefix, char16_t c) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%c%04X", prefix, static_cast<unsigned>(c));
+    out += buffer;
+}
+
+bool isLoneSurrogate(std::u16string_view s, size_t i) {
+    char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF) return !(i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF);
+    if (c >= 0xDC00 && c <= 0xDFFF) return !(i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF);
+    return false;
+}
+
+// Text with \-escapes, in double quotes.
+std::string quote(std::u16string_view s) {
+    std::string out = "\"";
+    size_t plainStart = 0;
+    auto flush = [&](size_t end) { out += toUtf8(s.substr(plainStart, end - plainStart)); };
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        const char* esc = nullptr;
+        if (c == u'\\') esc = "\\\\";
+        if (c == u'"') esc = "\\\"";
+        if (c == u'\n') esc = "\\n";
+        if (c == u'\r') esc = "\\r";
+        if (c == u'\t') esc = "\\t";
+        bool special = esc != nullptr || c < 0x20 || c == 0x7F || isLoneSurrogate(s, i);
+        if (!special) continue;
+        flush(i);
+        if (esc != nullptr) {
+            out += esc;
+        } else {
+            out += '\\';
+            appendHex4(out, 'u', c);
+        }
+        plainStart = i + 1;
+    }
+    flush(s.size());
+    return out + "\"";
+}
+
+std::string keyName(std::u16string_view s) {
+    std::string out;
+    size_t plainStart = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (!(c == u'%' || c < 0x20 || c == 0x7F || c == u']' || isLoneSurrogate(s, i))) continue;
+        out += toUtf8(s.substr(plainStart, i - plainStart));
+        appendHex4(out, '%', c);
+        plainStart = i + 1;
+    }
+    out += toUtf8(s.substr(plainStart));
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<char16_t> hex4(std::string_view s, size_t at) {
+    if (at + 4 > s.size()) return std::nullopt;
+    unsigned v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        int d = hexDigit(s[at + i]);
+        if (d < 0) return std::nullopt;
+        v = v * 16 + static_cast<unsigned>(d);
+    }
+    return static_cast<char16_t>(v);
+}
+
+// Reads a quoted text at the start of `s`; `s` is advanced past it.
+std::optional<std::u16string> unquote(std::string_view& s) {
+    if (s.empty() || s.front() != '"') return std::nullopt;
+    std::u16string out;
+    size_t i = 1;
+    size_t plainStart = 1;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '"') {
+            out += fromUtf8(s.substr(plainStart, i - plainStart));
+            s.remove_prefix(i + 1);
+            return out;
+        }
+        if (c != '\\') {
+            ++i;
+            continue;
+        }
+        out += fromUtf8(s.substr(plainStart, i - plainStart));
+        if (i + 1 >= s.size()) return std::nullopt;
+        char e = s[i + 1];
+        i += 2;
+        if (e == '\\')
+            out += u'\\';
+        else if (e == '"')
+            out += u'"';
+        else if (e == 'n')
+            out += u'\n';
+        else if (e == 'r')
+            out += u'\r';
+        else if (e == 't')
+            out += u'\t';
+        else if (e == 'u') {
+            auto v = hex4(s, i);
+            if (!v) return std::nullopt;
+            out += *v;
+            i += 4;
+        } else {
+            return std::nullopt;
+        }
+        plainStart = i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::u16string> unescapeKeyName(std::string_view s) {
+    std::u16string out;
+    size_t plainStart = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '%') {
+            ++i;
+            continue;
+        }
+        out += fromUtf8(s.substr(plainStart, i - plainStart));
+        auto v = hex4(s, i + 1);
+        if (!v) return std::nullopt;
+        out += *v;
+        i += 5;
+        plainStart = i;
+    }
+    out += fromUtf8(s.substr(plainStart));
+    return out;
+}
+
+bool isPlainText(const std::vector<uint8_t>& data) {
+    if (data.size() < 2 || data.size() % 2 != 0) return false;
+    size_t units = data.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+        bool zero = data[2 * i] == 0 && data[2 * i + 1] == 0;
+        if (zero != (i + 1 == units)) return false;
+    }
+    return true;
+}
+
+std::u16string unitsOf(const std::vector<uint8_t>& data) {
+    std::u16string s;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) s += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (!s.empty() && s.back() == 0) s.pop_back();
+    return s;
+}
+
+std::vector<uint8_t> bytesOf(std::u16string_view s) {
+    std::vector<uint8_t> data;
+    for (char16_t c : s) {
+        data.push_back(static_cast<uint8_t>(c & 0xFF));
+        data.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+    return data;
+}
+
+void writeKey(std::string& out, const RegistryHive::Key& key, const std::string& path, bool isRoot) {
+    if (!isRoot || !key.values.empty()) {
+        out += "\n[" + path + "]\n";
+        for (const auto& v : key.values) {
+            out += v.name.empty() ? std::string("@") : quote(v.name);
+            out += '=';
+            if ((v.type == kSz || v.type == kExpandSz) && isPlainText(v.data)) {
+                out += v.type == kSz ? "sz:" : "expand_sz:";
+                out += quote(unitsOf(v.data));
+            } else if (v.type == kDword && v.data.size() == 4) {
+                char buffer[16];
+                uint32_t n =
+                    v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
+                std::snprintf(buffer, sizeof buffer, "dword:%08x", n);
+                out += buffer;
+            } else {
+                out += "hex(" + std::to_string(v.type) + "):";
+                for (size_t i = 0; i < v.data.size(); ++i) {
+                    char buffer[4];
+                    std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : ",%02x", v.data[i]);
+                    out += buffer;
+                }
+            }
+            out += '\n';
+        }
+    }
+    for (const auto& [folded, sub] : key.subkeys) {
+        writeKey(out, *sub, isRoot ? keyName(sub->name) : path + "\\" + keyName(sub->name), false);
+    }
+}
+
+}  // namespace
+
+std::vector<std::u16string> splitKeyPath(std::u16string_view path) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+RegistryHive::Key* RegistryHive::Key::subkey(std::u16string_view name) const {
+    auto it = subkeys.find(foldCase(name));
+    return it == subkeys.end() ? nullptr : it->second.get();
+}
+
+RegistryHive::Key& RegistryHive::Key::createSubkey(std::u16string_view name) {
+    auto& slot = subkeys[foldCase(name)];
+    if (!slot) {
+        slot = std::make_unique<Key>();
+        slot->name = std::u16string(name);
+    }
+    return *slot;
+}
+
+bool RegistryHive::Key::removeSubkey(std::u16string_view name) { return subkeys.erase(foldCase(name)) > 0; }
+
+const RegistryHive::Value* RegistryHive::Key::value(std::u16string_view name) const {
+    for (const auto& v : values) {
+        if (equalsNoCase(v.name, name)) return &v;
+    }
+    return nullptr;
+}
+
+void RegistryHive::Key::setValue(std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
+    for (auto& v : values) {
+        if (equalsNoCase(v.name, name)) {
+            v.type = type;
+            v.data = std::move(data);
+            return;
+        }
+    }
+    values.push_back(Value{std::u16string(name), type, std::move(data)});
+}
+
+bool RegistryHive::Key::removeValue(std::u16string_view name) {
+    return std::erase_if(values, [&](const Value& v) { return equalsNoCase(v.name, name); }) > 0;
+}
+
+RegistryHive::RegistryHive() : root_(std::make_unique<Key>()) {}
+
+RegistryHive::Key* RegistryHive::find(const std::vector<std::u16string>& path) const {
+    Key* key = root_.get();
+    for (const auto& name : path) {
+        key = key->subkey(name);
+        if (key == nullptr) return nullptr;
+    }
+    return key;
+}
+
+std::string RegistryHive::serialize() const {
+    std::string out(kHeader);
+    out += '\n';
+    writeKey(out, *root_, "", true);
+    return out;
+}
+
+std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
+    RegistryHive hive;
+    Key* current = nullptr;
+    bool first = true;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (first) {
+            if (line != kHeader) return std::nullopt;
+            first = false;
+            continue;
+        }
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return std::nullopt;
+            current = &hive.root();
+            std::string_view path = line.substr(1, line.size() - 2);
+            size_t start = path.empty() ? 1 : 0;
+            while (start <= path.size()) {
+                size_t stop = path.find('\\', start);
+                if (stop == std::string_view::npos) stop = path.size();
+                auto name = unescapeKeyName(path.substr(start, stop - start));
+                if (!name || name->empty()) return std::nullopt;
+                current = &current->createSubkey(*name);
+                start = stop + 1;
+            }
+            continue;
+        }
+        if (current == nullptr) return std::nullopt;
+        std::u16string name;
+        if (line.front() == '@') {
+            line.remove_prefix(1);
+        } else {
+            auto n = unquote(line);
+            if (!n) return std::nullopt;
+            name = *n;
+        }
+        if (line.empty() || line.front() != '=') return std::nullopt;
+        line.remove_prefix(1);
+        if (line.starts_with("sz:") || line.starts_with("expand_sz:")) {
+            uint32_t type = line.starts_with("sz:") ? kSz : kExpandSz;
+            line.remove_prefix(type == kSz ? 3 : 10);
+            auto s = unquote(line);
+            if (!s || !line.empty()) return std::nullopt;
+            current->setValue(name, type, bytesOf(*s));
+        } else if (line.starts_with("dword:")) {
+            line.remove_prefix(6);
+            if (line.size() != 8) return std::nullopt;
+            uint32_t n = 0;
+            for (char c : line) {
+                int d = hexDigit(c);
+                if (d < 0) return std::nullopt;
+                n = n * 16 + static_cast<uint32_t>(d);
+            }
+            current->setValue(name, kDword,
+                              {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                               static_cast<uint8_t>(n >> 24)});
+        } else if (line.starts_with("hex(")) {
+            auto close = line.find("):");
+            if (close == std::string_view::npos) return std::nullopt;
+            uint32_t type = 0;
+            for (char c : line.substr(4, close - 4)) {
+                if (c < '0' || c > '9') return std::nullopt;
+                type = type * 10 + static_cast<uint32_t>(c - '0');
+            }
+            line.remove_prefix(close + 2);
+            std::vector<uint8_t> data;
+            while (!line.empty()) {
+                if (line.size() < 2) return std::nullopt;
+                int hi = hexDigit(line[0]);
+                int lo = hexDigit(line[1]);
+                if (hi < 0 || lo < 0) return std::nullopt;
+                data.push_back(static_cast<uint8_t>(hi * 16 + lo));
+                line.remove_prefix(2);
+                if (!line.empty()) {
+                    if (line.front() != ',') return std::nullopt;
+                    line.remove_prefix(1);
+                }
+            }
+            current->setValue(name, type, std::move(data));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (first) return std::nullopt;
+    return hive;
+}
+
+}  // namespace vantu::host

@@ -1,0 +1,69 @@
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/host/PathMap.h"
+#include "platform/host/Utf.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/ModuleApi.h"
+
+namespace {
+
+std::mutex moduleMutex;
+std::u16string moduleOverride;
+
+std::u16string modulePath() {
+    {
+        std::lock_guard<std::mutex> guard(moduleMutex);
+        if (!moduleOverride.empty()) return moduleOverride;
+    }
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("program");
+    if (auto mapped = vantu::host::PathMap::toWindows(exe)) return *mapped;
+    std::u16string path = u"?:\\";
+    path[0] = static_cast<char16_t>(vantu::host::PathMap::mainDrive());
+    return path + vantu::host::fromUtf8(exe.substr(exe.find_last_of('/') + 1));
+}
+
+}  // namespace
+
+namespace vantu::win {
+void overrideModuleFileName(const std::u16string& path) {
+    std::lock_guard<std::mutex> guard(moduleMutex);
+    moduleOverride = path;
+}
+}  // namespace vantu::win
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+    if (module != nullptr && module != GetModuleHandleW(nullptr)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (fileName == nullptr && size > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string path = modulePath();
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= size) {
+        path.copy(fileName, size - 1);
+        fileName[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    path.copy(fileName, path.size());
+    fileName[path.size()] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path.size());
+}
+
+HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+    if (moduleName == nullptr) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}

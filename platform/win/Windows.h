@@ -1,0 +1,13 @@
+#pragma once
+
+// The Win32-shaped API of the Windows stand-in in one include.
+
+#include "platform/win/DebugApi.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/HandleApi.h"
+#include "platform/win/ModuleApi.h"
+#include "platform/win/Registry.h"
+#include "platform/win/SyncApi.h"
+#include "platform/win/SysInfoApi.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinTypes.h"

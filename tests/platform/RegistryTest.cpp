@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/host/RegistryHive.h"
+#include "platform/host/RegistryStore.h"
+#include "platform/win/Registry.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestHost.h"
+
+namespace {
+
+using vantu::host::HiveId;
+using vantu::host::RegistryHive;
+
+class RegistryTest : public vantu::test::HostTest {};
+
+LONG setString(HKEY root, const char16_t* key, const char16_t* name, std::u16string_view value) {
+    HKEY k;
+    LONG e = RegCreateKeyExW(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &k, nullptr);
+    if (e != ERROR_SUCCESS) return e;
+    e = RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                       static_cast<DWORD>((value.size() + 1) * 2));
+    RegCloseKey(k);
+    return e;
+}
+
+LONG getDword(HKEY root, const char16_t* key, const char16_t* name, DWORD& value) {
+    HKEY k;
+    LONG e = RegOpenKeyExW(root, key, 0, KEY_READ, &k);
+    if (e != ERROR_SUCCESS) return e;
+    DWORD size = 4, type = 0;
+    e = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(k);
+    return e;
+}
+
+LONG setDword(HKEY root, const char16_t* key, const char16_t* name, DWORD value) {
+    HKEY k;
+    LONG e = RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    if (e != ERROR_SUCCESS) return e;
+    e = RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(k);
+    return e;
+}
+
+TEST_F(RegistryTest, ValuesRoundTripWithTypesAndCaseInsensitiveNames) {
+    ASSERT_EQ(setString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Path", u"C:\\Program Files\\VANTU"), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"software\\vantu", u"ProgramTypes", 4096), ERROR_SUCCESS);
+
+    HKEY k;
+    DWORD disposition = 0;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vantu", 0, nullptr, 0, KEY_READ, nullptr, &k, &disposition),
+        ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(k, u"PATH", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, (22u + 1) * 2);
+    std::vector<WCHAR> text(size / 2);
+    DWORD small = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"path", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &small),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(small, size);
+    ASSERT_EQ(RegQueryValueExW(k, u"path", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text.data()), u"C:\\Program Files\\VANTU");
+    EXPECT_EQ(RegQueryValueExW(k, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(k, u"path", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
+
+    DWORD n = 0;
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"programtypes", n), ERROR_SUCCESS);
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"SOFTWARE\\VANTU", u"ProgramTypes", n), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Nothing\\Here", u"x", n), ERROR_FILE_NOT_FOUND);
+
+    // A binary value with bytes that are not text, and the default value.
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VANTU\\VANTU_Launcher\\UI", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &k, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    const BYTE blob[] = {0, 1, 0xff, '\n', '"'};
+    ASSERT_EQ(RegSetValueExW(k, u"Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"def"), 8), ERROR_SUCCESS);
+    RegCloseKey(k);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\vantu\\vantu_launcher\\ui", 0, KEY_READ, &k), ERROR_SUCCESS);
+    BYTE back[16];
+    size = sizeof back;
+    ASSERT_EQ(RegQueryValueExW(k, u"blob", nullptr, &type, back, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    ASSERT_EQ(size, sizeof blob);
+    EXPECT_EQ(std::memcmp(back, blob, size), 0);
+    size = sizeof back;
+    ASSERT_EQ(RegQueryValueExW(k, u"", nullptr, &type, back, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 8u);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, AccessOfTheHandleIsChecked) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\T", u"v", 1), ERROR_SUCCESS);
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\T", 0, KEY_READ, &k), ERROR_SUCCESS);
+    DWORD v = 2;
+    EXPECT_EQ(RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueW(k, u"v"), ERROR_ACCESS_DENIED);
+    RegCloseKey(k);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\T", 0, KEY_WRITE, &k), ERROR_SUCCESS);
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueW(k, u"v"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(k, u"v"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, EnumerationAndDeletion) {
+    for (const char16_t* name : {u"Zeta", u"alpha", u"Beta"}) {
+        std::u16string key = std::u16string(u"Software\\E\\") + name;
+        ASSERT_EQ(setDword(HKEY_CURRENT_USER, key.c_str(), u"x", 1), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\E", u"second", 2), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\E", u"first", 1), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\E\\Beta\\Deep", u"x", 1), ERROR_SUCCESS);
+
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\E", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    std::vector<std::u16string> names;
+    WCHAR name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = 64;
+        LONG e = RegEnumKeyExW(k, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (e == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(e, ERROR_SUCCESS);
+        EXPECT_EQ(size, std::u16string(name).size());
+        names.emplace_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"alpha", u"Beta", u"Zeta"}));
+    DWORD tiny = 4;
+    EXPECT_EQ(RegEnumKeyExW(k, 0, name, &tiny, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    DWORD size = 64, type = 0, data = 0, dataSize = 4;
+    ASSERT_EQ(RegEnumValueW(k, 0, name, &size, nullptr, &type, reinterpret_cast<BYTE*>(&data), &dataSize),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"second");
+    EXPECT_EQ(data, 2u);
+    size = 64;
+    EXPECT_EQ(RegEnumValueW(k, 2, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    DWORD subKeys = 0, values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(values, 2u);
+
+    EXPECT_EQ(RegDeleteKeyW(k, u"beta"), ERROR_ACCESS_DENIED);  // still has a subkey
+    EXPECT_EQ(RegDeleteKeyW(k, u"zeta"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(k, u"zeta"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTreeW(k, u"BETA"), ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    EXPECT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, u"Software\\E"), ERROR_SUCCESS);
+    EXPECT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, u"Software\\E"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\E\\alpha", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, HandleOfADeletedKeyReportsKeyDeleted) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Gone", u"x", 1), ERROR_SUCCESS);
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Gone", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Gone"), ERROR_SUCCESS);
+    DWORD v = 1;
+    EXPECT_EQ(RegSetValueExW(k, u"x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_KEY_DELETED);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, FaultSettingsAnswerAccessDenied) {
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked\\Inner", u"x", 1), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\ReadOnly", u"x", 1), ERROR_SUCCESS);
+    host.addSetting("faults", "registry_deny", "HKLM\\software\\locked");
+    host.addSetting("faults", "registry_readonly", "HKEY_CURRENT_USER\\Software\\ReadOnly");
+
+    HKEY k;
+    DWORD v = 0;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked", 0, KEY_READ, &k), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(k, nullptr);
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\LOCKED\\Inner", u"x", v), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked\\New", u"x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SHDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\LockedNot", u"x", 1), ERROR_SUCCESS);
+
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\ReadOnly", u"x", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\ReadOnly", u"x", 2), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\ReadOnly\\Sub", u"x", 2), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SHDeleteKeyW(HKEY_CURRENT_USER, u"Software\\ReadOnly"), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryTest, ValuesSurviveIntoASecondProcessAndBack) {
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"FromParent", 7), ERROR_SUCCESS);
+    vantu::test::ChildProcess child([](vantu::test::ChildChannel&) {
+        DWORD v = 0;
+        if (getDword(HKEY_LOCAL_MACHINE, u"software\\vantu", u"fromparent", v) != ERROR_SUCCESS || v != 7) return 1;
+        return setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Child", u"FromChild", 9) == ERROR_SUCCESS ? 0 : 2;
+    });
+    ASSERT_EQ(child.wait(), 0);
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Child", u"FromChild", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 9u);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersOfTwoProcessesLoseNothing) {
+    auto writer = [](const char16_t* prefix) {
+        return [prefix](vantu::test::ChildChannel&) {
+            for (int i = 0; i < 40; ++i) {
+                std::u16string name = prefix + std::u16string(1, static_cast<char16_t>(u'0' + i));
+                if (setDword(HKEY_CURRENT_USER, u"Software\\Race", name.c_str(), static_cast<DWORD>(i)) != 0) return 1;
+            }
+            return 0;
+        };
+    };
+    vantu::test::ChildProcess a(writer(u"a"));
+    vantu::test::ChildProcess b(writer(u"b"));
+    ASSERT_EQ(a.wait(30000), 0);
+    ASSERT_EQ(b.wait(30000), 0);
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &k), ERROR_SUCCESS);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 80u);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, DamagedHiveIsRefusedAndKept) {
+    std::string path = vantu::host::RegistryStore::hivePath(HiveId::CurrentUser);
+    { std::ofstream(path, std::ios::trunc) << "not a hive\n"; }
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software", u"x", v), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"Software", u"x", 1), ERROR_REGISTRY_CORRUPT);
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "not a hive");
+}
+
+TEST(RegistryHiveTest, TextFormIsReadableAndRoundTrips) {
+    RegistryHive hive;
+    auto& key = hive.root().createSubkey(u"SOFTWARE").createSubkey(u"Odd%Name]");
+    key.setValue(u"Path", 1, {'C', 0, ':', 0, '\\', 0, 0, 0});
+    key.setValue(u"Count", 4, {0x00, 0x10, 0, 0});
+    key.setValue(u"Quote\"\n", 3, {1, 2});
+    key.setValue(u"", 2, {'%', 0, 0, 0});
+    key.setValue(u"NoZero", 1, {'a', 0});
+    key.setValue(u"Lone", 1, {0x00, 0xD8, 0, 0});
+    hive.root().createSubkey(u"Empty");
+    std::string text = hive.serialize();
+    EXPECT_NE(text.find("[SOFTWARE\\Odd%0025Name%005D]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Path\"=sz:\"C:\\\\\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Count\"=dword:00001000"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Quote\\\"\\n\"=hex(3):01,02"), std::string::npos) << text;
+    EXPECT_NE(text.find("@=expand_sz:\"%\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"NoZero\"=hex(1):61,00"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Lone\"=sz:\"\\uD800\""), std::string::npos) << text;
+    EXPECT_NE(text.find("[Empty]"), std::string::npos) << text;
+
+    auto back = RegistryHive::parse(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->serialize(), text);
+    auto* k = back->find({u"software", u"ODD%NAME]"});
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->name, u"Odd%Name]");
+    ASSERT_NE(k->value(u"lone"), nullptr);
+    EXPECT_EQ(k->value(u"lone")->data, (std::vector<uint8_t>{0x00, 0xD8, 0, 0}));
+
+    for (const char* bad : {"", "VANTU REGISTRY HIVE 1\n\"x\"=dword:1\n", "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=dword:1\n",
+                            "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=hex(3):1\n", "VANTU REGISTRY HIVE 1\n[a\\\\b]\n",
+                            "VANTU REGISTRY HIVE 1\n[a]\n\"x=sz:\"\"\n", "OTHER\n"}) {
+        EXPECT_FALSE(RegistryHive::parse(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace

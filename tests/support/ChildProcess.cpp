@@ -1,0 +1,100 @@
+#include "tests/support/ChildProcess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace vantu::test {
+
+void ChildChannel::send(std::string_view message) {
+    std::string line(message);
+    line += '\n';
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::write(out_, line.data() + done, line.size() - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::optional<std::string> ChildChannel::receive(int timeoutMs) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd p{in_, POLLIN, 0};
+        int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (rc <= 0) continue;
+        char c;
+        ssize_t n = ::read(in_, &c, 1);
+        if (n <= 0) return std::nullopt;
+        if (c == '\n') return line;
+        line += c;
+    }
+}
+
+ChildProcess::ChildProcess(const std::function<int(ChildChannel&)>& body) {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::close(down[1]);
+        ::close(up[0]);
+        ChildChannel channel(down[0], up[1]);
+        int code = 99;
+        try {
+            code = body(channel);
+        } catch (...) {
+            code = 98;
+        }
+        ::_exit(code);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    toChild_ = down[1];
+    fromChild_ = up[0];
+    channel_ = ChildChannel(fromChild_, toChild_);
+}
+
+ChildProcess::~ChildProcess() {
+    if (!reaped_) {
+        kill();
+    }
+    ::close(toChild_);
+    ::close(fromChild_);
+}
+
+std::optional<int> ChildProcess::wait(int timeoutMs) {
+    if (reaped_) return std::nullopt;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            reaped_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill();
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void ChildProcess::kill() {
+    if (reaped_) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+}
+
+}  // namespace vantu::test
