@@ -55,15 +55,14 @@ const char16_t* ProductIdentity::editionName() const {
     return static_cast<uint32_t>(edition) <= 8 ? kEditionWords[edition] : u"";
 }
 
-std::u16string ProductIdentity::displayName() const {
+Y4String ProductIdentity::displayName() const {
     if (edition == kClientEdition) {
         const OemProductNames* row = oemRow(oemCode);
         return row && row->clientDisplayName ? row->clientDisplayName : kClientName;
     }
-    // "%S %S" of the product name and the edition word, which only edition 0 shows; trailing blanks removed.
-    std::u16string name = std::u16string(productName()) + u" " + (edition == 0 ? editionName() : u"");
-    name.erase(name.find_last_not_of(u" \t\r\n") + 1);
-    return name;
+    // Only edition 0 shows its edition word in the full name.
+    const char16_t* word = edition == 0 ? editionName() : u"";
+    return Y4String::formatted(u"%S %S", productName(), word).trimRight();
 }
 
 int32_t ProductIdentity::oemIdOfCode(int32_t oemCode) {

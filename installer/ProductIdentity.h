@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "Y4Foundation/Y4String.h"
 
 namespace Zorv {
 
@@ -22,7 +23,7 @@ public:
     const char16_t* productName() const;
     // The edition word, or the empty text for an edition outside 0-8.
     const char16_t* editionName() const;
-    std::u16string displayName() const;
+    Y4String displayName() const;
 
     // The OEM id that product information records carry for an OEM code; 0 for codes without one.
     static int32_t oemIdOfCode(int32_t oemCode);
