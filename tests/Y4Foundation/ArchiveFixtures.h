@@ -27,3 +27,12 @@ inline std::vector<uint8_t> readHexFixture(const std::string& relativePath) {
 }
 
 }  // namespace vantu::test
+
+#include <ostream>
+
+#include "Y4Foundation/Y4String.h"
+
+namespace Zorv {
+// Readable failure messages for Y4String comparisons.
+inline void PrintTo(const Y4String& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
+}  // namespace Zorv
