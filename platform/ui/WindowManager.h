@@ -1,0 +1,179 @@
+#pragma once
+// The window manager behind the Win32-shaped window API: the window table, per-thread message queues, sent
+// messages across threads and the modal loop. One recursive lock guards the table; window procedures always run
+// without it.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/CommCtrl.h"
+#include "platform/win/WinGdi.h"
+#include "platform/win/WinUser.h"
+
+namespace vantu::ui {
+
+enum class Kind { Window, Dialog, Button, Static, Edit, Combo, ListBox, Progress, ListView, Animate, Generic };
+
+struct ListColumn {
+    std::u16string text;
+    int width = 0;
+    int format = 0;
+};
+
+struct ListRow {
+    std::vector<std::u16string> cells;
+    int image = -1;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::u16string className;
+    Kind kind = Kind::Window;
+    std::u16string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    RECT rect{};  // pixels; relative to the parent's client area, or to the screen for top-level windows
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children;
+    HFONT font = nullptr;
+    std::thread::id thread;
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    bool minimized = false;
+    bool destroying = false;
+
+    // Dialogs.
+    DLGPROC dlgProc = nullptr;
+    LONG_PTR msgResult = 0;
+    LONG_PTR dlgUser = 0;
+    int defId = 0;
+    HWND focus = nullptr;
+    bool ended = false;
+    INT_PTR result = 0;
+    int templateId = 0;
+    int baseX = 6;   // dialog base units of the dialog font
+    int baseY = 13;
+    HFONT ownedFont = nullptr;
+
+    // Controls.
+    int check = 0;
+    std::vector<std::u16string> items;
+    int cursel = -1;
+    int rangeMin = 0;
+    int rangeMax = 100;
+    int pos = 0;
+    HANDLE image = nullptr;
+    std::vector<ListColumn> columns;
+    std::vector<ListRow> rows;
+    HIMAGELIST smallImages = nullptr;
+    std::u16string animation;
+    bool playing = false;
+};
+
+// One message that another thread sent and waits for.
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct ThreadState {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<HWND> modalStack;  // dialogs whose modal loops run on this thread, innermost last
+    bool idle = false;             // waiting in a message loop with nothing queued
+    bool alive = true;
+    HWND focus = nullptr;
+    int quitCode = 0;
+    bool quit = false;
+};
+
+class Manager {
+public:
+    static Manager& get();
+
+    std::recursive_mutex mu;
+
+    // Both require the lock.
+    Window* find(HWND hwnd);
+    Window* findById(HWND parent, int id);
+
+    std::shared_ptr<ThreadState> threadState(std::thread::id id);
+    std::shared_ptr<ThreadState> currentThread();
+
+    HWND create(std::unique_ptr<Window> window);
+    void remove(HWND hwnd);
+    std::vector<HWND> allWindows();
+
+    // Messages.
+    LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool peek(MSG* msg, bool remove);
+    void waitForMessage(int milliseconds);
+    void processSent(ThreadState& state);
+
+    // Runs the modal loop of a dialog on the calling thread until EndDialog or the window's end.
+    INT_PTR runModalLoop(HWND dialog);
+
+    // Ends every modal loop at once (after a front-end failure in tests).
+    void abortAll();
+    bool aborted() const { return aborted_; }
+    void resetAbort() { aborted_ = false; }
+
+    // Called after the window record exists and before its first message (the framework attaches its objects here).
+    using CreateHook = std::function<void(HWND)>;
+    void setCreateHook(CreateHook hook) { createHook_ = std::move(hook); }
+    void runCreateHook(HWND hwnd);
+
+    // Called for every message of a modal loop before dialog processing; true swallows it.
+    using PreTranslateHook = std::function<bool(HWND dialog, MSG* msg)>;
+    void setPreTranslateHook(PreTranslateHook hook) { preTranslate_ = std::move(hook); }
+
+    HWND desktop() const { return desktop_; }
+    HWND foreground = nullptr;
+    std::vector<HWND> open;  // dialogs in modal loops, in the order they opened (under the lock)
+
+    // Front-end helpers (any thread).
+    bool isSettled(HWND dialog);
+    std::vector<HWND> modalDialogs();
+    bool isModalOpen(HWND dialog);
+    void wakeAll();
+
+private:
+    Manager();
+    std::map<uintptr_t, std::unique_ptr<Window>> windows_;
+    uintptr_t nextHandle_ = 0x10010;
+    std::mutex threadsMu_;
+    std::map<std::thread::id, std::shared_ptr<ThreadState>> threads_;
+    CreateHook createHook_;
+    PreTranslateHook preTranslate_;
+    HWND desktop_ = nullptr;
+    bool aborted_ = false;
+};
+
+// Helpers shared by the window manager's parts.
+std::u16string toLower(std::u16string_view text);
+bool equalsNoCase(std::u16string_view a, std::u16string_view b);
+std::string toUtf8(std::u16string_view text);
+std::u16string fromUtf8(std::string_view text);
+Kind kindOfClass(std::u16string_view className);
+LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool isBuiltInProc(WNDPROC proc);
+void notifyTextChanged(HWND hwnd);
+void notifyProgressChanged(HWND hwnd);
+
+}  // namespace vantu::ui
