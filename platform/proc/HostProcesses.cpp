@@ -102,8 +102,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
                             fs::perm_options::add, ec);
     } else if (head.rfind("VANTU-STANDIN", 0) == 0) {
         const char* standin = std::getenv("VANTU_STANDIN");
-        exe = standin && *standin ? fs::path(standin) : root_ / "bin" / "standin";
-        if (!fs::exists(exe, ec)) return kFileNotFound;
+        exe = !req.standin.empty() ? req.standin : standin && *standin ? fs::path(standin) : fs::path();
+        if (exe.empty() || !fs::exists(exe, ec)) return kFileNotFound;
     } else {
         return kBadExeFormat;
     }

@@ -25,14 +25,15 @@ struct SpawnRequest {
     std::filesystem::path folder;                            // empty: the starter's current folder
     std::vector<std::pair<std::string, std::string>> env;   // set in the child over the inherited environment
     bool dropToInvokingUser = false;                         // medium integrity: run as SUDO_UID when root
+    std::filesystem::path standin;                           // the stand-in program for marked files
 };
 
 // The running programs of one host, under <host>/processes: a record file per started process. Finding and
 // ending programs only ever looks at these records, so nothing outside the host is seen or signalled.
 //
 // Program files: an ELF binary or a "#!" script runs itself; a file that starts with "VANTU-STANDIN" runs the
-// host's stand-in program (VANTU_STANDIN, else <host>/bin/standin) under the file's own name; anything else is
-// not a program (ERROR_BAD_EXE_FORMAT).
+// stand-in program (the request's, else VANTU_STANDIN) under the file's own name; anything else is not a program
+// (ERROR_BAD_EXE_FORMAT).
 class HostProcesses {
 public:
     explicit HostProcesses(std::filesystem::path hostRoot);

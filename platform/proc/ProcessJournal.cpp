@@ -10,7 +10,7 @@ namespace vantu::proc {
 ProcessJournal::ProcessJournal(const std::filesystem::path& hostRoot) : file_(fileOf(hostRoot)) {}
 
 std::filesystem::path ProcessJournal::fileOf(const std::filesystem::path& hostRoot) {
-    return hostRoot / "journal" / "processes.tsv";
+    return hostRoot / "log" / "journal.log";
 }
 
 void ProcessJournal::recordStart(const JournalEntry& e) const {

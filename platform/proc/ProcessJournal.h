@@ -23,7 +23,7 @@ struct JournalEntry {
     std::optional<uint32_t> exitCode;
 };
 
-// The host's process journal (<host>/journal/processes.tsv): an append-only record of every start, wait,
+// The host's process journal (<host>/log/journal.log): an append-only record of every start, wait,
 // priority change and exit, merged per process by entries().
 class ProcessJournal {
 public:

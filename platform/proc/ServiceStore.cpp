@@ -59,7 +59,7 @@ bool ServiceStore::sameName(const std::string& a, const std::string& b) {
 }
 
 ServiceStore::Transaction::Transaction(const ServiceStore& store)
-    : table_(store.table_), lock_(store.table_), records_(load(store.table_)) {}
+    : table_(store.table_), lock_(table_), records_(load(table_)) {}
 
 ServiceRecord* ServiceStore::Transaction::find(const std::string& name) {
     for (auto& r : records_)

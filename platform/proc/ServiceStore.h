@@ -42,7 +42,7 @@ public:
         bool commit();
 
     private:
-        const TableFile& table_;
+        TableFile table_;
         TableFile::Lock lock_;
         std::vector<ServiceRecord> records_;
     };

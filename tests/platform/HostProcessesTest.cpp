@@ -47,7 +47,7 @@ protected:
 
 TEST_F(HostProcessesTest, StartsFindsAndTerminatesOnlyItsOwnRecords) {
     HostProcesses procs(root_);
-    SpawnRequest req{script("Y4ProblemReporter.exe", "exec sleep 30"), "C:\\Y4ProblemReporter.exe", {"x"}, {}, {}, false};
+    SpawnRequest req{script("Y4ProblemReporter.exe", "exec sleep 30"), "C:\\Y4ProblemReporter.exe", {"x"}, {}, {}, false, {}};
     int pid = 0;
     ASSERT_EQ(procs.spawn(req, pid), 0u);
     children_.push_back(pid);
@@ -83,7 +83,7 @@ TEST_F(HostProcessesTest, StartErrorsAreWin32Codes) {
     };
     for (const auto& c : cases) {
         int pid = -1;
-        EXPECT_EQ(procs.spawn({c.file, "C:\\x.exe", {"x"}, c.folder, {}, false}, pid), c.error) << c.file;
+        EXPECT_EQ(procs.spawn({c.file, "C:\\x.exe", {"x"}, c.folder, {}, false, {}}, pid), c.error) << c.file;
         EXPECT_EQ(pid, 0);
     }
 }
@@ -93,7 +93,7 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     fs::path out = root_ / "out.txt";
     fs::path s = script("echo.exe", "echo \"$1|$2|$(pwd)|$VANTU_TEST_VAR\" > " + out.string());
     int pid = 0;
-    ASSERT_EQ(procs.spawn({s, "C:\\echo.exe", {"echo", "a b", "c"}, root_ / "drives", {{"VANTU_TEST_VAR", "v"}}, false},
+    ASSERT_EQ(procs.spawn({s, "C:\\echo.exe", {"echo", "a b", "c"}, root_ / "drives", {{"VANTU_TEST_VAR", "v"}}, false, {}},
                           pid),
               0u);
     children_.push_back(pid);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "installer/ProductIdentity.h"
+
+namespace Zorv {
+
+// The version this installer carries for its own package, chosen by the product identity.
+struct ProductVersion {
+    int32_t oemCode = 0;
+    int32_t edition = 0;
+    std::u16string version;      // major.minor.patch
+    std::u16string productCode;  // three letters
+    std::u16string build;        // build number and optional suffix
+
+    static ProductVersion of(const ProductIdentity& identity);
+};
+
+}  // namespace Zorv

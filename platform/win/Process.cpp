@@ -1,0 +1,560 @@
+#include "platform/win/ProcessApi.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "platform/host/Clock.h"
+#include "platform/host/Host.h"
+#include "platform/host/PathMap.h"
+#include "platform/host/Utf.h"
+#include "platform/proc/CommandLine.h"
+#include "platform/proc/HostProcesses.h"
+#include "platform/proc/ProcessJournal.h"
+#include "platform/proc/ProcessStart.h"
+#include "platform/win/WinError.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/KernelObject.h"
+
+using vantu::host::Clock;
+using vantu::host::fromUtf8;
+using vantu::host::toUtf8;
+
+namespace vantu::proc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+const char* priorityName(DWORD cls) {
+    switch (cls) {
+        case IDLE_PRIORITY_CLASS: return "idle";
+        case BELOW_NORMAL_PRIORITY_CLASS: return "below normal";
+        case ABOVE_NORMAL_PRIORITY_CLASS: return "above normal";
+        case HIGH_PRIORITY_CLASS: return "high";
+        case REALTIME_PRIORITY_CLASS: return "realtime";
+        default: return "normal";
+    }
+}
+
+DWORD priorityClassOf(DWORD flags) {
+    for (DWORD cls : {IDLE_PRIORITY_CLASS, BELOW_NORMAL_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS,
+                      ABOVE_NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS, REALTIME_PRIORITY_CLASS})
+        if (flags & cls) return cls;
+    return 0;
+}
+
+uint32_t exitCodeOfStatus(int status) {
+    if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        switch (WTERMSIG(status)) {
+            case SIGSEGV:
+            case SIGBUS: return 0xC0000005;
+            case SIGILL: return 0xC000001D;
+            case SIGFPE: return 0xC0000094;
+            default: return 1;
+        }
+    }
+    return 1;
+}
+
+// One process as its handles see it. A child of this process is reaped here (or, once no handle is left, by a
+// background waiter); any other process is watched through its kernel start time.
+class ProcessState {
+public:
+    ProcessState(fs::path root, int pid, uint64_t startTime, bool child)
+        : root_(std::move(root)), pid_(pid), startTime_(startTime), child_(child) {}
+
+    ~ProcessState() {
+        if (!child_ || ended_) return;
+        std::thread([root = root_, pid = pid_, start = startTime_] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            HostProcesses procs(root);
+            uint32_t code = procs.exitCodeOf(pid, start).value_or(exitCodeOfStatus(status));
+            ProcessJournal(root).recordExit(pid, code);
+            procs.forget(pid, start);
+        }).detach();
+    }
+
+    int pid() const { return pid_; }
+    uint64_t startTime() const { return startTime_; }
+    const fs::path& root() const { return root_; }
+
+    // True once the process has ended (its exit code known).
+    bool poll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_) return true;
+        HostProcesses procs(root_);
+        if (child_) {
+            int status = 0;
+            pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == 0) return false;
+            exitCode_ = procs.exitCodeOf(pid_, startTime_).value_or(r == pid_ ? exitCodeOfStatus(status) : 1);
+        } else {
+            bool gone = false;
+            uint64_t now = HostProcesses::startTimeOf(pid_, &gone);
+            if (now == startTime_ && !gone) return false;
+            exitCode_ = procs.exitCodeOf(pid_, startTime_).value_or(1);
+        }
+        ended_ = true;
+        if (child_) {
+            ProcessJournal(root_).recordExit(pid_, exitCode_);
+            procs.forget(pid_, startTime_);
+        }
+        return true;
+    }
+
+    std::optional<uint32_t> exitCode() {
+        if (!poll()) return std::nullopt;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return exitCode_;
+    }
+
+    // Waits in program time; polls the process a few hundred times a second of real time.
+    bool waitEnded(DWORD timeoutMs) {
+        auto deadline = timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
+        for (;;) {
+            if (poll()) return true;
+            auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) return false;
+            auto step = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(3), deadline - now);
+            std::this_thread::sleep_for(step);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    fs::path root_;
+    int pid_;
+    uint64_t startTime_;
+    bool child_;
+    bool ended_ = false;
+    uint32_t exitCode_ = STILL_ACTIVE;
+};
+
+std::mutex& statesMutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::map<int, std::weak_ptr<ProcessState>>& states() {
+    static auto* s = new std::map<int, std::weak_ptr<ProcessState>>;
+    return *s;
+}
+
+std::shared_ptr<ProcessState> stateFor(const fs::path& root, int pid, uint64_t startTime, bool child) {
+    std::lock_guard<std::mutex> lock(statesMutex());
+    auto& entry = states()[pid];
+    if (auto existing = entry.lock(); existing && existing->startTime() == startTime) return existing;
+    auto created = std::make_shared<ProcessState>(root, pid, startTime, child);
+    entry = created;
+    return created;
+}
+
+class ProcessObject : public win::KernelObject {
+public:
+    explicit ProcessObject(std::shared_ptr<ProcessState> state) : state(std::move(state)) {}
+    DWORD wait(DWORD timeoutMs) override {
+        ProcessJournal(state->root()).recordWait(state->pid(), "end", timeoutMs);
+        return state->waitEnded(timeoutMs) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    std::shared_ptr<ProcessState> state;
+};
+
+class ThreadObject : public win::KernelObject {
+public:
+    explicit ThreadObject(std::shared_ptr<ProcessState> state) : state(std::move(state)) {}
+    DWORD wait(DWORD timeoutMs) override { return state->waitEnded(timeoutMs) ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
+    std::shared_ptr<ProcessState> state;
+};
+
+class TokenObject : public win::KernelObject {
+public:
+    explicit TokenObject(std::string integrity, bool primary) : integrity(std::move(integrity)), primary(primary) {}
+    std::string integrity;
+    bool primary;
+};
+
+class SnapshotObject : public win::KernelObject {
+public:
+    std::vector<PROCESSENTRY32W> entries;
+    size_t next = 0;
+};
+
+// SIDs made by ConvertStringSidToSidW, in their binary layout.
+std::mutex& sidsMutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::set<void*>& sids() {
+    static auto* s = new std::set<void*>;
+    return *s;
+}
+
+std::string integrityOfRid(uint32_t rid) {
+    if (rid < 0x1000) return "untrusted";
+    if (rid < 0x2000) return "low";
+    if (rid < 0x3000) return "medium";
+    if (rid < 0x4000) return "high";
+    return "system";
+}
+
+}  // namespace
+
+void markInputIdle() {
+    auto root = host::Host::root();
+    if (!root) return;
+    HostProcesses(*root).markIdle(::getpid(), HostProcesses::startTimeOf(::getpid()));
+}
+
+void reapWhenEnded(int pid) {
+    auto root = host::Host::root();
+    if (root) stateFor(*root, pid, HostProcesses::startTimeOf(pid), true);
+}
+
+const char* currentIntegrity() {
+    static const std::string label = [] {
+        const char* v = std::getenv("VANTU_INTEGRITY");
+        return std::string(v && *v ? v : "high");
+    }();
+    return label.c_str();
+}
+
+}  // namespace vantu::proc
+
+using namespace vantu::proc;
+
+namespace {
+
+BOOL startProcess(const std::string& integrity, const char* how, LPCWSTR applicationName, LPWSTR commandLine,
+                  DWORD creationFlags, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                  LPPROCESS_INFORMATION info) {
+    StartRequest req;
+    if (applicationName) req.applicationName = vantu::host::wideString(applicationName);
+    if (commandLine) req.commandLine = vantu::host::wideString(commandLine);
+    if (currentDirectory) req.currentDirectory = vantu::host::wideString(currentDirectory);
+    req.hasCurrentDirectory = currentDirectory != nullptr;
+    req.showWindow = startupInfo && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : -1;
+    DWORD cls = priorityClassOf(creationFlags);
+    req.priority = cls ? priorityName(cls) : "normal";
+    req.integrity = integrity;
+    req.how = how;
+    StartResult result;
+    DWORD error = startProgram(req, result);
+    if (error != 0) {
+        SetLastError(error);
+        return FALSE;
+    }
+    auto state = stateFor(result.root, result.pid, result.startTime, true);
+    if (info) {
+        info->hProcess = vantu::win::HandleTable::add(std::make_shared<ProcessObject>(state));
+        info->hThread = vantu::win::HandleTable::add(std::make_shared<ThreadObject>(state));
+        info->dwProcessId = static_cast<DWORD>(result.pid);
+        info->dwThreadId = static_cast<DWORD>(result.pid);
+    }
+    return TRUE;
+}
+
+std::shared_ptr<ProcessObject> processOf(HANDLE h) {
+    auto p = vantu::win::HandleTable::getAs<ProcessObject>(h);
+    if (!p) SetLastError(ERROR_INVALID_HANDLE);
+    return p;
+}
+
+}  // namespace
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD creationFlags, LPVOID, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                    LPPROCESS_INFORMATION processInformation) {
+    return startProcess(currentIntegrity(), "CreateProcess", applicationName, commandLine, creationFlags,
+                        currentDirectory, startupInfo, processInformation);
+}
+
+BOOL CreateProcessAsUserW(HANDLE token, LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
+                          LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags, LPVOID, LPCWSTR currentDirectory,
+                          LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
+    auto t = vantu::win::HandleTable::getAs<TokenObject>(token);
+    if (!t || !t->primary) {
+        SetLastError(t ? 1309 /* ERROR_NO_IMPERSONATION_TOKEN */ : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return startProcess(t->integrity, "CreateProcessAsUser", applicationName, commandLine, creationFlags,
+                        currentDirectory, startupInfo, processInformation);
+}
+
+DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs) {
+    auto p = processOf(process);
+    if (!p) return WAIT_FAILED;
+    auto& s = *p->state;
+    ProcessJournal(s.root()).recordWait(s.pid(), "idle", timeoutMs);
+    HostProcesses procs(s.root());
+    auto deadline =
+        timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
+    for (;;) {
+        if (procs.isIdle(s.pid(), s.startTime()) || s.poll()) return 0;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(3), deadline - now));
+    }
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    if (!exitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (process == kCurrentProcess) {
+        *exitCode = STILL_ACTIVE;
+        return TRUE;
+    }
+    auto p = processOf(process);
+    if (!p) return FALSE;
+    *exitCode = p->state->exitCode().value_or(STILL_ACTIVE);
+    return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    if (process == kCurrentProcess) ExitProcess(exitCode);
+    auto p = processOf(process);
+    if (!p) return FALSE;
+    auto& s = *p->state;
+    HostProcesses procs(s.root());
+    ProcessRecord r;
+    r.pid = s.pid();
+    r.startTime = s.startTime();
+    if (s.poll() || !procs.terminate(r, exitCode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+    auto root = vantu::host::Host::root();
+    std::optional<ProcessRecord> r;
+    if (root) r = HostProcesses(*root).find(static_cast<int>(processId));
+    if (!r) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool child = r->parentPid == ::getpid();
+    return vantu::win::HandleTable::add(std::make_shared<ProcessObject>(stateFor(*root, r->pid, r->startTime, child)));
+}
+
+HANDLE GetCurrentProcess() { return kCurrentProcess; }
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+DWORD GetProcessId(HANDLE process) {
+    if (process == kCurrentProcess) return GetCurrentProcessId();
+    auto p = processOf(process);
+    return p ? static_cast<DWORD>(p->state->pid()) : 0;
+}
+
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
+    if (priorityClassOf(priorityClass) != priorityClass) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto root = vantu::host::Host::root();
+    int pid = ::getpid();
+    if (process != kCurrentProcess) {
+        auto p = processOf(process);
+        if (!p) return FALSE;
+        pid = p->state->pid();
+    }
+    if (root) ProcessJournal(*root).recordPriority(pid, priorityName(priorityClass));
+    return TRUE;
+}
+
+DWORD GetPriorityClass(HANDLE) { return NORMAL_PRIORITY_CLASS; }
+
+LPWSTR GetCommandLineW() {
+    static std::u16string* line = [] {
+        const char* v = std::getenv("VANTU_CMDLINE");
+        if (v) return new std::u16string(fromUtf8(v));
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string text;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\0', start);
+            if (end == std::string::npos) end = all.size();
+            if (!text.empty()) text += u' ';
+            text += quoteArgument(fromUtf8(all.substr(start, end - start)));
+            start = end + 1;
+        }
+        return new std::u16string(text);
+    }();
+    return line->data();
+}
+
+void ExitProcess(UINT exitCode) {
+    if (auto root = vantu::host::Host::root()) {
+        int pid = ::getpid();
+        HostProcesses(*root).recordExitCode(pid, HostProcesses::startTimeOf(pid), exitCode);
+    }
+    std::exit(static_cast<int>(exitCode & 0xFF));
+}
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
+    auto snap = std::make_shared<SnapshotObject>();
+    auto root = vantu::host::Host::root();
+    if ((flags & TH32CS_SNAPPROCESS) && root) {
+        for (const auto& r : HostProcesses(*root).running()) {
+            PROCESSENTRY32W e{};
+            e.dwSize = sizeof e;
+            e.th32ProcessID = static_cast<DWORD>(r.pid);
+            e.th32ParentProcessID = static_cast<DWORD>(r.parentPid);
+            e.cntThreads = 1;
+            std::u16string name(fileNameOf(fromUtf8(r.image)));
+            name.resize(std::min<size_t>(name.size(), MAX_PATH - 1));
+            std::copy(name.begin(), name.end(), e.szExeFile);
+            snap->entries.push_back(e);
+        }
+    }
+    return vantu::win::HandleTable::add(snap);
+}
+
+static BOOL nextEntry(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first) {
+    auto s = vantu::win::HandleTable::getAs<SnapshotObject>(snapshot);
+    if (!s || !entry || entry->dwSize < sizeof(PROCESSENTRY32W)) {
+        SetLastError(s ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (first) s->next = 0;
+    if (s->next >= s->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *entry = s->entries[s->next++];
+    return TRUE;
+}
+
+BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry) { return nextEntry(snapshot, entry, true); }
+BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) { return nextEntry(snapshot, entry, false); }
+
+BOOL OpenProcessToken(HANDLE process, DWORD, PHANDLE token) {
+    if (!token || process != kCurrentProcess) {
+        SetLastError(token ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *token = vantu::win::HandleTable::add(std::make_shared<TokenObject>(currentIntegrity(), true));
+    return TRUE;
+}
+
+BOOL DuplicateTokenEx(HANDLE existingToken, DWORD, LPSECURITY_ATTRIBUTES, SECURITY_IMPERSONATION_LEVEL,
+                      TOKEN_TYPE type, PHANDLE newToken) {
+    auto t = vantu::win::HandleTable::getAs<TokenObject>(existingToken);
+    if (!t || !newToken) {
+        SetLastError(t ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *newToken = vantu::win::HandleTable::add(std::make_shared<TokenObject>(t->integrity, type == TokenPrimary));
+    return TRUE;
+}
+
+static bool isOwnSid(PSID sid) {
+    std::lock_guard<std::mutex> lock(sidsMutex());
+    return sid && sids().count(sid);
+}
+
+BOOL SetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID information, DWORD length) {
+    auto t = vantu::win::HandleTable::getAs<TokenObject>(token);
+    if (!t) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (infoClass != TokenIntegrityLevel || !information) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* label = static_cast<TOKEN_MANDATORY_LABEL*>(information);
+    if (!isOwnSid(label->Label.Sid) || !(label->Label.Attributes & SE_GROUP_INTEGRITY) ||
+        length < GetLengthSid(label->Label.Sid) + 8) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto* bytes = static_cast<const BYTE*>(label->Label.Sid);
+    uint32_t rid = 0;
+    std::memcpy(&rid, bytes + 8, 4);
+    t->integrity = integrityOfRid(rid);
+    return TRUE;
+}
+
+BOOL ConvertStringSidToSidW(LPCWSTR sidText, PSID* sid) {
+    if (!sidText || !sid) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // "S-1-<authority>-<sub>-…"
+    std::string text = toUtf8(vantu::host::wideString(sidText));
+    std::vector<uint64_t> parts;
+    if (text.rfind("S-1-", 0) != 0) {
+        SetLastError(1337 /* ERROR_INVALID_SID */);
+        return FALSE;
+    }
+    size_t pos = 4;
+    while (pos <= text.size()) {
+        size_t dash = text.find('-', pos);
+        std::string part = text.substr(pos, dash == std::string::npos ? std::string::npos : dash - pos);
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) {
+            SetLastError(1337);
+            return FALSE;
+        }
+        parts.push_back(std::strtoull(part.c_str(), nullptr, 10));
+        if (dash == std::string::npos) break;
+        pos = dash + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 16) {
+        SetLastError(1337);
+        return FALSE;
+    }
+    size_t count = parts.size() - 1;
+    auto* bytes = new BYTE[8 + 4 * count]();
+    bytes[0] = 1;
+    bytes[1] = static_cast<BYTE>(count);
+    for (int i = 0; i < 6; ++i) bytes[2 + i] = static_cast<BYTE>(parts[0] >> (8 * (5 - i)));
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = static_cast<uint32_t>(parts[i + 1]);
+        std::memcpy(bytes + 8 + 4 * i, &v, 4);
+    }
+    {
+        std::lock_guard<std::mutex> lock(sidsMutex());
+        sids().insert(bytes);
+    }
+    *sid = bytes;
+    return TRUE;
+}
+
+DWORD GetLengthSid(PSID sid) {
+    if (!sid) return 0;
+    return 8 + 4 * static_cast<const BYTE*>(sid)[1];
+}
+
+HANDLE LocalFree(HANDLE memory) {
+    if (!memory) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(sidsMutex());
+        if (!sids().erase(memory)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return memory;
+        }
+    }
+    delete[] static_cast<BYTE*>(memory);
+    return nullptr;
+}

@@ -1,0 +1,169 @@
+#include "platform/win/ShellApi.h"
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/host/PathMap.h"
+#include "platform/host/Utf.h"
+#include "platform/proc/CommandLine.h"
+#include "platform/proc/ProcessStart.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/HandleApi.h"
+#include "platform/win/KernelObject.h"
+#include "platform/win/ProcessApi.h"
+
+using namespace vantu::proc;
+using vantu::host::PathMap;
+using vantu::host::wideString;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int shellError(DWORD e) {
+    switch (e) {
+        case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY: return SE_ERR_PNF;
+        case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
+        case ERROR_BAD_EXE_FORMAT: return SE_ERR_NOASSOC;
+        default: return SE_ERR_OOM;
+    }
+}
+
+std::vector<std::u16string> splitList(LPCWSTR list) {
+    std::vector<std::u16string> out;
+    if (!list) return out;
+    while (*list) {
+        std::u16string item = wideString(list);
+        list += item.size() + 1;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+// Host paths of one source entry (its last component may hold wildcards).
+DWORD expand(const std::u16string& source, std::vector<fs::path>& out) {
+    std::string hostPath;
+    DWORD e = PathMap::toHost(source, hostPath, nullptr, true);
+    if (e != 0) return e;
+    fs::path p(hostPath);
+    std::string pattern = p.filename().string();
+    if (pattern.find_first_of("*?") == std::string::npos) {
+        std::error_code ec;
+        if (!fs::exists(p, ec)) return ERROR_FILE_NOT_FOUND;
+        out.push_back(p);
+        return 0;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::u16string name = vantu::host::fromUtf8(it->path().filename().string());
+        std::u16string pat = vantu::host::fromUtf8(pattern);
+        // '*' and '?' without regard to case.
+        std::function<bool(size_t, size_t)> match = [&](size_t i, size_t j) -> bool {
+            if (j == pat.size()) return i == name.size();
+            if (pat[j] == u'*') return match(i, j + 1) || (i < name.size() && match(i + 1, j));
+            if (i == name.size()) return false;
+            if (pat[j] != u'?' && vantu::host::foldChar(pat[j]) != vantu::host::foldChar(name[i])) return false;
+            return match(i + 1, j + 1);
+        };
+        if (match(0, 0)) out.push_back(it->path());
+    }
+    return 0;
+}
+
+}  // namespace
+
+BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
+    if (!info || info->cbSize < sizeof(SHELLEXECUTEINFOW) || !info->lpFile) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string file = wideString(info->lpFile);
+    std::u16string params = info->lpParameters ? wideString(info->lpParameters) : u"";
+    std::u16string image;
+    DWORD error = resolveProgram(file, image);
+    StartRequest req;
+    StartResult result;
+    if (error == 0) {
+        req.commandLine = quoteArgument(image) + (params.empty() ? u"" : u" " + params);
+        req.journalLine = file + (params.empty() ? u"" : u" " + params);
+        if (info->lpDirectory && *info->lpDirectory) {
+            req.currentDirectory = wideString(info->lpDirectory);
+            req.hasCurrentDirectory = true;
+        }
+        req.showWindow = info->nShow;
+        req.integrity = currentIntegrity();
+        req.how = "ShellExecute";
+        error = startProgram(req, result);
+    }
+    if (error != 0) {
+        info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(shellError(error)));
+        SetLastError(error);
+        return FALSE;
+    }
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(result.pid));
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {
+        info->hProcess = process;
+    } else if (process) {
+        CloseHandle(process);
+    }
+    return TRUE;
+}
+
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.hwnd = hwnd;
+    info.lpVerb = verb;
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.lpDirectory = directory;
+    info.nShow = show;
+    ShellExecuteExW(&info);
+    return info.hInstApp;
+}
+
+int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
+    if (!op || !op->pFrom) return ERROR_INVALID_PARAMETER;
+    std::vector<fs::path> sources;
+    for (const auto& s : splitList(op->pFrom))
+        if (DWORD e = expand(s, sources)) return static_cast<int>(e);
+    std::error_code ec;
+    if (op->wFunc == FO_DELETE) {
+        for (const auto& s : sources) {
+            fs::remove_all(s, ec);
+            if (ec) return ERROR_ACCESS_DENIED;
+        }
+        return 0;
+    }
+    if (op->wFunc != FO_COPY) return ERROR_CALL_NOT_IMPLEMENTED;
+    auto targets = splitList(op->pTo);
+    if (targets.size() != 1) return ERROR_INVALID_PARAMETER;
+    std::string to;
+    if (DWORD e = PathMap::toHost(targets[0], to)) return static_cast<int>(e);
+    bool intoFolder = fs::is_directory(to, ec);
+    if (!intoFolder && sources.size() > 1) {
+        if (!fs::create_directories(to, ec) && ec) return ERROR_PATH_NOT_FOUND;
+        intoFolder = true;
+    }
+    for (const auto& s : sources) {
+        fs::path dest = intoFolder ? fs::path(to) / s.filename() : fs::path(to);
+        if (!fs::is_directory(dest.parent_path(), ec)) fs::create_directories(dest.parent_path(), ec);
+        fs::copy(s, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (ec) return ERROR_ACCESS_DENIED;
+    }
+    return 0;
+}
+
+int SHCreateDirectoryExW(HWND, LPCWSTR path, const SECURITY_ATTRIBUTES*) {
+    if (!path) return ERROR_BAD_PATHNAME;
+    std::string hostPath;
+    if (DWORD e = PathMap::toHost(wideString(path), hostPath)) return static_cast<int>(e);
+    std::error_code ec;
+    if (fs::exists(hostPath, ec)) return fs::is_directory(hostPath, ec) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
+    fs::create_directories(hostPath, ec);
+    return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
