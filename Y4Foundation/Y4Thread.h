@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <unordered_map>
+
+#include "Y4Foundation/Y4Lock.h"
+#include "Y4Foundation/Y4Object.h"
+#include "Y4Foundation/Y4String.h"
+
+namespace Zorv {
+
+class Y4ThreadManager;
+
+// Life-cycle notifications, posted through the default notification centre.
+extern const Y4String Y4ThreadStartingNotification;
+extern const Y4String Y4ThreadStartedNotification;
+extern const Y4String Y4ThreadFinishedNotification;
+extern const Y4String Y4ThreadTerminatedNotification;
+extern const Y4String Y4ThreadRegisteredNotification;
+extern const Y4String Y4ThreadUnregisteredNotification;
+
+// Base of every worker thread: a subclass supplies threadMain and, where it needs them, the hooks. Every stage runs
+// under the guarded invocation, so an escaping exception leaves a crash report and reaches the handlers.
+class Y4Thread : public Y4Object {
+public:
+    enum State : int { kIdle = 0, kStarting = 1, kRunning = 2, kFinished = 5 };
+
+    // Windows thread priority levels; the level a thread would get is recorded, never applied to the scheduler.
+    enum Priority : int {
+        kPriorityLowest = -2,
+        kPriorityBelowNormal = -1,
+        kPriorityNormal = 0,
+        kPriorityAboveNormal = 1,
+        kPriorityHighest = 2,
+        kPriorityTimeCritical = 15,
+    };
+
+    Y4Thread(const Y4String& name, Y4ThreadManager* manager = nullptr);
+    // Joins a thread that still runs on this object (the owner should have done so with waitUntilFinished).
+    ~Y4Thread() override;
+    Y4Thread(const Y4Thread&) = delete;
+    Y4Thread& operator=(const Y4Thread&) = delete;
+
+    bool run(bool waitUntilStarted = false);
+    void stop();
+    bool isRunning() const;
+    // Returns once the thread has left this object for good, so the owner may destroy it right after.
+    void waitUntilFinished();
+    void applyPriority(std::uint32_t priority, int mode);
+    static void sleep(std::uint32_t milliseconds);
+    static int priorityLevel(std::uint32_t priority, int mode);
+
+    const Y4String& name() const { return name_; }
+    int state() const { return state_.load(); }
+    std::uint32_t threadId() const { return threadId_.load(); }
+    bool hasHandle() const { return handleRecorded_.load(); }
+    std::uint32_t priority() const { return priority_.load(); }
+    int priorityMode() const { return priorityMode_.load(); }
+    // The priority level last set on the running thread (normal until then).
+    int appliedPriority() const { return appliedPriority_.load(); }
+    void setAffinityMask(std::uintptr_t mask) { affinityMask_ = mask; }
+    Y4ThreadManager* manager() const { return manager_; }
+
+    Y4String toString() const override;
+
+protected:
+    virtual void threadWillStart() {}
+    virtual void threadDidStart() {}
+    virtual void threadMain() = 0;
+    virtual void threadStopRequested() {}
+    virtual void threadDidFinish() {}
+    virtual void threadDidTerminate() {}
+
+private:
+    void startingStage();
+    void registerStage();
+    void bodyStage();
+    void terminateStage();
+    void threadEntry();
+    void setState(int state);
+    void post(const Y4String& name);
+
+    std::atomic<std::uint32_t> threadId_{0};
+    std::thread handle_;
+    Y4String name_;
+    std::atomic<std::uint32_t> priority_{50};
+    std::atomic<int> priorityMode_{0};
+    std::atomic<int> appliedPriority_{kPriorityNormal};
+    std::uintptr_t affinityMask_ = 0;
+    Y4ThreadManager* manager_;
+    std::atomic<int> state_{kIdle};
+    Y4Lock stateLock_;
+    std::atomic<bool> handleRecorded_{false};
+};
+
+}  // namespace Zorv
