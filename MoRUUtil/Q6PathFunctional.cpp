@@ -4,7 +4,7 @@
 
 #include "MoRUGeneric/console_logger.h"
 #include "platform/win/FileApi.h"
-#include "platform/win/Module.h"
+#include "platform/win/ModuleApi.h"
 #include "platform/win/Shlwapi.h"
 
 namespace Zorv::moru {

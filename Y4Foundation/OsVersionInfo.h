@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/win/Version.h"
+#include "platform/win/SysInfoApi.h"
 
 namespace Zorv {
 

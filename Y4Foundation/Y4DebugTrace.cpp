@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win/Debug.h"
+#include "platform/win/DebugApi.h"
 
 namespace Zorv {
 

@@ -5,7 +5,7 @@
 
 #include "Y4Foundation/Y4NotificationCenter.h"
 #include "Y4Foundation/Y4ThreadManager.h"
-#include "platform/win/Thread.h"
+#include "platform/win/SyncApi.h"
 
 namespace Zorv {
 
@@ -45,7 +45,7 @@ bool Y4Thread::run(bool waitUntilStarted) {
         if (isRunning()) return false;
         handle_.join();
     }
-    if (!safeInvoke(static_cast<void (Y4Object::*)()>(&Y4Thread::startingStage))) {
+    if (!safeInvoke(&Y4Thread::startingStage)) {
         setState(kIdle);
         return false;
     }
@@ -60,7 +60,7 @@ bool Y4Thread::run(bool waitUntilStarted) {
     }
     handleRecorded_.store(true);
     if (waitUntilStarted) {
-        while (state_.load() == kStarting) std::this_thread::yield();
+        while (state_.load() == kStarting) SwitchToThread();
     }
     return true;
 }
@@ -72,10 +72,10 @@ void Y4Thread::startingStage() {
 }
 
 void Y4Thread::threadEntry() {
-    if (safeInvoke(static_cast<void (Y4Object::*)()>(&Y4Thread::registerStage))) {
-        safeInvoke(static_cast<void (Y4Object::*)()>(&Y4Thread::bodyStage));
+    if (safeInvoke(&Y4Thread::registerStage)) {
+        safeInvoke(&Y4Thread::bodyStage);
     }
-    safeInvoke(static_cast<void (Y4Object::*)()>(&Y4Thread::terminateStage));
+    safeInvoke(&Y4Thread::terminateStage);
 }
 
 void Y4Thread::registerStage() {
@@ -120,15 +120,15 @@ void Y4Thread::waitUntilFinished() {
 
 int Y4Thread::priorityLevel(std::uint32_t priority, int mode) {
     if (mode == 1) {
-        if (priority >= 99) return kPriorityTimeCritical;
-        if (priority >= 50) return kPriorityHighest;
-        if (priority >= 1) return kPriorityAboveNormal;
-        return kPriorityNormal;
+        if (priority >= 99) return THREAD_PRIORITY_TIME_CRITICAL;
+        if (priority >= 50) return THREAD_PRIORITY_HIGHEST;
+        if (priority >= 1) return THREAD_PRIORITY_ABOVE_NORMAL;
+        return THREAD_PRIORITY_NORMAL;
     }
-    if (priority >= 99) return kPriorityAboveNormal;
-    if (priority >= 50) return kPriorityNormal;
-    if (priority >= 1) return kPriorityBelowNormal;
-    return kPriorityLowest;
+    if (priority >= 99) return THREAD_PRIORITY_ABOVE_NORMAL;
+    if (priority >= 50) return THREAD_PRIORITY_NORMAL;
+    if (priority >= 1) return THREAD_PRIORITY_BELOW_NORMAL;
+    return THREAD_PRIORITY_LOWEST;
 }
 
 void Y4Thread::applyPriority(std::uint32_t priority, int mode) {

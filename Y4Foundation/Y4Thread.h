@@ -8,6 +8,7 @@
 #include "Y4Foundation/Y4Lock.h"
 #include "Y4Foundation/Y4Object.h"
 #include "Y4Foundation/Y4String.h"
+#include "platform/win/ThreadApi.h"
 
 namespace Zorv {
 
@@ -27,15 +28,6 @@ class Y4Thread : public Y4Object {
 public:
     enum State : int { kIdle = 0, kStarting = 1, kRunning = 2, kFinished = 5 };
 
-    // Windows thread priority levels; the level a thread would get is recorded, never applied to the scheduler.
-    enum Priority : int {
-        kPriorityLowest = -2,
-        kPriorityBelowNormal = -1,
-        kPriorityNormal = 0,
-        kPriorityAboveNormal = 1,
-        kPriorityHighest = 2,
-        kPriorityTimeCritical = 15,
-    };
 
     Y4Thread(const Y4String& name, Y4ThreadManager* manager = nullptr);
     // Joins a thread that still runs on this object (the owner should have done so with waitUntilFinished).
@@ -58,7 +50,8 @@ public:
     bool hasHandle() const { return handleRecorded_.load(); }
     std::uint32_t priority() const { return priority_.load(); }
     int priorityMode() const { return priorityMode_.load(); }
-    // The priority level last set on the running thread (normal until then).
+    // The THREAD_PRIORITY_ level last set on the running thread (normal until then); the host's scheduler is left
+    // alone.
     int appliedPriority() const { return appliedPriority_.load(); }
     void setAffinityMask(std::uintptr_t mask) { affinityMask_ = mask; }
     Y4ThreadManager* manager() const { return manager_; }
@@ -87,7 +80,7 @@ private:
     Y4String name_;
     std::atomic<std::uint32_t> priority_{50};
     std::atomic<int> priorityMode_{0};
-    std::atomic<int> appliedPriority_{kPriorityNormal};
+    std::atomic<int> appliedPriority_{THREAD_PRIORITY_NORMAL};
     std::uintptr_t affinityMask_ = 0;
     Y4ThreadManager* manager_;
     std::atomic<int> state_{kIdle};

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/win/WinError.h"
+#include "platform/win/ErrorApi.h"
 
 namespace {
 

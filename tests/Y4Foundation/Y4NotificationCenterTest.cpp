@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Y4Foundation/Y4Thread.h"
 #include "Y4Foundation/Y4ThreadManager.h"
 
 namespace Zorv {

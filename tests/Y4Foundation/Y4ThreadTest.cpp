@@ -243,12 +243,12 @@ TEST(Y4ThreadTest, PriorityIsRecordedByTheTable) {
         int level;
     };
     const Row rows[] = {
-        {100, 1, Y4Thread::kPriorityTimeCritical}, {99, 1, Y4Thread::kPriorityTimeCritical},
-        {98, 1, Y4Thread::kPriorityHighest},       {50, 1, Y4Thread::kPriorityHighest},
-        {49, 1, Y4Thread::kPriorityAboveNormal},   {1, 1, Y4Thread::kPriorityAboveNormal},
-        {0, 1, Y4Thread::kPriorityNormal},         {0xFFFFFFFF, 0, Y4Thread::kPriorityAboveNormal},
-        {99, 0, Y4Thread::kPriorityAboveNormal},   {50, 2, Y4Thread::kPriorityNormal},
-        {49, 0, Y4Thread::kPriorityBelowNormal},   {0, 7, Y4Thread::kPriorityLowest},
+        {100, 1, THREAD_PRIORITY_TIME_CRITICAL}, {99, 1, THREAD_PRIORITY_TIME_CRITICAL},
+        {98, 1, THREAD_PRIORITY_HIGHEST},       {50, 1, THREAD_PRIORITY_HIGHEST},
+        {49, 1, THREAD_PRIORITY_ABOVE_NORMAL},   {1, 1, THREAD_PRIORITY_ABOVE_NORMAL},
+        {0, 1, THREAD_PRIORITY_NORMAL},         {0xFFFFFFFF, 0, THREAD_PRIORITY_ABOVE_NORMAL},
+        {99, 0, THREAD_PRIORITY_ABOVE_NORMAL},   {50, 2, THREAD_PRIORITY_NORMAL},
+        {49, 0, THREAD_PRIORITY_BELOW_NORMAL},   {0, 7, THREAD_PRIORITY_LOWEST},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(Y4Thread::priorityLevel(r.priority, r.mode), r.level) << r.priority << "/" << r.mode;
@@ -258,11 +258,11 @@ TEST(Y4ThreadTest, PriorityIsRecordedByTheTable) {
     thread.applyPriority(99, 1);  // not running: stored only
     EXPECT_EQ(thread.priority(), 99u);
     EXPECT_EQ(thread.priorityMode(), 1);
-    EXPECT_EQ(thread.appliedPriority(), Y4Thread::kPriorityNormal);
+    EXPECT_EQ(thread.appliedPriority(), THREAD_PRIORITY_NORMAL);
     ASSERT_TRUE(thread.run(true));
-    EXPECT_EQ(thread.appliedPriority(), Y4Thread::kPriorityTimeCritical);  // applied by the register stage
+    EXPECT_EQ(thread.appliedPriority(), THREAD_PRIORITY_TIME_CRITICAL);  // applied by the register stage
     thread.applyPriority(0, 0);
-    EXPECT_EQ(thread.appliedPriority(), Y4Thread::kPriorityLowest);
+    EXPECT_EQ(thread.appliedPriority(), THREAD_PRIORITY_LOWEST);
     thread.release = true;
     thread.waitUntilFinished();
 }
