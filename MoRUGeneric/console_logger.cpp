@@ -19,11 +19,16 @@ WORD console_logger::level_attribute(int level) {
     switch (level) {
         case 0:
         case 1:
-        case 2: return 12;
-        case 3: return 13;
-        case 4: return 14;
-        case 5: return 10;
-        default: return 7;
+        case 2:
+            return 12;
+        case 3:
+            return 13;
+        case 4:
+            return 14;
+        case 5:
+            return 10;
+        default:
+            return 7;
     }
 }
 

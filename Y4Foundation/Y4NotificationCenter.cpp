@@ -4,7 +4,6 @@
 
 namespace Zorv {
 
-
 Y4NotificationCenter::Y4NotificationCenter() = default;
 
 Y4NotificationCenter::~Y4NotificationCenter() = default;

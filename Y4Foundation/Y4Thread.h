@@ -28,7 +28,6 @@ class Y4Thread : public Y4Object {
 public:
     enum State : int { kIdle = 0, kStarting = 1, kRunning = 2, kFinished = 5 };
 
-
     Y4Thread(const Y4String& name, Y4ThreadManager* manager = nullptr);
     // Joins a thread that still runs on this object (the owner should have done so with waitUntilFinished).
     ~Y4Thread() override;

@@ -8,7 +8,6 @@
 
 namespace Zorv {
 
-
 Y4ThreadManager::Y4ThreadManager(const Y4String& name) : name_(name) {}
 
 Y4ThreadManager::~Y4ThreadManager() = default;

@@ -43,10 +43,15 @@ HWND GetConsoleWindow() {
 
 HANDLE GetStdHandle(DWORD which) {
     switch (which) {
-        case STD_INPUT_HANDLE: return &inputConsole;
-        case STD_OUTPUT_HANDLE: return &outputConsole;
-        case STD_ERROR_HANDLE: return &errorConsole;
-        default: SetLastError(ERROR_INVALID_HANDLE); return INVALID_HANDLE_VALUE;
+        case STD_INPUT_HANDLE:
+            return &inputConsole;
+        case STD_OUTPUT_HANDLE:
+            return &outputConsole;
+        case STD_ERROR_HANDLE:
+            return &errorConsole;
+        default:
+            SetLastError(ERROR_INVALID_HANDLE);
+            return INVALID_HANDLE_VALUE;
     }
 }
 

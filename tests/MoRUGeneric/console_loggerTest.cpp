@@ -1,10 +1,9 @@
-#include "MoRUGeneric/console_logger.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "MoRUGeneric/console_logger.h"
 #include "platform/win/Console.h"
 
 namespace Zorv::moru {
@@ -65,7 +64,9 @@ TEST(console_loggerTest, KeepsTheBackgroundAndRestoresTheAttributes) {
 }
 
 TEST(console_loggerTest, WritesUtf8) {
-    EXPECT_EQ(written(true, 6, u"Gr\u00fc\u00dfe \u65e5"), "\033[0mGr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\033[0m");
+    EXPECT_EQ(written(true, 6, u"Gr\u00fc\u00dfe \u65e5"),
+              "\033[0mGr\xc3\xbc\xc3\x9f"
+              "e \xe6\x97\xa5\033[0m");
 }
 
 std::vector<std::pair<int, std::u16string>> captured;

@@ -1,8 +1,8 @@
-#include "MoRUGeneric/primitive_buf.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "MoRUGeneric/primitive_buf.h"
 
 namespace Zorv::moru {
 namespace {

@@ -1,9 +1,8 @@
-#include "MoRUGeneric/tstring_.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "MoRUGeneric/tstring_.h"
 #include "Y4Foundation/Y4String.h"
 
 namespace Zorv::gr1 {
@@ -45,7 +44,9 @@ TEST(tstring_Test, NullTextIsEmpty) {
 TEST(tstring_Test, MultiByteRoundTrip) {
     tstring s(u"Gr\u00fc\u00dfe \U0001F600");
     std::string bytes = s.toMultiByte();
-    EXPECT_EQ(bytes, "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80");
+    EXPECT_EQ(bytes,
+              "Gr\xc3\xbc\xc3\x9f"
+              "e \xf0\x9f\x98\x80");
     tstring back;
     back.assignMultiByte(bytes);
     EXPECT_EQ(back, s);

@@ -1,11 +1,10 @@
-#include "MoRUUtil/Q6Registry.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "MoRUGeneric/console_logger.h"
+#include "MoRUUtil/Q6Registry.h"
 #include "tests/support/TestHost.h"
 
 namespace Zorv::moru {

@@ -1,9 +1,8 @@
-#include "Y4Foundation/OsVersionInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Y4Foundation/OsVersionInfo.h"
 #include "tests/support/TestHost.h"
 
 namespace Zorv {

@@ -1,9 +1,8 @@
-#include "Y4Foundation/Y4DebugTrace.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Y4Foundation/Y4DebugTrace.h"
 #include "tests/support/TestHost.h"
 
 namespace Zorv {

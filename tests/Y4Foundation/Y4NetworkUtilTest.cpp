@@ -1,9 +1,8 @@
-#include "Y4Foundation/Y4NetworkUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Y4Foundation/Y4NetworkUtil.h"
 #include "platform/net/NetworkSource.h"
 #include "platform/win/Registry.h"
 #include "tests/support/TestHost.h"

@@ -1,10 +1,9 @@
-#include "Y4Foundation/Y4NotificationCenter.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Y4Foundation/Y4NotificationCenter.h"
 #include "Y4Foundation/Y4Thread.h"
 #include "Y4Foundation/Y4ThreadManager.h"
 
@@ -69,7 +68,8 @@ TEST(Y4NotificationCenterTest, RemovedObserverIsNoLongerCalled) {
     Y4NotificationCenter center;
     Target target(u"T"), sender(u"S");
     int calls = 0;
-    center.addObserver(&target, [&](Y4Object*, const Y4Notification&) { ++calls; }, Y4String(u"Ping"));
+    center.addObserver(
+        &target, [&](Y4Object*, const Y4Notification&) { ++calls; }, Y4String(u"Ping"));
     center.postNotification(Y4Notification(Y4String(u"Ping"), &sender, 0));
     center.removeObserver(&target);
     center.postNotification(Y4Notification(Y4String(u"Ping"), &sender, 0));

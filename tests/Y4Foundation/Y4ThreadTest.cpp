@@ -1,5 +1,3 @@
-#include "Y4Foundation/Y4Thread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 
 #include "Y4Foundation/Y4Exception.h"
 #include "Y4Foundation/Y4NotificationCenter.h"
+#include "Y4Foundation/Y4Thread.h"
 #include "Y4Foundation/Y4ThreadManager.h"
 
 namespace Zorv {
@@ -50,8 +49,8 @@ private:
 
 class RecordingThread : public Y4Thread {
 public:
-    RecordingThread(Journal& journal, Y4ThreadManager* manager) : Y4Thread(Y4String(u"Recorder"), manager),
-                                                                  journal_(journal) {}
+    RecordingThread(Journal& journal, Y4ThreadManager* manager)
+        : Y4Thread(Y4String(u"Recorder"), manager), journal_(journal) {}
     ~RecordingThread() override = default;
 
     std::atomic<int> stateInBody{-1};
@@ -79,8 +78,8 @@ private:
 class Observation : public Y4Object {
 public:
     Observation(Journal& journal, Y4Object* thread, Y4Object* manager) {
-        const Y4String* names[] = {&Y4ThreadStartingNotification, &Y4ThreadStartedNotification,
-                                   &Y4ThreadFinishedNotification, &Y4ThreadTerminatedNotification,
+        const Y4String* names[] = {&Y4ThreadStartingNotification,   &Y4ThreadStartedNotification,
+                                   &Y4ThreadFinishedNotification,   &Y4ThreadTerminatedNotification,
                                    &Y4ThreadRegisteredNotification, &Y4ThreadUnregisteredNotification};
         for (const Y4String* name : names) {
             Y4NotificationCenter::defaultCenter().addObserver(
@@ -110,17 +109,10 @@ TEST(Y4ThreadTest, StagesAndNotificationsComeInOrder) {
     thread.waitUntilFinished();
 
     std::vector<std::string> expected = {
-        "willStart",
-        "Y4ThreadStartingNotification",
-        "Y4ThreadRegisteredNotification by manager",
-        "didStart",
-        "Y4ThreadStartedNotification",
-        "main",
-        "didFinish",
-        "Y4ThreadFinishedNotification",
-        "Y4ThreadUnregisteredNotification by manager",
-        "didTerminate",
-        "Y4ThreadTerminatedNotification",
+        "willStart",    "Y4ThreadStartingNotification",   "Y4ThreadRegisteredNotification by manager",
+        "didStart",     "Y4ThreadStartedNotification",    "main",
+        "didFinish",    "Y4ThreadFinishedNotification",   "Y4ThreadUnregisteredNotification by manager",
+        "didTerminate", "Y4ThreadTerminatedNotification",
     };
     EXPECT_EQ(journal.lines(), expected);
     EXPECT_EQ(thread.stateInBody.load(), Y4Thread::kRunning);
@@ -244,9 +236,9 @@ TEST(Y4ThreadTest, PriorityIsRecordedByTheTable) {
     };
     const Row rows[] = {
         {100, 1, THREAD_PRIORITY_TIME_CRITICAL}, {99, 1, THREAD_PRIORITY_TIME_CRITICAL},
-        {98, 1, THREAD_PRIORITY_HIGHEST},       {50, 1, THREAD_PRIORITY_HIGHEST},
+        {98, 1, THREAD_PRIORITY_HIGHEST},        {50, 1, THREAD_PRIORITY_HIGHEST},
         {49, 1, THREAD_PRIORITY_ABOVE_NORMAL},   {1, 1, THREAD_PRIORITY_ABOVE_NORMAL},
-        {0, 1, THREAD_PRIORITY_NORMAL},         {0xFFFFFFFF, 0, THREAD_PRIORITY_ABOVE_NORMAL},
+        {0, 1, THREAD_PRIORITY_NORMAL},          {0xFFFFFFFF, 0, THREAD_PRIORITY_ABOVE_NORMAL},
         {99, 0, THREAD_PRIORITY_ABOVE_NORMAL},   {50, 2, THREAD_PRIORITY_NORMAL},
         {49, 0, THREAD_PRIORITY_BELOW_NORMAL},   {0, 7, THREAD_PRIORITY_LOWEST},
     };
@@ -271,8 +263,8 @@ TEST(Y4ThreadTest, PriorityIsRecordedByTheTable) {
 class FailingThread : public Y4Thread {
 public:
     enum Where { inWillStart, inMain };
-    FailingThread(Where where, Journal& journal) : Y4Thread(Y4String(u"Failing"), nullptr), where_(where),
-                                                   journal_(journal) {}
+    FailingThread(Where where, Journal& journal)
+        : Y4Thread(Y4String(u"Failing"), nullptr), where_(where), journal_(journal) {}
     ~FailingThread() override = default;
     std::atomic<int> handled{0};
 

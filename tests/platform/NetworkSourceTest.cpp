@@ -1,9 +1,9 @@
-#include "platform/net/NetworkSource.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+
+#include "platform/net/NetworkSource.h"
 
 namespace vantu::net {
 namespace {
