@@ -34,7 +34,7 @@ constexpr int kRegistryTicks = 13200;  // progress ticks the Windows Installer g
 constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4, kRegMultiSz = 7;
 
 const std::set<std::string> kStandardFolders = {"ProgramFilesFolder", "CommonFilesFolder", "WindowsFolder",
-                                                 "SystemFolder", "TempFolder"};
+                                                "SystemFolder", "TempFolder"};
 
 constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
@@ -115,11 +115,16 @@ bool isExecutable(const std::string& name) {
 std::string escape(const std::string& s) {
     std::string o;
     for (char c : s) {
-        if (c == '\\') o += "\\\\";
-        else if (c == '\t') o += "\\t";
-        else if (c == '\n') o += "\\n";
-        else if (c == '\r') o += "\\r";
-        else o += c;
+        if (c == '\\')
+            o += "\\\\";
+        else if (c == '\t')
+            o += "\\t";
+        else if (c == '\n')
+            o += "\\n";
+        else if (c == '\r')
+            o += "\\r";
+        else
+            o += c;
     }
     return o;
 }
@@ -494,8 +499,9 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         }
     } else {
         log.error("Note: 1: 2203 2: " + packagePath + " 3: -2147287038");
-        log.error("Error 1619. This installation package could not be opened. Verify that the package exists and "
-                  "that you can access it.");
+        log.error(
+            "Error 1619. This installation package could not be opened. Verify that the package exists and "
+            "that you can access it.");
         return finish(kPackageOpenFailed, "", "", "", "");
     }
 
@@ -530,8 +536,9 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     if (!isProductCode(code)) return fail(kPackageInvalid, "Error 1620. The package's ProductCode is not valid.");
     const auto existing = impl.readRecord(code);
     if (existing && existing->info.count("PackageCode") && existing->info.at("PackageCode") != package->packageCode())
-        return fail(kProductVersion, "Error 1638. Another version of this product is already installed. Installation "
-                                     "of this version cannot continue.");
+        return fail(kProductVersion,
+                    "Error 1638. Another version of this product is already installed. Installation "
+                    "of this version cannot continue.");
 
     // Folders of the Directory table.
     std::map<std::string, const MsiPackage::Directory*> dirRows;
@@ -665,8 +672,10 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     impl.done = 0;
 
     Record record;
-    record.info = {{"ProductCode", code},       {"PackageCode", package->packageCode()},
-                   {"ProductName", productName}, {"ProductVersion", version},
+    record.info = {{"ProductCode", code},
+                   {"PackageCode", package->packageCode()},
+                   {"ProductName", productName},
+                   {"ProductVersion", version},
                    {"Package", packageName}};
     if (existing) record = *existing, record.info["Package"] = packageName;
     auto abort = [&](uint32_t result, const std::string& text) {
@@ -688,8 +697,8 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     impl.actionInfo(1, false);
     if (!files.empty()) {
         // The cabinets are unpacked into a folder of the engine's own, then each file moves into place.
-        const std::string tmpWin = withSlash(host_.windowsFolder()) + "Installer\\~" + std::to_string(getpid()) +
-                                   "-" + std::to_string(reinterpret_cast<uintptr_t>(&impl) & 0xFFFFFF);
+        const std::string tmpWin = withSlash(host_.windowsFolder()) + "Installer\\~" + std::to_string(getpid()) + "-" +
+                                   std::to_string(reinterpret_cast<uintptr_t>(&impl) & 0xFFFFFF);
         const std::string tmp = host_.mapPath(tmpWin);
         std::error_code ec;
         if (tmp.empty() || !fs::create_directories(tmp, ec))
@@ -727,8 +736,11 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
                 impl.step(f.size);
             },
             error);
-        if (!ok) return abort(kInstallFailure, "Error 1335. The cabinet file required for this installation is corrupt "
-                                               "and cannot be used: " + error);
+        if (!ok)
+            return abort(kInstallFailure,
+                         "Error 1335. The cabinet file required for this installation is corrupt "
+                         "and cannot be used: " +
+                             error);
         if (!moveError.empty()) return abort(kInstallFailure, moveError);
     }
     if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
@@ -773,7 +785,8 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         {"ModifyPath", {kRegSz, stringData("MsiExec.exe /I" + code)}},
         {"EstimatedSize", {kRegDword, dwordData(uint32_t((fileBytes + 1023) / 1024))}},
         {"Language", {kRegDword, dwordData(uint32_t(std::atoi(language.c_str())))}},
-        {"Version", {kRegDword, dwordData(uint32_t(major) << 24 | uint32_t(minor & 0xFF) << 16 | uint32_t(build & 0xFFFF))}},
+        {"Version",
+         {kRegDword, dwordData(uint32_t(major) << 24 | uint32_t(minor & 0xFF) << 16 | uint32_t(build & 0xFFFF))}},
         {"VersionMajor", {kRegDword, dwordData(uint32_t(major))}},
         {"VersionMinor", {kRegDword, dwordData(uint32_t(minor))}},
         {"WindowsInstaller", {kRegDword, dwordData(1)}},
@@ -796,7 +809,8 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         if (known.insert(upper(f.winPath)).second) record.files.push_back({f.winPath, f.size});
     for (const auto& d : created) record.folders.push_back(d);
     std::set<std::string> knownValues;
-    for (const auto& v : record.values) knownValues.insert(std::to_string(v.root) + upper(v.key) + "\\" + upper(v.name));
+    for (const auto& v : record.values)
+        knownValues.insert(std::to_string(v.root) + upper(v.key) + "\\" + upper(v.name));
     for (const auto& v : values)
         if (!v.keyOnly && knownValues.insert(std::to_string(v.root) + upper(v.key) + "\\" + upper(v.name)).second)
             record.values.push_back({v.root, v.key, v.name});
@@ -879,8 +893,8 @@ uint32_t MsiEngine::remove(const std::string& productCode) {
     log.actionEnd("UnpublishProduct", 1);
 
     log.engine("Product: " + info("ProductName") + " -- Removal completed successfully.");
-    log.error("Windows Installer removed the product. Product Name: " + info("ProductName") + ". Product Version: " +
-              info("ProductVersion") + ". Removal success or error status: 0.");
+    log.error("Windows Installer removed the product. Product Name: " + info("ProductName") +
+              ". Product Version: " + info("ProductVersion") + ". Removal success or error status: 0.");
     return kSuccess;
 }
 

@@ -40,8 +40,8 @@ public:
     using UiCallback = std::function<int(uint32_t type, const std::string& text)>;
 
     struct LogSettings {
-        uint32_t mode = 0;        // INSTALLLOGMODE bits; 0: no log unless the command line names one
-        std::string path;         // Windows path
+        uint32_t mode = 0;  // INSTALLLOGMODE bits; 0: no log unless the command line names one
+        std::string path;   // Windows path
         bool append = false;
         bool flushEachLine = false;
     };

@@ -53,8 +53,8 @@ bool MsiLog::open(const std::string& path, bool append, bool verbose, const std:
     if (!file_) return false;
     verbose_ = verbose;
     const Now now;
-    write("=== " + std::string(verbose ? "Verbose logging" : "Logging") + " started: " + now.date() + "  " + now.time() +
-          "  Build type: SHIP UNICODE 5.00.7601.00  Calling process: " + caller + " ===");
+    write("=== " + std::string(verbose ? "Verbose logging" : "Logging") + " started: " + now.date() + "  " +
+          now.time() + "  Build type: SHIP UNICODE 5.00.7601.00  Calling process: " + caller + " ===");
     return true;
 }
 
@@ -75,7 +75,8 @@ void MsiLog::actionStart(const std::string& action) {
 }
 
 void MsiLog::actionEnd(const std::string& action, int returnValue) {
-    if (verbose_) write("Action ended " + Now().time() + ": " + action + ". Return value " + std::to_string(returnValue) + ".");
+    if (verbose_)
+        write("Action ended " + Now().time() + ": " + action + ". Return value " + std::to_string(returnValue) + ".");
 }
 
 void MsiLog::property(const std::string& name, const std::string& value) {

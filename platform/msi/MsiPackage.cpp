@@ -36,7 +36,9 @@ std::optional<std::string> nullableField(LibmsiRecord* rec, unsigned i) {
     return field(rec, i);
 }
 
-int intField(LibmsiRecord* rec, unsigned i) { return libmsi_record_is_null(rec, i) ? 0 : libmsi_record_get_int(rec, i); }
+int intField(LibmsiRecord* rec, unsigned i) {
+    return libmsi_record_is_null(rec, i) ? 0 : libmsi_record_get_int(rec, i);
+}
 
 }  // namespace
 
@@ -93,31 +95,41 @@ bool MsiPackage::load(std::string& error) {
     }
     g_clear_error(&err);
 
-    bool ok = db.each("SELECT `Property`, `Value` FROM `Property`",
-                      [&](LibmsiRecord* r) { properties_[field(r, 1)] = field(r, 2); }, error) &&
-              db.each("SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`",
-                      [&](LibmsiRecord* r) { directories_.push_back({field(r, 1), field(r, 2), field(r, 3)}); },
-                      error) &&
-              db.each("SELECT `Component`, `ComponentId`, `Directory_`, `Attributes`, `KeyPath` FROM `Component`",
-                      [&](LibmsiRecord* r) {
-                          components_.push_back({field(r, 1), field(r, 2), field(r, 3), field(r, 5), intField(r, 4)});
-                      },
-                      error) &&
-              db.each("SELECT `File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence` FROM `File`",
-                      [&](LibmsiRecord* r) {
-                          files_.push_back(
-                              {field(r, 1), field(r, 2), field(r, 3), intField(r, 4), intField(r, 5), intField(r, 6)});
-                      },
-                      error) &&
-              db.each("SELECT `Registry`, `Root`, `Key`, `Name`, `Value`, `Component_` FROM `Registry`",
-                      [&](LibmsiRecord* r) {
-                          registry_.push_back({field(r, 1), intField(r, 2), field(r, 3), nullableField(r, 4),
-                                               nullableField(r, 5), field(r, 6)});
-                      },
-                      error) &&
-              db.each("SELECT `DiskId`, `LastSequence`, `Cabinet` FROM `Media`",
-                      [&](LibmsiRecord* r) { media_.push_back({intField(r, 1), intField(r, 2), field(r, 3)}); },
-                      error);
+    bool ok = db.each(
+                  "SELECT `Property`, `Value` FROM `Property`",
+                  [&](LibmsiRecord* r) { properties_[field(r, 1)] = field(r, 2); }, error) &&
+              db.each(
+                  "SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`",
+                  [&](LibmsiRecord* r) {
+                      directories_.push_back({field(r, 1), field(r, 2), field(r, 3)});
+                  },
+                  error) &&
+              db.each(
+                  "SELECT `Component`, `ComponentId`, `Directory_`, `Attributes`, `KeyPath` FROM `Component`",
+                  [&](LibmsiRecord* r) {
+                      components_.push_back({field(r, 1), field(r, 2), field(r, 3), field(r, 5), intField(r, 4)});
+                  },
+                  error) &&
+              db.each(
+                  "SELECT `File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence` FROM `File`",
+                  [&](LibmsiRecord* r) {
+                      files_.push_back(
+                          {field(r, 1), field(r, 2), field(r, 3), intField(r, 4), intField(r, 5), intField(r, 6)});
+                  },
+                  error) &&
+              db.each(
+                  "SELECT `Registry`, `Root`, `Key`, `Name`, `Value`, `Component_` FROM `Registry`",
+                  [&](LibmsiRecord* r) {
+                      registry_.push_back({field(r, 1), intField(r, 2), field(r, 3), nullableField(r, 4),
+                                           nullableField(r, 5), field(r, 6)});
+                  },
+                  error) &&
+              db.each(
+                  "SELECT `DiskId`, `LastSequence`, `Cabinet` FROM `Media`",
+                  [&](LibmsiRecord* r) {
+                      media_.push_back({intField(r, 1), intField(r, 2), field(r, 3)});
+                  },
+                  error);
     if (!ok) return false;
     if (property("ProductCode").empty()) {
         error = "the package has no ProductCode";
@@ -165,18 +177,19 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::s
             // The stream name is compared as it stands; libmsi lists every stream of the package.
             const std::string name = m.cabinet.substr(1);
             GBytes* bytes = nullptr;
-            db_->each("SELECT `Name`, `Data` FROM `_Streams`",
-                      [&](LibmsiRecord* r) {
-                          if (bytes || field(r, 1) != name) return;
-                          GRef<GInputStream> s(libmsi_record_get_stream(r, 2));
-                          if (!s) return;
-                          GRef<GOutputStream> mem(g_memory_output_stream_new_resizable());
-                          if (g_output_stream_splice(mem.get(), s.get(), G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET, nullptr,
-                                                     &err) >= 0)
-                              bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(mem.get()));
-                          g_clear_error(&err);
-                      },
-                      error);
+            db_->each(
+                "SELECT `Name`, `Data` FROM `_Streams`",
+                [&](LibmsiRecord* r) {
+                    if (bytes || field(r, 1) != name) return;
+                    GRef<GInputStream> s(libmsi_record_get_stream(r, 2));
+                    if (!s) return;
+                    GRef<GOutputStream> mem(g_memory_output_stream_new_resizable());
+                    if (g_output_stream_splice(mem.get(), s.get(), G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET, nullptr,
+                                               &err) >= 0)
+                        bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(mem.get()));
+                    g_clear_error(&err);
+                },
+                error);
             if (!bytes) {
                 error = "embedded cabinet not found: " + name;
                 return false;

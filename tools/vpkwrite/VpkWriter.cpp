@@ -26,7 +26,8 @@ public:
         if (file_) std::fclose(file_);
     }
     void bytes(const void* data, size_t size) {
-        if (size && std::fwrite(data, 1, size, file_) != size) throw std::runtime_error("cannot write " + path_.string());
+        if (size && std::fwrite(data, 1, size, file_) != size)
+            throw std::runtime_error("cannot write " + path_.string());
     }
     void u8(uint8_t v) { bytes(&v, 1); }
     void u16(uint16_t v) {
@@ -156,8 +157,8 @@ void VpkWriter::write(const std::filesystem::path& archive) const {
 
     Out out(archive);
     out.bytes(kMagic, sizeof kMagic);
-    out.u32(1);                      // format version
-    out.u32(uint32_t(total));        // uncompressed bytes (low word)
+    out.u32(1);                // format version
+    out.u32(uint32_t(total));  // uncompressed bytes (low word)
     out.u32(0);
     out.u8(0);
     out.bytes("\0\0\0", 3);
@@ -183,7 +184,8 @@ void VpkWriter::write(const std::filesystem::path& archive) const {
         uLong crc = crc32(0, nullptr, 0);
         for (uint64_t left = size; left;) {
             const auto n = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk_));
-            if (!src.read(reinterpret_cast<char*>(in.get()), n)) throw std::runtime_error("cannot read " + e.source.string());
+            if (!src.read(reinterpret_cast<char*>(in.get()), n))
+                throw std::runtime_error("cannot read " + e.source.string());
             crc = crc32(crc, in.get(), uInt(n));
             left -= uint64_t(n);
         }
@@ -194,7 +196,8 @@ void VpkWriter::write(const std::filesystem::path& archive) const {
         out.u32(uint32_t(crc));
         for (uint64_t left = size; left;) {
             const auto n = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk_));
-            if (!src.read(reinterpret_cast<char*>(in.get()), n)) throw std::runtime_error("cannot read " + e.source.string());
+            if (!src.read(reinterpret_cast<char*>(in.get()), n))
+                throw std::runtime_error("cannot read " + e.source.string());
             uLongf packedSize = kMaxCompressed;
             if (compress2(packed.get(), &packedSize, in.get(), uLong(n), level_) != Z_OK)
                 throw std::runtime_error("cannot compress " + e.source.string());

@@ -15,8 +15,8 @@ public:
     static constexpr uint32_t kMaxCompressed = 0x80000;  // the reader's input buffer
 
     struct Entry {
-        std::string name;             // backslash-separated, relative to the package folder
-        std::filesystem::path source; // empty for an entry without data (kind 0xFF)
+        std::string name;              // backslash-separated, relative to the package folder
+        std::filesystem::path source;  // empty for an entry without data (kind 0xFF)
     };
 
     // level: zlib level 0-9; chunk: uncompressed bytes per chunk (1..kMaxChunk).

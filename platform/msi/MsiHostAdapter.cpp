@@ -1,0 +1,138 @@
+// MsiHost over the simulated Windows host: its path mapping, its registry (through the Win32 calls, so the
+// host's registry faults apply) and its fault settings.
+#include <cstdlib>
+
+#include "platform/host/HostSettings.h"
+#include "platform/host/PathMap.h"
+#include "platform/host/Utf.h"
+#include "platform/msi/MsiHost.h"
+#include "platform/win/Registry.h"
+#include "platform/win/SysInfoApi.h"
+
+namespace vantu::msi {
+
+namespace {
+
+using host::fromUtf8;
+
+HKEY rootKey(int root) {
+    switch (root) {
+        case 0:
+            return HKEY_CLASSES_ROOT;
+        case 1:
+            return HKEY_CURRENT_USER;
+        case 2:
+            return HKEY_LOCAL_MACHINE;
+        default:
+            return HKEY_USERS;
+    }
+}
+
+class OpenKey {
+public:
+    OpenKey(int root, const std::string& key, REGSAM access) {
+        if (RegOpenKeyExW(rootKey(root), fromUtf8(key).c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    }
+    ~OpenKey() {
+        if (key_) RegCloseKey(key_);
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+class HostAdapter : public MsiHost {
+public:
+    std::string mapPath(const std::string& windowsPath) override {
+        std::string out;
+        return host::PathMap::toHost(fromUtf8(windowsPath), out) == ERROR_SUCCESS ? out : std::string();
+    }
+
+    std::string windowsFolder() override {
+        WCHAR buf[MAX_PATH] = {};
+        const UINT n = GetWindowsDirectoryW(buf, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return std::string(1, host::PathMap::mainDrive()) + ":\\Windows";
+        return host::toUtf8(std::u16string_view(buf, n));
+    }
+
+    bool keyExists(int root, const std::string& key) override {
+        return OpenKey(root, key, KEY_QUERY_VALUE).get() != nullptr;
+    }
+
+    bool createKey(int root, const std::string& key) override {
+        HKEY k = nullptr;
+        if (RegCreateKeyExW(rootKey(root), fromUtf8(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        RegCloseKey(k);
+        return true;
+    }
+
+    bool setValue(int root, const std::string& key, const std::string& name, uint32_t type,
+                  const std::vector<uint8_t>& data) override {
+        OpenKey k(root, key, KEY_SET_VALUE);
+        return k.get() && RegSetValueExW(k.get(), fromUtf8(name).c_str(), 0, type, data.data(),
+                                         static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+    }
+
+    std::optional<std::vector<uint8_t>> queryValue(int root, const std::string& key, const std::string& name,
+                                                   uint32_t* type) override {
+        OpenKey k(root, key, KEY_QUERY_VALUE);
+        if (!k.get()) return std::nullopt;
+        const std::u16string wname = fromUtf8(name);
+        DWORD size = 0, t = 0;
+        if (RegQueryValueExW(k.get(), wname.c_str(), nullptr, &t, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+        std::vector<uint8_t> data(size);
+        if (RegQueryValueExW(k.get(), wname.c_str(), nullptr, &t, data.data(), &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        data.resize(size);
+        if (type) *type = t;
+        return data;
+    }
+
+    bool deleteValue(int root, const std::string& key, const std::string& name) override {
+        OpenKey k(root, key, KEY_SET_VALUE);
+        return k.get() && RegDeleteValueW(k.get(), fromUtf8(name).c_str()) == ERROR_SUCCESS;
+    }
+
+    bool deleteKeyIfEmpty(int root, const std::string& key) override {
+        {
+            OpenKey k(root, key, KEY_READ);
+            if (!k.get()) return false;
+            DWORD subKeys = 0, values = 0;
+            if (RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                                 nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+                subKeys != 0 || values != 0)
+                return false;
+        }
+        return RegDeleteKeyW(rootKey(root), fromUtf8(key).c_str()) == ERROR_SUCCESS;
+    }
+
+    bool deleteKeyTree(int root, const std::string& key) override {
+        return SHDeleteKeyW(rootKey(root), fromUtf8(key).c_str()) == ERROR_SUCCESS;
+    }
+
+    // [faults] msi_fail = <package name> <result code>, one entry per package.
+    uint32_t installFault(const std::string& packageName) override {
+        const auto settings = host::HostSettings::current();
+        if (!settings) return 0;
+        for (const std::string& entry : settings->getAll("faults", "msi_fail")) {
+            const size_t space = entry.find_last_of(" \t");
+            if (space == std::string::npos) continue;
+            std::string name = entry.substr(0, space);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+            if (host::equalsAsciiNoCase(name, packageName))
+                return static_cast<uint32_t>(std::strtoul(entry.c_str() + space + 1, nullptr, 10));
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<MsiHost> makeHost() { return std::make_unique<HostAdapter>(); }
+
+}  // namespace vantu::msi
