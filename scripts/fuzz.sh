@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs the archive reader's for 60 seconds
+# (FUZZ_SECONDS to change it), starting from the hand-made fixtures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+dir=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$dir" archive_fuzz
+corpus="$dir/corpus/archive"
+mkdir -p "$corpus"
+for f in tests/data/archive/*.hex; do
+  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$corpus/$(basename "$f" .hex).bin"
+done
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$dir/tests/fuzz/archive_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
+  -artifact_prefix="$dir/" "$corpus"
