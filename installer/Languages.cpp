@@ -1,5 +1,9 @@
 #include "installer/Languages.h"
 
+#include <algorithm>
+
+#include "MoRUUtil/Q6Registry.h"
+
 namespace Zorv {
 
 namespace {
@@ -32,6 +36,10 @@ constexpr Language kLanguages[Languages::kCount] = {
     {u"Finnish", u"suomalainen (Finnish)", u"Fin"},
     {u"Turkish", u"T\u00FCrk (Turkish)", u"Tks"},
 };
+
+constexpr const char16_t* kLauncherKey = u"Software\\VANTU\\VANTU_Launcher\\";
+constexpr const char16_t* kUiPath = u"UI";
+constexpr const char16_t* kLanguageValue = u"LANGUAGE";
 
 bool validIndex(int32_t index) { return static_cast<uint32_t>(index) < static_cast<uint32_t>(Languages::kCount); }
 
@@ -94,6 +102,26 @@ std::vector<std::u16string> Languages::names(int32_t group, bool nativeNames) {
     std::vector<std::u16string> out;
     for (int32_t index : offer(group).indices) out.emplace_back(nativeNames ? nativeName(index) : code(index));
     return out;
+}
+
+int32_t Languages::readLanguage() {
+    moru::registry launcher(kLauncherKey, HKEY_CURRENT_USER);
+    DWORD value = 0;
+    if (!launcher.get_dword(kUiPath, kLanguageValue, value)) return -1;
+    return static_cast<int32_t>(value);
+}
+
+bool Languages::writeLanguage(int32_t index) {
+    moru::registry launcher(kLauncherKey, HKEY_CURRENT_USER);
+    DWORD value = static_cast<DWORD>(index);
+    return launcher.set_dword(kUiPath, kLanguageValue, &value);
+}
+
+int32_t Languages::initialLanguageIndex(int32_t oemCode) {
+    Offer offered = offer(groupOfOemCode(oemCode));
+    int32_t remembered = readLanguage();
+    bool isOffered = std::find(offered.indices.begin(), offered.indices.end(), remembered) != offered.indices.end();
+    return isOffered ? remembered : offered.defaultIndex;
 }
 
 }  // namespace Zorv

@@ -29,6 +29,13 @@ public:
     static Offer offer(int32_t group);
     // One name per offered index, in list order: native names, or three-letter codes.
     static std::vector<std::u16string> names(int32_t group, bool nativeNames);
+
+    // The remembered language index (HKCU "Software\VANTU\VANTU_Launcher\UI", value "LANGUAGE"), or -1 when it
+    // cannot be read.
+    static int32_t readLanguage();
+    static bool writeLanguage(int32_t index);
+    // The remembered index when the OEM code's group offers it, otherwise the group's default.
+    static int32_t initialLanguageIndex(int32_t oemCode);
 };
 
 }  // namespace Zorv
