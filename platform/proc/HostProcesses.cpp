@@ -71,8 +71,15 @@ fs::path HostProcesses::recordPath(int pid, uint64_t startTime) const {
 uint64_t HostProcesses::startTimeOf(int pid, bool* ended) {
     if (ended) *ended = true;
     if (pid <= 0) return 0;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Plain reads: a process that ends meanwhile makes the read fail (ESRCH), which counts as gone.
+    std::string stat;
+    int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) stat.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (n < 0) return 0;
     size_t close = stat.rfind(')');
     if (close == std::string::npos) return 0;
     const char* p = stat.c_str() + close + 1;

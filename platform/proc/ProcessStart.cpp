@@ -84,9 +84,13 @@ uint32_t startProgram(const StartRequest& req, StartResult& result) {
     if (!req.applicationName.empty()) {
         error = existingFile(req.applicationName, hostFile, image);
     } else {
+        // None found: the error of the first token alone.
+        bool first = true;
         for (const auto& candidate : imageCandidates(req.commandLine)) {
-            error = resolve(candidate, hostFile, image);
-            if (error == 0) break;
+            uint32_t e = resolve(candidate, hostFile, image);
+            if (first || e == 0) error = e;
+            first = false;
+            if (e == 0) break;
         }
     }
     if (error != 0) return error;

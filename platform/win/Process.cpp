@@ -220,6 +220,12 @@ void markInputIdle() {
     HostProcesses(*root).markIdle(::getpid(), HostProcesses::startTimeOf(::getpid()));
 }
 
+HANDLE handleOfChild(int pid, uint64_t startTime) {
+    auto root = host::Host::root();
+    if (!root) return nullptr;
+    return win::HandleTable::add(std::make_shared<ProcessObject>(stateFor(*root, pid, startTime, true)));
+}
+
 void reapWhenEnded(int pid) {
     auto root = host::Host::root();
     if (root) stateFor(*root, pid, HostProcesses::startTimeOf(pid), true);

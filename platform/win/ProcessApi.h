@@ -152,6 +152,8 @@ namespace vantu::proc {
 
 // Marks the calling process idle for input (see WaitForInputIdle).
 void markInputIdle();
+// A handle to a child just started through vantu::proc::startProgram.
+HANDLE handleOfChild(int pid, uint64_t startTime);
 // A child started without a handle (a service's program) is reaped once it ends.
 void reapWhenEnded(int pid);
 // The integrity label this process runs at ("high" unless it was started at another level).

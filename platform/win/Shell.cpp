@@ -104,7 +104,7 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
         return FALSE;
     }
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(result.pid));
+    HANDLE process = handleOfChild(result.pid, result.startTime);
     if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {
         info->hProcess = process;
     } else if (process) {
