@@ -1,10 +1,10 @@
 #include "Y4Foundation/Y4Assert.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "Y4Foundation/Y4CrashReport.h"
+#include "platform/win/DebugApi.h"
 
 namespace Zorv {
 
@@ -41,11 +41,8 @@ void y4AssertHandler(const Y4String& expression, const Y4String& message, const 
                      const Y4String& file, int line) {
     Y4String text = Y4String::formatted(u"Y4ASSERT(%@, %@) - %@ (%@,%d)", expression, message, function,
                                         lastPathComponent(file), line);
-    // TODO: OutputDebugStringW once the host offers it.
     std::u16string out = text.str().substr(0, 1022) + u"\n";
-    std::string line8 = Y4String(out).toUtf8();
-    std::fputs(line8.c_str(), stderr);
-    std::fflush(stderr);
+    OutputDebugStringW(out.c_str());
     writeCrashReport(nullptr, text.c_str());
     std::abort();
 }

@@ -17,6 +17,8 @@
 
 #include "Y4Foundation/Y4String.h"
 #include "Y4Foundation/Y4Utf8.h"
+#include "platform/win/ModuleApi.h"
+#include "platform/win/SysInfoApi.h"
 
 namespace Zorv {
 
@@ -31,21 +33,12 @@ thread_local int t_guardDepth = 0;
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_previous[sizeof(kFaultSignals) / sizeof(kFaultSignals[0])];
 
+// The program's file on this machine: reports lie beside it.
 std::string executablePath() {
-    // TODO: name the program by its Windows path once the host offers GetModuleFileNameW.
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
     if (n <= 0) return "program";
     return std::string(buf, static_cast<size_t>(n));
-}
-
-std::u16string widen(const std::string& s) {
-    std::u16string out;
-    if (y4Utf8ToUtf16(s, out) != Y4Utf8Result::ok) {
-        out.clear();
-        for (unsigned char c : s) out.push_back(c);
-    }
-    return out;
 }
 
 std::string narrow(std::u16string_view s) { return y4Utf16ToUtf8(s); }
@@ -142,8 +135,18 @@ void appendCallStack(Y4String& text, const Y4ExceptionRecord* record) {
 
 Y4String buildReport(const Y4ExceptionRecord* record, const std::u16string& program) {
     Y4String text;
-    // TODO: the version from the host's record once the host offers GetVersionExW.
-    text.appendFormat(u"\r\nWindows:  %d.%d.%d, SP %d.%d, Product Type %d", 6, 1, 7601, 1, 0, 1);
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
+    if (!GetVersionExW(&version)) {
+        version = OSVERSIONINFOEXW{};
+        version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+        GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version));
+    }
+    uint32_t build = version.dwBuildNumber;
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) build &= 0xFFFF;
+    text.appendFormat(u"\r\nWindows:  %d.%d.%d, SP %d.%d, Product Type %d", version.dwMajorVersion,
+                      version.dwMinorVersion, build, static_cast<uint32_t>(version.wServicePackMajor),
+                      static_cast<uint32_t>(version.wServicePackMinor), static_cast<uint32_t>(version.wProductType));
     text.append(u"\r\nProcess:  ");
     text.append(Y4String(program));
     if (record) {
@@ -274,7 +277,12 @@ std::string crashReportFolder() {
     return slash == std::string::npos ? "." : exe.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::u16string crashReportProgramPath() { return widen(executablePath()); }
+std::u16string crashReportProgramPath() {
+    char16_t buf[260];
+    DWORD n = GetModuleFileNameW(nullptr, buf, 260);
+    if (n == 0) return u"program";
+    return std::u16string(buf, n >= 260 ? 259 : n);
+}
 
 int writeCrashReport(const Y4ExceptionRecord* record, const char16_t* reason) {
     try {

@@ -7,6 +7,7 @@
 
 #include "Y4Foundation/Y4CrashReport.h"
 #include "Y4Foundation/Y4String.h"
+#include "platform/host/Clock.h"
 
 namespace Zorv {
 
@@ -34,7 +35,9 @@ void Y4Mutex::lock() {
         _native->section.lock();
         return;
     }
-    while (!_native->kernel.try_lock_for(std::chrono::milliseconds(g_watchdogMs.load()))) {
+    // The period is program time: the host's clock scale shortens it with every other wait.
+    while (
+        !_native->kernel.try_lock_for(vantu::host::Clock::realDuration(static_cast<uint32_t>(g_watchdogMs.load())))) {
         Y4String reason = Y4String::formatted(u"Y4Mutex(%d)", static_cast<int32_t>(gettid()));
         writeCrashReport(nullptr, reason.c_str());
     }

@@ -8,6 +8,8 @@
 #include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4CrashReport.h"
 #include "Y4Foundation/Y4String.h"
+#include "platform/win/ModuleApi.h"
+#include "tests/support/TestHost.h"
 
 using namespace Zorv;
 
@@ -53,12 +55,34 @@ TEST_F(Y4CrashReportTest, ReportWithoutRecordHasWindowsProcessAndCallStack) {
     std::u16string text = readReport(found[0]);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), u'\0') << "the text ends in a zero unit";
-    EXPECT_EQ(text.rfind(u"Windows:  ", 0), 0u);
+    EXPECT_EQ(text.rfind(u"Windows:  6.1.7601, SP 1.0, Product Type 1\r\n", 0), 0u) << "the default version record";
     EXPECT_TRUE(contains(text, u"\r\nProcess:  "));
     EXPECT_TRUE(contains(text, u"Y4FoundationTest"));
     EXPECT_TRUE(contains(text, u"\r\nCall Stack:\r\n"));
     EXPECT_FALSE(contains(text, u"Exception"));
     EXPECT_FALSE(contains(text, u"Registers"));
+}
+
+TEST_F(Y4CrashReportTest, HostVersionAndWindowsProgramPath) {
+    vantu::test::TestHost host;
+    for (auto [key, value] : {std::pair{"major", "10"},
+                              {"minor", "0"},
+                              {"build", "19045"},
+                              {"sp_major", "2"},
+                              {"sp_minor", "1"},
+                              {"product_type", "3"}})
+        host.setSetting("windows", key, value);
+    vantu::win::overrideModuleFileName(u"C:\\Program Files\\App\\Install.exe");
+    writeCrashReport(nullptr, u"r");
+    vantu::win::overrideModuleFileName(u"");
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].filename().string().rfind("Install.exe.r.", 0), 0u) << found[0];
+    std::u16string text = readReport(found[0]);
+    EXPECT_EQ(
+        text.rfind(u"Windows:  10.0.19045, SP 2.1, Product Type 3\r\nProcess:  C:\\Program Files\\App\\Install.exe\r\n",
+                   0),
+        0u);
 }
 
 TEST_F(Y4CrashReportTest, GuardedFaultWritesReportAndEndsTheProcess) {
@@ -83,9 +107,11 @@ TEST_F(Y4CrashReportTest, GuardedFaultWritesReportAndEndsTheProcess) {
 
 TEST_F(Y4CrashReportTest, FailedAssertionReportsAndEnds) {
     Y4ASSERT(1 + 1 == 2, u"never");
+    setenv("VANTU_DEBUG", "1", 1);  // debugger output to standard error
     EXPECT_DEATH(Y4ASSERT(1 + 1 == 3, u"bad sum"),
                  R"(Y4ASSERT\(1 \+ 1 == 3, bad sum\) - Y4CrashReportTest_FailedAssertionReportsAndEnds_Test::TestBody )"
                  R"(\(Y4CrashReportTest\.cpp,[0-9]+\))");
+    unsetenv("VANTU_DEBUG");
     auto found = reports();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NE(found[0].filename().string().find(".Y4ASSERT(1 + 1 == 3, bad sum) - "), std::string::npos);
