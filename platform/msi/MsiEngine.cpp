@@ -235,7 +235,11 @@ struct MsiEngine::Impl {
 
     // Undo list of an installation in progress.
     struct Undo {
-        std::vector<std::string> files;    // Linux paths written
+        struct File {
+            std::string path;    // Linux path written
+            std::string backup;  // where the file it replaced waits, or empty
+        };
+        std::vector<File> files;
         std::vector<std::string> folders;  // Linux paths created
         struct Value {
             int root;
@@ -404,8 +408,9 @@ struct MsiEngine::Impl {
         for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it) host.deleteKeyIfEmpty(it->root, it->key);
         for (auto it = undo.files.rbegin(); it != undo.files.rend(); ++it) {
             struct stat st {};
-            const int64_t size = ::stat(it->c_str(), &st) == 0 ? st.st_size : 0;
-            ::unlink(it->c_str());
+            const int64_t size = ::stat(it->path.c_str(), &st) == 0 ? st.st_size : 0;
+            ::unlink(it->path.c_str());
+            if (!it->backup.empty()) ::rename(it->backup.c_str(), it->path.c_str());
             progress("1: 2 2: " + std::to_string(size));
         }
         for (auto it = undo.folders.rbegin(); it != undo.folders.rend(); ++it) ::rmdir(it->c_str());
@@ -695,21 +700,23 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
 
     impl.actionStart("InstallFiles", "Copying new files");
     impl.actionInfo(1, false);
+    // The cabinets are unpacked into a folder of the engine's own, from which each file moves into place; files
+    // that are replaced wait there until the installation has succeeded.
+    struct TmpGuard {
+        std::string path;
+        ~TmpGuard() {
+            std::error_code e;
+            if (!path.empty()) fs::remove_all(path, e);
+        }
+    } guard;
     if (!files.empty()) {
-        // The cabinets are unpacked into a folder of the engine's own, then each file moves into place.
         const std::string tmpWin = withSlash(host_.windowsFolder()) + "Installer\\~" + std::to_string(getpid()) + "-" +
                                    std::to_string(reinterpret_cast<uintptr_t>(&impl) & 0xFFFFFF);
         const std::string tmp = host_.mapPath(tmpWin);
         std::error_code ec;
         if (tmp.empty() || !fs::create_directories(tmp, ec))
             return abort(kInstallFailure, "Error 1305. Error reading from file: " + tmpWin);
-        struct TmpGuard {
-            std::string path;
-            ~TmpGuard() {
-                std::error_code e;
-                fs::remove_all(path, e);
-            }
-        } guard{tmp};
+        guard.path = tmp;
         std::map<std::string, const PlannedFile*> byKey;
         std::vector<std::string> keys;
         for (const auto& f : files) byKey[f.key] = &f, keys.push_back(f.key);
@@ -720,16 +727,23 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
                 const PlannedFile& f = *byKey.at(key);
                 if (!moveError.empty() || impl.cancelled) return;
                 const std::string from = tmp + "/" + key;
+                Impl::Undo::File undo{f.linuxPath, {}};
+                struct stat st {};
+                if (::lstat(f.linuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                    undo.backup = from + ".replaced";
+                    if (::rename(f.linuxPath.c_str(), undo.backup.c_str()) != 0) undo.backup.clear();
+                }
                 if (::rename(from.c_str(), f.linuxPath.c_str()) != 0) {
                     std::error_code e;
                     fs::copy_file(from, f.linuxPath, fs::copy_options::overwrite_existing, e);
                     if (e) {
+                        if (!undo.backup.empty()) ::rename(undo.backup.c_str(), f.linuxPath.c_str());
                         moveError = "Error 1310. Error writing to file: " + f.winPath + ".";
                         return;
                     }
                 }
                 ::chmod(f.linuxPath.c_str(), isExecutable(f.winPath) ? 0755 : 0644);
-                impl.undo.files.push_back(f.linuxPath);
+                impl.undo.files.push_back(std::move(undo));
                 log.engine("Executing op: FileCopy(SourceName=" + key + ",DestName=" + f.winPath +
                            ",FileSize=" + std::to_string(f.size) + ")");
                 impl.send(kMessageActionData, "File: " + f.winPath + ",  Size: " + std::to_string(f.size));

@@ -172,6 +172,8 @@ TEST_F(MsiEngineTest, ProgressMessagesInTheInstallersTextForm) {
 TEST_F(MsiEngineTest, HostFaultFailsThePackageRollsBackAndLogsTheCode) {
     host.addSetting("faults", "msi_fail", "TestApp 1603");
     host.makeFolder(u"C:\\T\\Install");
+    // A file the package would replace comes back when the installation is rolled back.
+    host.writeFile(u"C:\\T\\App\\readme.txt", "mine");
     const std::string before = snapshot();
     messages().clear();
     MsiSetExternalUIW(&MsiEngineTest::recordMessage, INSTALLLOGMODE_PROGRESS, this);
@@ -188,6 +190,7 @@ TEST_F(MsiEngineTest, HostFaultFailsThePackageRollsBackAndLogsTheCode) {
               messages().end());
     std::filesystem::remove(host.hostPath(u"C:\\T\\Install\\TestApp.log"));
     EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(host.readFile(u"C:\\T\\App\\readme.txt"), "mine");
 }
 
 TEST_F(MsiEngineTest, VerboseLogOfASuccessfulInstall) {
