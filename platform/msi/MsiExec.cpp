@@ -44,7 +44,8 @@ int msiexecMain(int argc, char** argv) {
         if (arg.empty()) continue;
         if (arg[0] != '/' && arg[0] != '-') {
             if (arg.find('=') == std::string::npos) return usage(("unexpected argument: " + arg).c_str());
-            properties += (properties.empty() ? "" : " ") + requote(arg);
+            if (!properties.empty()) properties += ' ';
+            properties += requote(arg);
             continue;
         }
         const std::string opt = lower(arg.substr(1));
