@@ -22,11 +22,6 @@
 #include "platform/win/ServiceApi.h"
 #include "platform/msi/MsiExec.h"
 
-namespace vantu::msi {
-// Weak until the engine's command-line entry is part of the platform library.
-int msiexecMain(int argc, char** argv) __attribute__((weak));
-}  // namespace vantu::msi
-
 namespace {
 
 using vantu::host::fromUtf8;
@@ -424,12 +419,7 @@ int main(int argc, char** argv) {
     } else if (base == "cacls") {
         rc = caclsMain(a);
     } else if (base == "msiexec") {
-        if (!vantu::msi::msiexecMain) {
-            std::printf("Windows Installer is not available in this host.\n");
-            rc = 1619;
-        } else {
-            rc = vantu::msi::msiexecMain(argc, argv);
-        }
+        rc = vantu::msi::msiexecMain(argc, argv);
     } else if (base == "standin") {
         std::printf("usage: install this program under the name of the program it stands in for\n");
         rc = 1;
