@@ -64,12 +64,10 @@ void mustMake(const std::string& path) {
     if (!makeDirectories(path)) throw HostError("cannot create folder " + path);
 }
 
-// Copies a program file; a hard link when the file system allows it (cheap for large test binaries).
+// Copies a file into the host (never a link: nothing done in the host may reach the build tree).
 void copyFile(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
-    fs::remove(to, ec);
-    if (::link(from.c_str(), to.c_str()) == 0) return;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) throw HostError("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
 }

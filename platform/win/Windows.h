@@ -2,11 +2,14 @@
 
 // The Win32-shaped API of the Windows stand-in in one include.
 
+#include "platform/win/Crt.h"
 #include "platform/win/DebugApi.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ModuleApi.h"
 #include "platform/win/Registry.h"
+#include "platform/win/ShellFolderApi.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/SysInfoApi.h"
 #include "platform/win/WinError.h"

@@ -1,0 +1,284 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/win/ErrorApi.h"
+#include "platform/win/FileApi.h"
+#include "platform/win/FileObject.h"
+#include "platform/win/FileSupport.h"
+
+namespace vantu::win {
+
+FileObject::~FileObject() {
+    if (fd_ >= 0) ::close(fd_);
+    if (deleteOnClose_) ::unlink(hostPath_.c_str());
+}
+
+}  // namespace vantu::win
+
+using vantu::win::FileObject;
+
+namespace {
+
+std::shared_ptr<FileObject> fileOf(HANDLE handle) {
+    auto file = vantu::win::HandleTable::getAs<FileObject>(handle);
+    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+BOOL fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+HANDLE failHandle(DWORD error) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+int64_t join(DWORD low, DWORD high) { return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low); }
+
+// Moves the file position; the new position or -1 (last error set).
+int64_t seek(const FileObject& file, int64_t distance, DWORD method) {
+    int whence = method == FILE_BEGIN     ? SEEK_SET
+                 : method == FILE_CURRENT ? SEEK_CUR
+                 : method == FILE_END     ? SEEK_END
+                                          : -1;
+    if (whence < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    off_t base = whence == SEEK_SET ? 0 : ::lseek(file.fd(), 0, whence);
+    if (base < 0 || base + distance < 0) {
+        SetLastError(base < 0 ? vantu::win::errorFromErrno(errno) : ERROR_NEGATIVE_SEEK);
+        return -1;
+    }
+    off_t position = ::lseek(file.fd(), base + distance, SEEK_SET);
+    if (position < 0) SetLastError(vantu::win::errorFromErrno(errno));
+    return position;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
+                   HANDLE) {
+    std::string path;
+    if (DWORD e = vantu::win::mapForAccess(fileName, path); e != ERROR_SUCCESS) return failHandle(e);
+    if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) access |= GENERIC_READ | GENERIC_WRITE;
+    bool read = access & (GENERIC_READ | FILE_READ_DATA);
+    bool write = access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA);
+
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW) return failHandle(ERROR_ACCESS_DENIED);
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failHandle(vantu::win::errorFromErrno(errno));
+        SetLastError(ERROR_SUCCESS);
+        return vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, false, false, path, false));
+    }
+    bool readOnly = exists && !(st.st_mode & S_IWUSR);
+
+    int openFlags = O_CLOEXEC | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+    bool truncate = false;
+    switch (disposition) {
+        case CREATE_NEW:
+            if (exists) return failHandle(ERROR_FILE_EXISTS);
+            openFlags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            openFlags |= O_CREAT;
+            truncate = exists;
+            break;
+        case OPEN_EXISTING:
+            if (!exists) return failHandle(vantu::win::missingError(path));
+            break;
+        case OPEN_ALWAYS:
+            openFlags |= O_CREAT;
+            break;
+        case TRUNCATE_EXISTING:
+            if (!exists) return failHandle(vantu::win::missingError(path));
+            if (!write) return failHandle(ERROR_INVALID_PARAMETER);
+            truncate = true;
+            break;
+        default:
+            return failHandle(ERROR_INVALID_PARAMETER);
+    }
+    if (readOnly && (write || truncate)) return failHandle(ERROR_ACCESS_DENIED);
+    if (!exists && (openFlags & O_CREAT)) {
+        std::string parent = path.substr(0, path.find_last_of('/'));
+        struct stat ps {};
+        if (::stat(parent.c_str(), &ps) != 0 || !S_ISDIR(ps.st_mode)) return failHandle(ERROR_PATH_NOT_FOUND);
+    }
+    if (truncate) {
+        if (!write) openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
+        openFlags |= O_TRUNC;
+    }
+    mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    int fd = ::open(path.c_str(), openFlags, mode);
+    if (fd < 0) {
+        if (errno == EEXIST) return failHandle(ERROR_FILE_EXISTS);
+        return failHandle(errno == ENOENT ? vantu::win::missingError(path) : vantu::win::errorFromErrno(errno));
+    }
+    bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+    HANDLE handle = vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
+    SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                        : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+    if (read != nullptr) *read = 0;
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    if (overlapped != nullptr || (buffer == nullptr && toRead > 0)) return fail(ERROR_INVALID_PARAMETER);
+    if (!file->canRead()) return fail(ERROR_ACCESS_DENIED);
+    DWORD done = 0;
+    while (done < toRead) {
+        ssize_t n = ::read(file->fd(), static_cast<char*>(buffer) + done, toRead - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (read != nullptr) *read = done;
+            return fail(vantu::win::errorFromErrno(errno));
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (read != nullptr) *read = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (written != nullptr) *written = 0;
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    if (overlapped != nullptr || (buffer == nullptr && toWrite > 0)) return fail(ERROR_INVALID_PARAMETER);
+    if (!file->canWrite()) return fail(ERROR_ACCESS_DENIED);
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t n = ::write(file->fd(), static_cast<const char*>(buffer) + done, toWrite - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (written != nullptr) *written = done;
+            return fail(n < 0 ? vantu::win::errorFromErrno(errno) : ERROR_WRITE_FAULT);
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (written != nullptr) *written = done;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
+    auto file = fileOf(handle);
+    if (!file) return INVALID_SET_FILE_POINTER;
+    int64_t move =
+        distanceHigh == nullptr ? distance : join(static_cast<DWORD>(distance), static_cast<DWORD>(*distanceHigh));
+    int64_t position = seek(*file, move, method);
+    if (position < 0) return INVALID_SET_FILE_POINTER;
+    if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(position) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(position);
+}
+
+BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    int64_t position = seek(*file, distance.QuadPart, method);
+    if (position < 0) return FALSE;
+    if (newPosition != nullptr) newPosition->QuadPart = position;
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE handle) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    if (!file->canWrite()) return fail(ERROR_ACCESS_DENIED);
+    off_t position = ::lseek(file->fd(), 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(file->fd(), position) != 0) return fail(vantu::win::errorFromErrno(errno));
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
+    auto file = fileOf(handle);
+    if (!file) return INVALID_FILE_SIZE;
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0) {
+        SetLastError(vantu::win::errorFromErrno(errno));
+        return INVALID_FILE_SIZE;
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    struct stat st {};
+    if (size == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    if (::fstat(file->fd(), &st) != 0) return fail(vantu::win::errorFromErrno(errno));
+    size->QuadPart = st.st_size;
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    if (!file->canWrite()) return fail(ERROR_ACCESS_DENIED);
+    if (::fsync(file->fd()) != 0) return fail(vantu::win::errorFromErrno(errno));
+    return TRUE;
+}
+
+BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    struct statx sx {};
+    if (::statx(file->fd(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return fail(vantu::win::errorFromErrno(errno));
+    auto toTimespec = [](const statx_timestamp& t) { return timespec{static_cast<time_t>(t.tv_sec), t.tv_nsec}; };
+    if (creation != nullptr)
+        *creation = vantu::win::fileTimeOf(toTimespec((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime));
+    if (lastAccess != nullptr) *lastAccess = vantu::win::fileTimeOf(toTimespec(sx.stx_atime));
+    if (lastWrite != nullptr) *lastWrite = vantu::win::fileTimeOf(toTimespec(sx.stx_mtime));
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    timespec times[2];
+    times[0] = lastAccess != nullptr ? vantu::win::timespecOf(*lastAccess) : timespec{0, UTIME_OMIT};
+    times[1] = lastWrite != nullptr ? vantu::win::timespecOf(*lastWrite) : timespec{0, UTIME_OMIT};
+    if (::futimens(file->fd(), times) != 0) return fail(vantu::win::errorFromErrno(errno));
+    return TRUE;
+}
+
+namespace {
+
+BOOL lockRange(HANDLE handle, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh, bool lock) {
+    auto file = fileOf(handle);
+    if (!file) return FALSE;
+    struct flock range {};
+    range.l_type = lock ? F_WRLCK : F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = join(offsetLow, offsetHigh);
+    range.l_len = join(lengthLow, lengthHigh);
+    if (range.l_len == 0) return TRUE;
+    // Open-file-description locks: a second handle conflicts even within this process, as on Windows.
+    if (::fcntl(file->fd(), F_OFD_SETLK, &range) != 0)
+        return fail(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : vantu::win::errorFromErrno(errno));
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL LockFile(HANDLE handle, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+    return lockRange(handle, offsetLow, offsetHigh, lengthLow, lengthHigh, true);
+}
+
+BOOL UnlockFile(HANDLE handle, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+    return lockRange(handle, offsetLow, offsetHigh, lengthLow, lengthHigh, false);
+}

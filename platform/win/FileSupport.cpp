@@ -1,0 +1,106 @@
+#include "platform/win/FileSupport.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/host/HostSettings.h"
+#include "platform/host/PathMap.h"
+#include "platform/host/Utf.h"
+#include "platform/win/WinError.h"
+
+namespace vantu::win {
+
+namespace {
+constexpr int64_t kEpochDifference = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
+}
+
+DWORD errorFromErrno(int error) {
+    switch (error) {
+        case 0:
+            return ERROR_SUCCESS;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case EMFILE:
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case EBUSY:
+        case ETXTBSY:
+            return ERROR_SHARING_VIOLATION;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_GEN_FAILURE;
+    }
+}
+
+bool isDeniedPath(const std::u16string& full) {
+    auto entries = vantu::host::HostSettings::current()->getAll("faults", "path_deny");
+    if (entries.empty()) return false;
+    std::u16string folded = vantu::host::foldCase(full);
+    for (const auto& entry : entries) {
+        std::u16string denied;
+        if (vantu::host::PathMap::fullPath(vantu::host::fromUtf8(entry), denied) != ERROR_SUCCESS) continue;
+        denied = vantu::host::foldCase(denied);
+        if (folded == denied) return true;
+        if (denied.back() != u'\\') denied += u'\\';
+        if (folded.starts_with(denied)) return true;
+    }
+    return false;
+}
+
+DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards) {
+    if (path == nullptr) return ERROR_INVALID_PARAMETER;
+    if (*path == 0) return ERROR_PATH_NOT_FOUND;
+    std::u16string full;
+    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards);
+    if (e != ERROR_SUCCESS) return e;
+    if (isDeniedPath(full)) return ERROR_ACCESS_DENIED;
+    if (windowsPath != nullptr) *windowsPath = full;
+    return ERROR_SUCCESS;
+}
+
+DWORD missingError(const std::string& hostPath) {
+    auto slash = hostPath.find_last_of('/');
+    struct stat st {};
+    if (slash != std::string::npos && (::stat(hostPath.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
+FILETIME fileTimeOf(const timespec& time) {
+    uint64_t ticks =
+        static_cast<uint64_t>((static_cast<int64_t>(time.tv_sec) + kEpochDifference) * 10000000LL + time.tv_nsec / 100);
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+timespec timespecOf(const FILETIME& time) {
+    uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000) - kEpochDifference);
+    t.tv_nsec = static_cast<long>((ticks % 10000000) * 100);
+    return t;
+}
+
+}  // namespace vantu::win

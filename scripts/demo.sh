@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, makes a fresh demo host (build/demo-host) and runs its Install in it.
+# Extra arguments go to `vantu-host create` (e.g. --windows 5.1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+build=$(cd "${VANTU_BUILD_DIR:-build}" && pwd)
+host="$build/demo-host"
+rm -rf "$host"
+"$build/tools/vantu-host" create "$host" --build "$build" --demo "$@" >/dev/null
+export VANTU_HOST="$host"
+drive=$("$build/tools/vantu-host" setting drives main)
+setup=$("$build/tools/vantu-host" path "$drive:\\Setup")
+echo "demo host: $host (inspect it with: VANTU_HOST=$host $build/tools/vantu-host show)"
+cd "$setup"
+status=0
+./Install.exe || status=$?
+echo "Install ended with $status; trace: $host/log/trace.log"
+exit "$status"
