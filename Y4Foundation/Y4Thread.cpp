@@ -139,6 +139,18 @@ void Y4Thread::applyPriority(std::uint32_t priority, int mode) {
 
 void Y4Thread::sleep(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
+void Y4Thread::handleRequest(uint32_t requestId, Y4Invocation& request, Y4ReplyReceiver* receiver) {
+    auto entry = std::make_unique<RequestEntry>(RequestEntry{requestId, request, receiver, Y4MemoryStream()});
+    Y4ScopedLock<Y4Lock> hold(requestLock_);
+    requests_[requestId] = std::move(entry);
+}
+
+const Y4Thread::RequestEntry* Y4Thread::request(uint32_t requestId) const {
+    Y4ScopedLock<Y4Lock> hold(requestLock_);
+    auto it = requests_.find(requestId);
+    return it == requests_.end() ? nullptr : it->second.get();
+}
+
 Y4String Y4Thread::toString() const {
     Y4String text;
     text.format(u"\"%@\"(%u)", &name_, threadId_.load());

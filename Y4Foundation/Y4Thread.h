@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
+#include "Y4Foundation/Y4Invocation.h"
 #include "Y4Foundation/Y4Lock.h"
+#include "Y4Foundation/Y4MemoryStream.h"
 #include "Y4Foundation/Y4Object.h"
 #include "Y4Foundation/Y4String.h"
 #include "platform/win/ThreadApi.h"
@@ -56,6 +59,17 @@ public:
     Y4ThreadManager* manager() const { return manager_; }
 
     Y4String toString() const override;
+    // Keeps a copy of the request under its id (replacing an earlier one); no reply is sent.
+    void handleRequest(uint32_t requestId, Y4Invocation& request, Y4ReplyReceiver* receiver) override;
+
+    struct RequestEntry {
+        uint32_t requestId;
+        Y4Invocation invocation;
+        Y4ReplyReceiver* receiver;
+        Y4MemoryStream reply;
+    };
+    // The stored request of this id, or null.
+    const RequestEntry* request(uint32_t requestId) const;
 
 protected:
     virtual void threadWillStart() {}
@@ -85,6 +99,8 @@ private:
     std::atomic<int> state_{kIdle};
     Y4Lock stateLock_;
     std::atomic<bool> handleRecorded_{false};
+    std::unordered_map<uint32_t, std::unique_ptr<RequestEntry>> requests_;
+    mutable Y4Lock requestLock_;
 };
 
 }  // namespace Zorv

@@ -332,3 +332,22 @@ TEST_F(CrashFolder, ExceptionInTheBodySkipsFinishButTerminates) {
 
 }  // namespace
 }  // namespace Zorv
+
+namespace Zorv {
+namespace {
+
+TEST(Y4ThreadTest, RequestsAreKeptByIdWithoutReply) {
+    BlockingThread thread;
+    Y4Invocation first(Y4String(u"Camera"), Y4String(u"move"));
+    Y4Invocation second(Y4String(u"Camera"), Y4String(u"stop"));
+    thread.handleRequest(3, first, nullptr);
+    ASSERT_NE(thread.request(3), nullptr);
+    EXPECT_EQ(thread.request(3)->invocation.toString(), u"Camera.move()");
+    thread.handleRequest(3, second, nullptr);
+    EXPECT_EQ(thread.request(3)->invocation.toString(), u"Camera.stop()");
+    EXPECT_EQ(thread.request(3)->requestId, 3u);
+    EXPECT_EQ(thread.request(4), nullptr);
+}
+
+}  // namespace
+}  // namespace Zorv
