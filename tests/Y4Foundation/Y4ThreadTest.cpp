@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -13,6 +11,7 @@
 #include "Y4Foundation/Y4NotificationCenter.h"
 #include "Y4Foundation/Y4Thread.h"
 #include "Y4Foundation/Y4ThreadManager.h"
+#include "tests/Y4Foundation/CrashDir.h"
 
 namespace Zorv {
 namespace {
@@ -287,28 +286,9 @@ private:
     Journal& journal_;
 };
 
-class CrashFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("y4thread-crash-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        setenv("VANTU_CRASH_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("VANTU_CRASH_DIR");
-        std::filesystem::remove_all(dir_);
-    }
-    int reports() const {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) n += e.path().extension() == ".dmz";
-        return n;
-    }
-    std::filesystem::path dir_;
-};
+class Y4ThreadFailureTest : public CrashDirTest {};
 
-TEST_F(CrashFolder, ExceptionInTheStartingStageFailsTheRun) {
+TEST_F(Y4ThreadFailureTest, ExceptionInTheStartingStageFailsTheRun) {
     Journal journal;
     FailingThread thread(FailingThread::inWillStart, journal);
     EXPECT_FALSE(thread.run(false));
@@ -316,10 +296,10 @@ TEST_F(CrashFolder, ExceptionInTheStartingStageFailsTheRun) {
     EXPECT_EQ(thread.state(), Y4Thread::kIdle);
     EXPECT_FALSE(thread.hasHandle());
     EXPECT_TRUE(journal.lines().empty());
-    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(reports().size(), 1u);  // the guard leaves one crash report
 }
 
-TEST_F(CrashFolder, ExceptionInTheBodySkipsFinishButTerminates) {
+TEST_F(Y4ThreadFailureTest, ExceptionInTheBodySkipsFinishButTerminates) {
     Journal journal;
     FailingThread thread(FailingThread::inMain, journal);
     ASSERT_TRUE(thread.run(false));
@@ -327,7 +307,7 @@ TEST_F(CrashFolder, ExceptionInTheBodySkipsFinishButTerminates) {
     EXPECT_EQ(journal.lines(), (std::vector<std::string>{"main", "didTerminate"}));
     EXPECT_EQ(thread.handled.load(), 1);
     EXPECT_EQ(thread.state(), Y4Thread::kIdle);
-    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(reports().size(), 1u);  // the guard leaves one crash report
 }
 
 }  // namespace
