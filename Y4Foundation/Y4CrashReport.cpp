@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include "Y4Foundation/Y4String.h"
@@ -256,12 +257,36 @@ void installFaultHandlers() {
         for (size_t i = 0; i < sizeof(kFaultSignals) / sizeof(kFaultSignals[0]); ++i) {
             struct sigaction action {};
             action.sa_sigaction = faultHandler;
-            action.sa_flags = SA_SIGINFO;
+            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
             sigemptyset(&action.sa_mask);
             sigaction(kFaultSignals[i], &action, &g_previous[i]);
         }
     });
 }
+
+// A signal stack for the guarded threads that have none, so that a stack overflow still gets its report.
+class SignalStack {
+public:
+    SignalStack() {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+        _memory = std::make_unique<char[]>(kSize);
+        stack_t stack{};
+        stack.ss_sp = _memory.get();
+        stack.ss_size = kSize;
+        if (sigaltstack(&stack, nullptr) != 0) _memory.reset();
+    }
+    ~SignalStack() {
+        if (!_memory) return;
+        stack_t stack{};
+        stack.ss_flags = SS_DISABLE;
+        sigaltstack(&stack, nullptr);
+    }
+
+private:
+    static constexpr size_t kSize = 256 * 1024;
+    std::unique_ptr<char[]> _memory;
+};
 
 }  // namespace
 
@@ -312,6 +337,7 @@ int crashReportFilter(const Y4ExceptionRecord* record) {
 
 void invokeWithCrashReport(Y4Object* object, Y4Object::Method method) {
     installFaultHandlers();
+    static thread_local SignalStack signalStack;
     struct Depth {
         Depth() { ++t_guardDepth; }
         ~Depth() {

@@ -24,6 +24,20 @@ public:
     }
 };
 
+class Recursive : public Y4Object {
+public:
+    ~Recursive() override = default;
+    void overflow() { depth = descend(1); }
+
+    static int descend(int n) {
+        volatile char frame[1024];
+        frame[0] = static_cast<char>(n);
+        return n < limit ? descend(n + 1) + frame[0] : n;
+    }
+    int depth = 0;
+    static inline volatile int limit = 1 << 30;
+};
+
 bool contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
 
 }  // namespace
@@ -103,6 +117,18 @@ TEST_F(Y4CrashReportTest, GuardedFaultWritesReportAndEndsTheProcess) {
     EXPECT_TRUE(contains(text, u"\r\nInstruction:  "));
     EXPECT_TRUE(contains(text, u"\r\nRegisters:"));
     EXPECT_TRUE(contains(text, u"  Exception Offset"));
+}
+
+TEST_F(Y4CrashReportTest, StackOverflowStillWritesItsReport) {
+    EXPECT_DEATH(
+        {
+            Recursive r;
+            r.safeInvoke(&Recursive::overflow);
+        },
+        "");
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(contains(readReport(found[0]), u"\r\nException Code:  C0000005"));
 }
 
 TEST_F(Y4CrashReportTest, FailedAssertionReportsAndEnds) {
