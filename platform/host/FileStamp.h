@@ -31,7 +31,8 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// Writes a whole file through a temporary beside it and a rename, so readers see the old or the new content.
+// Writes a whole file through a temporary beside it and a rename, so readers, and a writer that crashes, leave
+// the old or the new content (no fsync: the host need not survive a power cut).
 bool writeFileAtomically(const std::string& path, const std::string& content);
 // Reads a whole file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& content);
