@@ -76,9 +76,13 @@ public:
 bool fillFindData(const std::string& path, const std::u16string& name, WIN32_FIND_DATAW& data) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || name.size() >= MAX_PATH) return false;
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return false;
+    // A link shows its target's kind and is marked as a reparse point, as Windows marks symbolic links; a dangling
+    // one shows as a file.
+    bool link = S_ISLNK(st.st_mode);
+    struct stat target {};
+    if (link && ::stat(path.c_str(), &target) == 0) st = target;
     data = WIN32_FIND_DATAW{};
-    data.dwFileAttributes = attributesOf(st);
+    data.dwFileAttributes = attributesOf(st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
     data.ftCreationTime = vantu::win::fileTimeOf(st.st_mtim);
     data.ftLastAccessTime = vantu::win::fileTimeOf(st.st_atim);
     data.ftLastWriteTime = vantu::win::fileTimeOf(st.st_mtim);
@@ -171,6 +175,13 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
     if (DWORD e = mapForAccess(pathName, path); e != ERROR_SUCCESS) return fail(e);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return fail(vantu::win::missingError(path));
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a folder is removed as a link; its target stays.
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return fail(ERROR_DIRECTORY);
+        if (::unlink(path.c_str()) != 0) return fail(errorFromErrno(errno));
+        return TRUE;
+    }
     if (!S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
     if (!(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
     if (::rmdir(path.c_str()) != 0) return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errorFromErrno(errno));

@@ -4,7 +4,10 @@
 
 #include "MoRUGeneric/console_logger.h"
 #include "MoRUUtil/Q6PathFunctional.h"
-#include "platform/win/WinError.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/HandleApi.h"
+#include "platform/win/ProcessApi.h"
+#include "platform/win/Shlwapi.h"
 
 namespace Zorv::moru {
 
@@ -50,10 +53,17 @@ bool file_basic::open(const gr1::tstring& path, std::uint32_t flags) {
     DWORD access = kAccess[flags & access_mask];
     DWORD share = 0;
     switch (flags & share_mask) {
-        case share_read: share = FILE_SHARE_READ; break;
-        case share_write: share = FILE_SHARE_WRITE; break;
-        case share_read_write: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-        default: break;
+        case share_read:
+            share = FILE_SHARE_READ;
+            break;
+        case share_write:
+            share = FILE_SHARE_WRITE;
+            break;
+        case share_read_write:
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            break;
+        default:
+            break;
     }
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, (flags & no_inherit) ? FALSE : TRUE};
     DWORD disposition = OPEN_EXISTING;
@@ -151,8 +161,8 @@ bool file_basic::lock(std::uint64_t offset, std::uint64_t length) {
 }
 
 bool file_basic::unlock(std::uint64_t offset, std::uint64_t length) {
-    return UnlockFile(handle_, static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
-                      static_cast<DWORD>(length), static_cast<DWORD>(length >> 32)) == TRUE;
+    return UnlockFile(handle_, static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32), static_cast<DWORD>(length),
+                      static_cast<DWORD>(length >> 32)) == TRUE;
 }
 
 void file_basic::close() {

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
-#include "platform/win/WinError.h"
+#include "platform/win/ModuleApi.h"
 
 namespace Zorv {
 
@@ -56,7 +57,7 @@ bool removeDirectoryTree(const Y4String& path) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // A link, never its target: a folder link goes as a folder, any other as a file.
             ok = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(child.c_str()) == TRUE
-                                                          : DeleteFileW(child.c_str()) == TRUE;
+                                                         : DeleteFileW(child.c_str()) == TRUE;
         } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             ok = removeDirectoryTree(Y4String(child.c_str()));
         } else {
