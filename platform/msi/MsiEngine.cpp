@@ -27,6 +27,7 @@ namespace vantu::msi {
 namespace {
 
 constexpr int kIdCancel = 2;
+constexpr size_t kMaxPath = 260;
 constexpr uint32_t kLogModeVerbose = 0x1000;
 constexpr int kRegistryTicks = 13200;  // progress ticks the Windows Installer gives one registry value
 
@@ -252,6 +253,35 @@ struct MsiEngine::Impl {
     } undo;
 
     Impl(MsiHost& h, const UiCallback& u) : host(h), ui(u) {}
+
+    // Files of a package go into few folders: each folder is mapped and listed once, and a file's name is then
+    // matched without regard to case against that listing, as the host's path mapping would match it.
+    struct Folder {
+        std::string linux;
+        std::map<std::string, std::string> names;  // folded name -> name on disk
+    };
+    std::map<std::string, Folder> folders;
+
+    std::string mapFile(const std::string& winPath) {
+        const size_t cut = winPath.rfind('\\');
+        const std::string name = cut == std::string::npos ? std::string() : winPath.substr(cut + 1);
+        bool plain = cut > 2 && isPlainName(name) && winPath.size() < kMaxPath;
+        for (char c : name) plain = plain && static_cast<unsigned char>(c) >= 0x20;
+        if (!plain) return host.mapPath(winPath);
+        const std::string dir = winPath.substr(0, cut);
+        auto it = folders.find(host.foldName(dir));
+        if (it == folders.end()) {
+            Folder f;
+            f.linux = host.mapPath(dir);
+            if (f.linux.empty()) return {};
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(f.linux, ec))
+                f.names.emplace(host.foldName(e.path().filename().string()), e.path().filename().string());
+            it = folders.emplace(host.foldName(dir), std::move(f)).first;
+        }
+        const auto entry = it->second.names.emplace(host.foldName(name), name).first;
+        return it->second.linux + "/" + entry->second;
+    }
 
     int send(uint32_t type, const std::string& text) {
         if (!ui) return 0;
@@ -599,7 +629,7 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         if (dir == componentDirs.end() || !isPlainName(name) || !MsiPackage::isIdentifier(f.key))
             return fail(kInstallFailure, "Error 2228. The File table entry '" + f.key + "' is not valid.");
         const std::string win = dir->second + name;
-        const std::string linux = host_.mapPath(win);
+        const std::string linux = impl.mapFile(win);
         if (linux.empty()) return fail(kInstallFailure, "Error 1310. Error writing to file: " + win + ".");
         files.push_back({f.key, win, linux, std::max<int64_t>(f.size, 0)});
         filePaths[f.key] = win;
@@ -889,7 +919,7 @@ uint32_t MsiEngine::remove(const std::string& productCode) {
     impl.actionStart("RemoveFiles", "Removing files");
     impl.actionInfo(1, false);
     for (const auto& f : record->files) {
-        const std::string linux = host_.mapPath(f.path);
+        const std::string linux = impl.mapFile(f.path);
         if (!linux.empty()) ::unlink(linux.c_str());
         log.engine("Executing op: FileRemove(File=" + f.path + ")");
         impl.step(f.size);

@@ -16,6 +16,8 @@ public:
 
     // The Linux path of a Windows path ("C:\a\b"); empty when the path is refused.
     virtual std::string mapPath(const std::string& windowsPath) = 0;
+    // A name folded the way Windows compares file names without regard to case.
+    virtual std::string foldName(const std::string& name) = 0;
     // The Windows folder, without trailing backslash ("C:\Windows").
     virtual std::string windowsFolder() = 0;
 

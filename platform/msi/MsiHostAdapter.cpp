@@ -51,6 +51,8 @@ public:
         return host::PathMap::toHost(fromUtf8(windowsPath), out) == ERROR_SUCCESS ? out : std::string();
     }
 
+    std::string foldName(const std::string& name) override { return host::toUtf8(host::foldCase(fromUtf8(name))); }
+
     std::string windowsFolder() override {
         WCHAR buf[MAX_PATH] = {};
         const UINT n = GetWindowsDirectoryW(buf, MAX_PATH);

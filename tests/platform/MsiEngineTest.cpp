@@ -148,6 +148,18 @@ TEST_F(MsiEngineTest, ListedInInstalledProgramsWithoutArpSystemComponent) {
     EXPECT_FALSE(host.exists(u"C:\\T\\App\\readme.txt"));
 }
 
+TEST_F(MsiEngineTest, ExistingNamesAreMatchedWithoutRegardToCase) {
+    host.writeFile(u"C:\\T\\APP\\README.TXT", "old");
+    ASSERT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\t"), 0u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(host.hostPath(u"C:\\T\\APP")))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"README.TXT", "conf", "tool.exe"}));
+    EXPECT_EQ(host.readFile(u"C:\\T\\App\\readme.txt"), "readme of the test application\n");
+    ASSERT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_MAXIMUM, INSTALLSTATE_ABSENT), 0u);
+    EXPECT_FALSE(host.exists(u"C:\\T\\App\\readme.txt"));
+}
+
 TEST_F(MsiEngineTest, ProgressMessagesInTheInstallersTextForm) {
     messages().clear();
     MsiSetExternalUIW(&MsiEngineTest::recordMessage, INSTALLLOGMODE_PROGRESS, this);
