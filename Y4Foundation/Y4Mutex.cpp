@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -35,9 +36,13 @@ void Y4Mutex::lock() {
         _native->section.lock();
         return;
     }
-    // The period is program time: the host's clock scale shortens it with every other wait.
-    while (
-        !_native->kernel.try_lock_for(vantu::host::Clock::realDuration(static_cast<uint32_t>(g_watchdogMs.load())))) {
+    // The period is program time: the host's clock scale shortens it with every other wait, but never into a spin.
+    auto period = [] {
+        return std::max<std::chrono::nanoseconds>(
+            vantu::host::Clock::realDuration(static_cast<uint32_t>(g_watchdogMs.load())),
+            std::chrono::milliseconds(10));
+    };
+    while (!_native->kernel.try_lock_for(period())) {
         Y4String reason = Y4String::formatted(u"Y4Mutex(%d)", static_cast<int32_t>(gettid()));
         writeCrashReport(nullptr, reason.c_str());
     }
