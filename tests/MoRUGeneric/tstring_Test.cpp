@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MoRUGeneric/tstring_.h"
+#include "Y4Foundation/Y4MemoryStream.h"
 #include "Y4Foundation/Y4String.h"
 
 namespace Zorv::gr1 {
@@ -64,6 +65,26 @@ TEST(tstring_Test, HashesLikeY4StringAndPrintsNothing) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(static_cast<tstring*>(copy)->str(), u"Setup");
     delete copy;
+}
+
+TEST(tstring_Test, StreamFormIsThatOfY4String) {
+    Y4MemoryStream stream(32, true);
+    tstring(u"Gr\u00fc\u00dfe").writeToStream(stream);
+    Y4String(u"second").writeToStream(stream);
+    stream.seek(0);
+    Y4String first;
+    first.readFromStream(stream);
+    EXPECT_EQ(first, u"Gr\u00fc\u00dfe");
+    tstring second(u"old");
+    second.readFromStream(stream);
+    EXPECT_EQ(second.str(), u"second");
+
+    Y4MemoryStream empty(32, true);
+    tstring().writeToStream(empty);
+    empty.seek(0);
+    tstring cleared(u"x");
+    cleared.readFromStream(empty);
+    EXPECT_TRUE(cleared.empty());
 }
 
 }  // namespace

@@ -37,7 +37,12 @@ TEST_P(OsVersionInfoTest, ComesFromTheHostRecord) {
 INSTANTIATE_TEST_SUITE_P(Versions, OsVersionInfoTest,
                          testing::Values(Row{"5.1", false, 5, 1, false}, Row{"6.1", false, 6, 1, false},
                                          Row{"6.2", false, 6, 2, true}, Row{"6.2", true, 6, 2, false},
-                                         Row{"6.3", false, 6, 3, false}));
+                                         Row{"6.3", false, 6, 3, false}),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             std::string name = std::string("Windows") + info.param.windows;
+                             name[name.find('.')] = '_';
+                             return name + (info.param.server ? "Server" : "Workstation");
+                         });
 
 TEST(OsVersionInfoDefaultTest, DefaultHostIsWindows7Workstation) {
     vantu::test::TestHost host;
