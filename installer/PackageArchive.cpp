@@ -1,0 +1,160 @@
+#include "installer/PackageArchive.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "MoRUUtil/Q6File.h"
+#include "platform/win/FileApi.h"
+
+namespace Zorv {
+
+namespace {
+
+constexpr char kMagic[12] = {'o', 'K', 'A', 'L', ' ', 'P', 'a', 'c', 'k', 'a', 'g', 'e'};
+constexpr uint32_t kHeaderSize = 32;
+constexpr uint32_t kMinEntrySize = 3;  // name length and kind of an entry without name or data
+constexpr uint32_t kInputBuffer = 0x80000;
+constexpr uint32_t kOutputBuffer = 0x40000;
+constexpr size_t kMaxOutputPath = 511;
+constexpr uint32_t kOpenRead = moru::file_basic::binary;
+constexpr uint32_t kOpenCreate = moru::file_basic::binary | moru::file_basic::create | moru::file_basic::access_write;
+
+bool isFolder(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// One path component that stays where it is put: not empty, not made of dots and spaces only (Windows drops
+// trailing dots and spaces, so ". ." would climb), no separator, drive colon, wildcard or control character.
+bool isPlainComponent(std::u16string_view part) {
+    if (part.empty() || part.find_first_not_of(u". ") == std::u16string_view::npos) return false;
+    for (char16_t c : part)
+        if (c < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'"' || c == u'<' || c == u'>' || c == u'|' ||
+            c == u'?' || c == u'*')
+            return false;
+    return true;
+}
+
+// An entry name is a relative path below the package folder.
+bool isSafeEntryName(const std::u16string& name) {
+    size_t start = 0;
+    while (true) {
+        const size_t end = name.find(u'\\', start);
+        if (!isPlainComponent(std::u16string_view(name).substr(start, end == std::u16string::npos ? end : end - start)))
+            return false;
+        if (end == std::u16string::npos) return true;
+        start = end + 1;
+    }
+}
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(moru::file_basic& file) : file_(file) {}
+
+    bool bytes(void* buffer, uint32_t count) {
+        auto* p = static_cast<uint8_t*>(buffer);
+        while (count) {
+            const uint32_t n = file_.read(p, count);
+            if (n == 0) return false;  // cut short
+            p += n;
+            count -= n;
+        }
+        return true;
+    }
+    bool u8(uint8_t& v) { return bytes(&v, 1); }
+    bool u16(uint16_t& v) {
+        uint8_t b[2];
+        if (!bytes(b, 2)) return false;
+        v = static_cast<uint16_t>(b[0] | b[1] << 8);
+        return true;
+    }
+    bool u32(uint32_t& v) {
+        uint8_t b[4];
+        if (!bytes(b, 4)) return false;
+        v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return true;
+    }
+
+private:
+    moru::file_basic& file_;
+};
+
+// Writes one entry's chunks; false on a damaged chunk or a write error.
+bool extractData(ArchiveReader& in, moru::file_basic& out, uint32_t size, uint8_t* input, uint8_t* output) {
+    uint32_t written = 0;
+    while (written < size) {
+        uint32_t packed = 0;
+        if (!in.u32(packed) || packed == 0 || packed > kInputBuffer || !in.bytes(input, packed)) return false;
+        uLongf length = kOutputBuffer;
+        if (uncompress(output, &length, input, packed) != Z_OK) return false;
+        // A chunk must not carry the file past its recorded size.
+        if (length > size - written) return false;
+        if (length && out.write(output, static_cast<uint32_t>(length)) != length) return false;
+        written += static_cast<uint32_t>(length);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, const WCHAR* packageName) {
+    if (!archiveFolder || !destinationFolder || !packageName) return false;
+    const std::u16string source(archiveFolder), destination(destinationFolder), package(packageName);
+    if (!isPlainComponent(package) || !isFolder(source) || !isFolder(destination)) return false;
+
+    const std::u16string packageFolder = destination + u"\\" + package;
+    CreateDirectoryW(packageFolder.c_str(), nullptr);
+    if (!isFolder(packageFolder)) return false;
+
+    moru::file_basic archive(source + u"\\" + package + u".vpk", kOpenRead);
+    if (!archive.is_valid()) return false;
+    ArchiveReader in(archive);
+
+    uint8_t header[kHeaderSize];
+    if (!in.bytes(header, kHeaderSize) || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
+    const uint32_t count =
+        uint32_t(header[28]) | uint32_t(header[29]) << 8 | uint32_t(header[30]) << 16 | uint32_t(header[31]) << 24;
+    // Each entry takes at least three bytes, so a count the file cannot hold is refused before reading on.
+    const uint64_t archiveSize = archive.size();
+    if (archiveSize < kHeaderSize || count > (archiveSize - kHeaderSize) / kMinEntrySize) return false;
+
+    const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
+    const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
+    std::u16string name;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t length = 0;
+        if (!in.u16(length)) return false;
+        name.resize(length);
+        for (char16_t& c : name) {
+            uint16_t unit = 0;
+            if (!in.u16(unit)) return false;
+            c = static_cast<char16_t>(unit);
+        }
+        uint8_t kind = 0;
+        if (!in.u8(kind)) return false;
+        if (kind == 0xFF) continue;
+        if (kind > 1) return false;
+        uint32_t size = 0, unused = 0;
+        if (!in.u32(size) || !in.u32(unused)) return false;
+
+        if (!isSafeEntryName(name)) return false;
+        const std::u16string path = packageFolder + u"\\" + name;
+        if (path.size() > kMaxOutputPath) return false;
+        // Only the last folder level is created; deeper ones come from earlier entries.
+        CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
+        moru::file_basic out(path, kOpenCreate);
+        if (!out.is_valid()) return false;
+        if (!extractData(in, out, size, input.get(), output.get())) {
+            out.close();
+            DeleteFileW(path.c_str());
+            return false;
+        }
+        out.close();
+    }
+    return true;
+}
+
+}  // namespace Zorv
