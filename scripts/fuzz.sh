@@ -16,3 +16,10 @@ done
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$dir/tests/fuzz/archive_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$dir/" "$corpus"
+
+# The registry hive reader of the simulated host, from a hand-written hive.
+ninja -C "$dir" hive_fuzz
+mkdir -p "$dir/corpus/hive"
+cp tests/data/registry/*.reg "$dir/corpus/hive/"
+"$dir/tests/fuzz/hive_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
+  -artifact_prefix="$dir/" "$dir/corpus/hive"

@@ -22,6 +22,7 @@ struct KeyRef {
     HiveId hive = HiveId::LocalMachine;
     Path path;
     REGSAM access = 0;
+    bool predefined = false;
 };
 
 std::mutex keysMutex;
@@ -41,11 +42,11 @@ REGSAM effectiveAccess(REGSAM access) {
 LONG resolve(HKEY key, KeyRef& ref) {
     auto value = reinterpret_cast<uintptr_t>(key);
     if (value == 0x80000000u) {
-        ref = KeyRef{HiveId::LocalMachine, {u"SOFTWARE", u"Classes"}, KEY_ALL_ACCESS};
+        ref = KeyRef{HiveId::LocalMachine, {u"SOFTWARE", u"Classes"}, KEY_ALL_ACCESS, true};
         return ERROR_SUCCESS;
     }
     if (value == 0x80000001u || value == 0x80000002u) {
-        ref = KeyRef{value == 0x80000001u ? HiveId::CurrentUser : HiveId::LocalMachine, {}, KEY_ALL_ACCESS};
+        ref = KeyRef{value == 0x80000001u ? HiveId::CurrentUser : HiveId::LocalMachine, {}, KEY_ALL_ACCESS, true};
         return ERROR_SUCCESS;
     }
     std::lock_guard<std::mutex> guard(keysMutex);
@@ -110,10 +111,11 @@ bool readOnly(HiveId hive, const Path& path) {
     return denied(hive, path) || faultCovers("registry_readonly", hive, path);
 }
 
-// The key an open handle names; ERROR_KEY_DELETED when another caller deleted it.
-LONG findKey(const RegistryHive& hive, const Path& path, RegistryHive::Key*& key) {
-    key = hive.find(path);
-    return key == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+// The key a handle names; ERROR_KEY_DELETED when another caller deleted the key of an open handle.
+LONG findKey(const RegistryHive& hive, const KeyRef& ref, RegistryHive::Key*& key) {
+    key = hive.find(ref.path);
+    if (key != nullptr) return ERROR_SUCCESS;
+    return ref.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
 }
 
 std::u16string valueName(LPCWSTR name) { return name == nullptr ? std::u16string() : std::u16string(name); }
@@ -139,7 +141,7 @@ LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree) {
     if (self && !tree) return path.empty() ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
     return RegistryStore::write(ref.hive, [&](RegistryHive& hive, bool& changed) -> DWORD {
         RegistryHive::Key* base;
-        if (LONG e = findKey(hive, ref.path, base); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, base); e != ERROR_SUCCESS) return e;
         if (self) {
             // A tree deletion without a sub-key empties the key and keeps it.
             base->subkeys.clear();
@@ -170,7 +172,7 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)
     Path stored;
     LONG e = RegistryStore::read(ref.hive, [&](const RegistryHive& hive) -> DWORD {
         RegistryHive::Key* base;
-        if (LONG err = findKey(hive, ref.path, base); err != ERROR_SUCCESS) return err;
+        if (LONG err = findKey(hive, ref, base); err != ERROR_SUCCESS) return err;
         stored = ref.path;
         for (size_t i = ref.path.size(); i < path.size(); ++i) {
             base = base->subkey(path[i]);
@@ -203,7 +205,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acce
     bool created = false;
     LONG e = RegistryStore::write(ref.hive, [&](RegistryHive& hive, bool& changed) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG err = findKey(hive, ref.path, k); err != ERROR_SUCCESS) return err;
+        if (LONG err = findKey(hive, ref, k); err != ERROR_SUCCESS) return err;
         stored = ref.path;
         for (size_t i = ref.path.size(); i < path.size(); ++i) {
             RegistryHive::Key* next = k->subkey(path[i]);
@@ -248,7 +250,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data
     if (!(ref.access & KEY_QUERY_VALUE) || denied(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
     return RegistryStore::read(ref.hive, [&](const RegistryHive& hive) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG e = findKey(hive, ref.path, k); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, k); e != ERROR_SUCCESS) return e;
         const RegistryHive::Value* v = k->value(valueName(name));
         if (v == nullptr) return ERROR_FILE_NOT_FOUND;
         if (type != nullptr) *type = v->type;
@@ -264,7 +266,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     std::vector<uint8_t> bytes(data, data + dataSize);
     return RegistryStore::write(ref.hive, [&](RegistryHive& hive, bool& changed) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG e = findKey(hive, ref.path, k); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, k); e != ERROR_SUCCESS) return e;
         k->setValue(valueName(name), type, std::move(bytes));
         changed = true;
         return ERROR_SUCCESS;
@@ -277,7 +279,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
     if (!(ref.access & KEY_SET_VALUE) || readOnly(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
     return RegistryStore::write(ref.hive, [&](RegistryHive& hive, bool& changed) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG e = findKey(hive, ref.path, k); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, k); e != ERROR_SUCCESS) return e;
         if (!k->removeValue(valueName(name))) return ERROR_FILE_NOT_FOUND;
         changed = true;
         return ERROR_SUCCESS;
@@ -303,7 +305,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD
     if (!(ref.access & KEY_ENUMERATE_SUB_KEYS) || denied(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
     return RegistryStore::read(ref.hive, [&](const RegistryHive& hive) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG e = findKey(hive, ref.path, k); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, k); e != ERROR_SUCCESS) return e;
         if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
         auto it = k->subkeys.begin();
         std::advance(it, index);
@@ -332,7 +334,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameSiz
     if (!(ref.access & KEY_QUERY_VALUE) || denied(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
     return RegistryStore::read(ref.hive, [&](const RegistryHive& hive) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG e = findKey(hive, ref.path, k); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, k); e != ERROR_SUCCESS) return e;
         if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
         const RegistryHive::Value& v = k->values[index];
         if (v.name.size() + 1 > *valueNameSize) return ERROR_MORE_DATA;
@@ -352,7 +354,7 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD, LPD
     if (!(ref.access & KEY_QUERY_VALUE) || denied(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
     return RegistryStore::read(ref.hive, [&](const RegistryHive& hive) -> DWORD {
         RegistryHive::Key* k;
-        if (LONG e = findKey(hive, ref.path, k); e != ERROR_SUCCESS) return e;
+        if (LONG e = findKey(hive, ref, k); e != ERROR_SUCCESS) return e;
         DWORD maxSub = 0, maxName = 0, maxData = 0;
         for (const auto& [folded, sub] : k->subkeys)
             maxSub = std::max<DWORD>(maxSub, static_cast<DWORD>(sub->name.size()));

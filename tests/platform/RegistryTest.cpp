@@ -9,6 +9,7 @@
 #include "platform/win/Registry.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -282,6 +283,42 @@ TEST(RegistryHiveTest, TextFormIsReadableAndRoundTrips) {
                             "VANTU REGISTRY HIVE 1\n[a]\n\"x=sz:\"\"\n", "OTHER\n"}) {
         EXPECT_FALSE(RegistryHive::parse(bad).has_value()) << bad;
     }
+}
+
+TEST(RegistryHiveTest, ReadsAHandWrittenHive) {
+    std::ifstream in(vantu::test::sourceDir() + "/tests/data/registry/sample.reg", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto hive = RegistryHive::parse(text);
+    ASSERT_TRUE(hive.has_value());
+    auto* vantu = hive->find({u"software", u"vantu"});
+    ASSERT_NE(vantu, nullptr);
+    ASSERT_EQ(vantu->values.size(), 4u);
+    EXPECT_EQ(vantu->value(u"PATH")->type, 1u);
+    std::vector<uint8_t> path;
+    for (char16_t c : std::u16string(u"C:\\Program Files\\VANTU")) {
+        path.push_back(static_cast<uint8_t>(c));
+        path.push_back(0);
+    }
+    path.insert(path.end(), {0, 0});
+    EXPECT_EQ(vantu->value(u"Path")->data, path);
+    EXPECT_EQ(vantu->value(u"ProgramTypes")->data, (std::vector<uint8_t>{0x00, 0x10, 0, 0}));
+    EXPECT_EQ(vantu->value(u"")->type, 2u);
+    EXPECT_EQ(vantu->value(u"Tab\tQuote\"")->data, (std::vector<uint8_t>{0x00, 0xff}));
+    auto* ui = hive->find({u"SOFTWARE", u"VANTU", u"VANTU_Launcher", u"UI"});
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->value(u"OEM")->type, 7u);
+    EXPECT_NE(hive->find({u"odd%name]"}), nullptr);
+    EXPECT_EQ(vantu->subkeys.size(), 1u);
+}
+
+TEST_F(RegistryTest, ClassesRootIsTheMachinesClassesKey) {
+    ASSERT_EQ(setDword(HKEY_CLASSES_ROOT, u".vpk", u"x", 3), ERROR_SUCCESS);
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\.vpk", u"x", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 3u);
+    ASSERT_EQ(SHDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes"), ERROR_SUCCESS);
+    HKEY k;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".vpk", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace
