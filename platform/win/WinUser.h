@@ -343,7 +343,6 @@ static_assert(sizeof(DLGTEMPLATE) == 18 && sizeof(DLGITEMTEMPLATE) == 18);
 using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
 
 // Windows and classes.
-using ATOM = WORD;
 ATOM RegisterClassW(const WNDCLASSW* wc);
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* wc);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,

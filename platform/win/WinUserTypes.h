@@ -4,35 +4,12 @@
 
 #include <cstdint>
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = uint32_t;
-using INT = int32_t;
-using LONG = int32_t;
-using BOOL = int32_t;
-using WCHAR = char16_t;
-using LPWSTR = WCHAR*;
-using LPCWSTR = const WCHAR*;
-using UINT_PTR = uintptr_t;
-using INT_PTR = intptr_t;
-using LONG_PTR = intptr_t;
-using ULONG_PTR = uintptr_t;
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using COLORREF = uint32_t;
-using HANDLE = void*;
-using HINSTANCE = void*;
-using HGDIOBJ = void*;
+#include "platform/win/WinTypes.h"
 
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
+using HGDIOBJ = void*;
+using COLORREF = DWORD;
 
 // Window-system handles are opaque numbers that never point at memory.
-struct HWND__;
 struct HFONT__;
 struct HDC__;
 struct HICON__;
@@ -40,7 +17,6 @@ struct HBRUSH__;
 struct HBITMAP__;
 struct HIMAGELIST__;
 struct HMENU__;
-using HWND = HWND__*;
 using HFONT = HFONT__*;
 using HDC = HDC__*;
 using HICON = HICON__*;
@@ -81,11 +57,10 @@ struct MSG {
 };
 using LPMSG = MSG*;
 
-inline constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-inline constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-inline constexpr DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
-inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return MAKELONG(lo, hi); }
-inline constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>(MAKELONG(lo, hi)); }
+inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
+inline constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+    return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
+}
 inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
