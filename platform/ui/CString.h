@@ -5,7 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "Y4Foundation/Y4Format.h"
 #include "platform/win/WinUserTypes.h"
+
+class CString;
+
+namespace cstring_detail {
+template <class T>
+const T& arg(const T& v) {
+    return v;
+}
+const std::u16string& arg(const CString& s);
+template <class T>
+using ArgType = std::remove_cvref_t<decltype(arg(std::declval<const T&>()))>;
+}  // namespace cstring_detail
 
 class CString {
 public:
@@ -122,6 +135,12 @@ public:
         s_.insert(static_cast<size_t>(std::clamp(index, 0, GetLength())), text ? text : u"");
         return GetLength();
     }
+    // Formats with the framework flavour (%s UTF-16, %S 8-bit, %I64d); framework strings pass as UTF-16 text.
+    template <class... A>
+    void Format(Zorv::FrameworkFormatString<cstring_detail::ArgType<A>...> fmt, const A&... args) {
+        s_ = Zorv::frameworkFormat<cstring_detail::ArgType<A>...>(fmt, cstring_detail::arg(args)...);
+    }
+
     // A writable buffer of at least `length` characters; ReleaseBuffer takes the text up to its terminator.
     LPWSTR GetBuffer(int length) {
         if (static_cast<int>(s_.size()) < length) s_.resize(static_cast<size_t>(length));
@@ -137,3 +156,5 @@ private:
     static bool isSpace(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; }
     std::u16string s_;
 };
+
+inline const std::u16string& cstring_detail::arg(const CString& s) { return s.str(); }

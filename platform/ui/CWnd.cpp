@@ -78,6 +78,11 @@ void CWnd::setCreating(CWnd* wnd) { t_creating = wnd; }
 
 void CWnd::attachCreated(HWND hwnd) {
     Attach(hwnd);
+    // Standard controls keep their own procedure, so that other threads keep updating them directly.
+    if (vantu::ui::isBuiltInProc(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)))) {
+        m_ownsWindow = true;
+        return;
+    }
     // The class's own procedure stays as the default processing.
     m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(afxWndProc)));
     m_ownsWindow = true;

@@ -180,6 +180,7 @@ HWND createFromTemplate(const void* data, size_t size, HWND parent, DLGPROC proc
     HWND first = stops.empty() ? nullptr : stops.front();
     if (SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(hwnd) && first)
         SetFocus(first);
+    if (IsWindow(hwnd) && (t.style & DS_SETFOREGROUND)) SetForegroundWindow(hwnd);
     if (IsWindow(hwnd) && (t.style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOWNORMAL);
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
