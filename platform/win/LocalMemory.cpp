@@ -54,14 +54,13 @@ BOOL LocalUnlock(HLOCAL memory) {
     return --it->second.locks > 0 ? TRUE : FALSE;
 }
 
-HLOCAL LocalFree(HLOCAL memory) {
-    if (!memory) return nullptr;
+bool vantu::win::freeLocalBlock(HLOCAL memory) {
     std::lock_guard lk(g_mu);
     auto it = g_blocks->find(memory);
-    if (it == g_blocks->end()) return memory;
+    if (it == g_blocks->end()) return false;
     std::free(it->second.data);
     g_blocks->erase(it);
-    return nullptr;
+    return true;
 }
 
 SIZE_T LocalSize(HLOCAL memory) {

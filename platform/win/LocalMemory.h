@@ -1,6 +1,7 @@
 #pragma once
 // Local memory blocks (LocalAlloc and friends): movable blocks are locked to get their address.
 
+#include "platform/win/ProcessApi.h"
 #include "platform/win/WinTypes.h"
 
 using HLOCAL = void*;
@@ -12,5 +13,10 @@ inline constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 LPVOID LocalLock(HLOCAL memory);
 BOOL LocalUnlock(HLOCAL memory);
-HLOCAL LocalFree(HLOCAL memory);
+// LocalFree (ProcessApi.h) also frees these blocks.
 SIZE_T LocalSize(HLOCAL memory);
+
+namespace vantu::win {
+// Frees a block of LocalAlloc; false when the handle is not one.
+bool freeLocalBlock(HLOCAL memory);
+}  // namespace vantu::win

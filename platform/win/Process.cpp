@@ -1,4 +1,5 @@
 #include "platform/win/ProcessApi.h"
+#include "platform/win/LocalMemory.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -557,6 +558,8 @@ HANDLE LocalFree(HANDLE memory) {
     {
         std::lock_guard<std::mutex> lock(sidsMutex());
         if (!sids().erase(memory)) {
+            // Not a security identifier: a block of LocalAlloc, or nothing known.
+            if (vantu::win::freeLocalBlock(memory)) return nullptr;
             SetLastError(ERROR_INVALID_HANDLE);
             return memory;
         }

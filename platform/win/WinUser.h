@@ -1,6 +1,7 @@
 #pragma once
 // The window manager's Win32-shaped interface: windows, messages, dialogs, keyboard, standard controls.
 
+#include "platform/win/ProcessApi.h"
 #include "platform/win/WinUserTypes.h"
 
 // Window messages.
@@ -185,16 +186,8 @@ inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// ShowWindow commands.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOWMAXIMIZED = 3;
+// ShowWindow commands: the process API's, plus one.
 inline constexpr int SW_SHOWNOACTIVATE = 4;
-inline constexpr int SW_SHOW = 5;
-inline constexpr int SW_MINIMIZE = 6;
-inline constexpr int SW_SHOWNA = 8;
-inline constexpr int SW_RESTORE = 9;
 
 // SetWindowPos.
 inline constexpr UINT SWP_NOSIZE = 0x0001;
