@@ -1,2 +1,12 @@
 // Entry of Install: the application object's instance initialisation runs the whole install.
-int main() { return 0; }
+
+#include "installer/InstallApp.h"
+#include "installer/InstallDlg.h"
+#include "platform/guard/ExitGuard.h"
+
+int main(int argc, char** argv) {
+    if (vantu::guard::runGuard(argc, argv,
+                               {{Zorv::InstallDlg::kPolicyGuard, Zorv::InstallDlg::restorePolicyFromGuard}}))
+        return 0;
+    return AfxWinMain("Install");
+}
