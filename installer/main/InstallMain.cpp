@@ -8,5 +8,7 @@ int main(int argc, char** argv) {
     if (vantu::guard::runGuard(argc, argv,
                                {{Zorv::InstallDlg::kPolicyGuard, Zorv::InstallDlg::restorePolicyFromGuard}}))
         return 0;
+    // Naming the application object links it in from the installer library.
+    if (AfxGetApp() != &theApp) return 1;
     return AfxWinMain("Install");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/ResourceLoader.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/win/DebugApi.h"
 #include "platform/win/ModuleApi.h"
 
 namespace vantu::skin {
@@ -70,7 +71,10 @@ bool SkinManager::loadSkin(const WCHAR* resourceFile, const WCHAR* iniName) {
     title_.clear();
     colours_.reset();
     images_.clear();
-    if (!resourceFile && !iniName) return true;
+    if (!resourceFile && !iniName) {
+        OutputDebugStringW(u"Skin removed\n");
+        return true;
+    }
     if (!resourceFile || !iniName) return false;
     // Skins are resources of the running program only.
     WCHAR self[MAX_PATH] = {};
@@ -103,6 +107,7 @@ bool SkinManager::loadSkin(const WCHAR* resourceFile, const WCHAR* iniName) {
     title_ = parsed["Skin"]["Name"];
     colours_ = c;
     images_ = std::move(images);
+    OutputDebugStringW((u"Skin " + std::u16string(iniName) + u" loaded\n").c_str());
     return true;
 }
 

@@ -162,6 +162,7 @@ void ScriptFrontEnd::dialogOpened(const DialogSnapshot& dialog) {
         std::lock_guard lk(mu_);
         pending_.push_back(dialog);
         seen_.push_back(dialog);
+        for (const auto& c : dialog.controls) lastControl_[c.hwnd] = Transcript::describeControl(c);
         transcript_->dialogOpened(dialog);
     }
     cv_.notify_all();
@@ -179,6 +180,9 @@ void ScriptFrontEnd::dialogClosed(HWND dialog, const std::u16string& caption, IN
 void ScriptFrontEnd::controlChanged(HWND, const ControlSnapshot& control) {
     std::lock_guard lk(mu_);
     std::string d = Transcript::describeControl(control);
+    auto& last = lastControl_[control.hwnd];
+    if (last == d) return;
+    last = d;
     transcript_->write("change " + d);
 }
 
@@ -210,6 +214,8 @@ void ScriptFrontEnd::windowShown(HWND hwnd, bool shown) {
         if (w->kind == Kind::Dialog && shown && !minimized) return;
     }
     std::lock_guard lk(mu_);
+    // A dialog that closed is hidden by its destruction; its "close" line says so.
+    if (!shown && closed_.count(hwnd)) return;
     transcript_->write("window " + quoteText(caption) + (shown ? (minimized ? " minimized" : " shown") : " hidden"));
 }
 

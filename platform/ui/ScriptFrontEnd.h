@@ -76,6 +76,7 @@ private:
     std::vector<HWND> bound_;  // dialogs taken by "dialog" lines that are still open
     std::set<HWND> closed_;
     std::map<HWND, std::u16string> lastDrawn_;
+    std::map<HWND, std::string> lastControl_;
     std::thread thread_;
     bool stop_ = false;
     bool done_ = false;

@@ -133,11 +133,18 @@ std::shared_ptr<ThreadState> Manager::threadState(std::thread::id id) {
 }
 
 std::shared_ptr<ThreadState> Manager::currentThread() {
-    if (!t_guard.state) t_guard.state = threadState(std::this_thread::get_id());
+    if (!t_guard.state) {
+        // A thread id may be that of an ended thread: its queue is dead, so this thread starts a new one.
+        std::lock_guard lk(threadsMu_);
+        auto& s = threads_[std::this_thread::get_id()];
+        if (!s || !s->alive) s = std::make_shared<ThreadState>();
+        t_guard.state = s;
+    }
     return t_guard.state;
 }
 
 HWND Manager::create(std::unique_ptr<Window> window) {
+    currentThread();
     std::lock_guard lk(mu);
     uintptr_t value = nextHandle_;
     nextHandle_ += 2;

@@ -246,27 +246,25 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     auto& m = Manager::get();
     bool was = false;
     bool visible = cmd != SW_HIDE;
+    bool minimizedBefore = false, minimizedAfter = false;
     {
         std::lock_guard lk(m.mu);
         Window* w = m.find(hwnd);
         if (!w) return FALSE;
         was = (w->style & WS_VISIBLE) != 0;
+        minimizedBefore = w->minimized;
         if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE)
             w->minimized = true;
         else if (cmd != SW_HIDE)
             w->minimized = false;
-    }
-    if (was != visible) SendMessageW(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
-    {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
-        if (!w) return FALSE;
+        minimizedAfter = w->minimized;
         if (visible)
             w->style |= WS_VISIBLE;
         else
             w->style &= ~WS_VISIBLE;
     }
-    if (was != visible) {
+    if (was != visible) SendMessageW(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
+    if (was != visible || minimizedBefore != minimizedAfter) {
         notifyShown(hwnd, visible);
         vantu::ui::notifyTextChanged(hwnd);
     }

@@ -1,0 +1,137 @@
+// Install's start-up: a second instance shows the fixed English alert and ends; the first runs its start-up and
+// teardown (hidden host dialog, skin, priority, elevation policy restored on every way out).
+
+#include <gtest/gtest.h>
+
+#include "platform/proc/ProcessJournal.h"
+#include "platform/win/Registry.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/SyncApi.h"
+#include "platform/win/WinError.h"
+#include "tests/scenarios/ScenarioSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/TestPaths.h"
+
+using vantu::test::Program;
+using vantu::test::TestHost;
+
+namespace {
+
+const std::vector<std::string> kSecondInstanceAlert = {
+    "open \"oBRI\" at 192,309 640x149 closebox topmost foreground",
+    "  100 text \"Another program is being installed.\" at 52,19 300x14",
+    "  101 text \"Please wait until the installation is completed, and then try installing this software again.\" at "
+    "52,52 578x13",
+    "  102 icon \"\" at 10,10 32x32 image=error",
+    "  103 button \"OK\" at 540,85 80x24 default focus",
+};
+
+class InstallStartScenario : public ::testing::Test {
+protected:
+    InstallStartScenario() : host(options()) {}
+
+    static vantu::host::HostOptions options() {
+        vantu::host::HostOptions o;
+        o.buildDir = vantu::test::binaryDir();
+        o.programs = true;
+        return o;
+    }
+
+    std::string install() const { return host.hostPath(u"C:\\Setup\\Install.exe"); }
+
+    std::string script(const std::string& name, const std::string& text) const {
+        std::string path = host.dir() + "/" + name;
+        vantu::test::writeTextFile(path, text);
+        return "script:" + path;
+    }
+
+    // AlwaysInstallElevated under HKCU and HKLM, -1 when absent.
+    std::pair<int64_t, int64_t> policy() const {
+        auto read = [](HKEY root) -> int64_t {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(root, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, KEY_READ, &key) != 0)
+                return -1;
+            DWORD value = 0, size = sizeof(value), type = 0;
+            LONG r = RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                      &size);
+            RegCloseKey(key);
+            return r == 0 ? static_cast<int64_t>(value) : -1;
+        };
+        return {read(HKEY_CURRENT_USER), read(HKEY_LOCAL_MACHINE)};
+    }
+
+    static std::vector<std::string> openBlock(const std::vector<std::string>& lines) {
+        std::vector<std::string> block;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("open ", 0) != 0) continue;
+            block.push_back(lines[i]);
+            for (size_t k = i + 1; k < lines.size() && lines[k].rfind("  ", 0) == 0; ++k) block.push_back(lines[k]);
+            break;
+        }
+        return block;
+    }
+
+    TestHost host;
+};
+
+TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
+    // A running installer holds "Global\VantuSetup"; the install flow that would keep a first Install open in its
+    // dialogs comes with its own Parts, so a child process of the test holds the mutex the way Install does.
+    vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
+        channel.send(mutex && GetLastError() != ERROR_ALREADY_EXISTS ? "holding" : "failed");
+        channel.receive(60000);
+        return 0;
+    });
+    ASSERT_EQ(running.receive(10000), std::optional<std::string>("holding"));
+
+    auto second = vantu::test::runProgram(install(), {{"VANTU_UI", script("second.txt", "dialog oBRI\nclick 103\n")}},
+                                          20000);
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_EQ(second.status, 0) << second.output;
+    running.send("done");
+    EXPECT_EQ(running.wait(10000), std::optional<int>(0));
+
+    auto lines = vantu::test::transcriptOf(host.dir(), "Install");
+    EXPECT_EQ(openBlock(lines), kSecondInstanceAlert) << vantu::test::readTextFile(host.dir() + "/transcript.txt");
+    // The second instance touches nothing else: no host dialog, no policy change, no priority change.
+    std::vector<std::string> all = {"start"};
+    all.insert(all.end(), kSecondInstanceAlert.begin(), kSecondInstanceAlert.end());
+    all.insert(all.end(), {"action click 103", "close \"oBRI\" result 0", "end"});
+    EXPECT_EQ(lines, all);
+    EXPECT_EQ(policy(), std::make_pair(int64_t{-1}, int64_t{-1}));
+    EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/journal.log").find("above normal"), std::string::npos);
+
+    // With the mutex free again, Install runs as the first instance.
+    auto first = vantu::test::runProgram(install(), {{"VANTU_UI", script("first.txt", "")}}, 20000);
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(host.trace().find("Skin RunnerDUVA1.ini loaded"), std::string::npos);
+}
+
+TEST_F(InstallStartScenario, StartUpAndTeardownOfTheFirstInstance) {
+    auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.output;
+    auto lines = vantu::test::transcriptOf(host.dir(), "Install");
+    // The host dialog is never shown: minimised, then hidden with its destruction; no dialog opened.
+    EXPECT_EQ(lines, (std::vector<std::string>{"start", "window \"oBRI\" minimized", "window \"oBRI\" hidden", "end"}));
+    std::string trace = host.trace();
+    size_t loaded = trace.find("Skin RunnerDUVA1.ini loaded");
+    size_t removed = trace.find("Skin removed");
+    EXPECT_NE(loaded, std::string::npos) << trace;
+    EXPECT_NE(removed, std::string::npos) << trace;
+    EXPECT_LT(loaded, removed);
+    EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+    std::string journal = vantu::test::readTextFile(host.dir() + "/log/journal.log");
+    EXPECT_NE(journal.find("above normal"), std::string::npos) << journal;
+}
+
+TEST_F(InstallStartScenario, WithoutTerminalOrScriptTheProgramSaysSoAndEnds) {
+    auto r = vantu::test::runProgram(install(), {{"VANTU_UI", ""}}, 20000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("needs a terminal or an answer script"), std::string::npos) << r.output;
+}
+
+}  // namespace
