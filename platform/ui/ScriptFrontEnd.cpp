@@ -338,11 +338,13 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
             fail(where + "expected dialog \"" + line.text + "\", but \"" + caption + "\" opened");
         }
         bound_.push_back(d.hwnd);
+        lastTarget_ = d.hwnd;
         return;
     }
-    HWND dialog = current();
-    if (!dialog) fail(where + "no dialog is open for '" + line.source + "'");
     if (line.verb == "wait") {
+        // Waits for the dialog the script last acted on, which may already have closed.
+        HWND dialog = lastTarget_ ? lastTarget_ : current();
+        if (!dialog) fail(where + "no dialog is open for '" + line.source + "'");
         int ms = line.milliseconds ? line.milliseconds : timeout_;
         std::unique_lock lk(mu_);
         bool got = cv_.wait_for(lk, std::chrono::milliseconds(ms),
@@ -354,6 +356,9 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         }
         return;
     }
+    HWND dialog = current();
+    if (!dialog) fail(where + "no dialog is open for '" + line.source + "'");
+    lastTarget_ = dialog;
     settle(line, dialog);
     {
         std::lock_guard lk(mu_);

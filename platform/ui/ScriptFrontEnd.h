@@ -83,6 +83,7 @@ private:
     bool failed_ = false;
     std::string failure_;
     size_t next_ = 0;
+    HWND lastTarget_ = nullptr;  // the dialog of the last "dialog" line or action
     int timeout_ = 30000;
 };
 

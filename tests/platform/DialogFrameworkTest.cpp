@@ -201,7 +201,7 @@ control 1 BUTTON "OK" 10 40 50 14 WS_VISIBLE
 
 // A dialog on a worker thread runs its own modal loop while the UI thread's dialog waits.
 TEST(DialogFramework, ModalLoopOnAWorkerThread) {
-    ScriptedUi ui("dialog Form\ndialog Worker\nexpect 1 OK\nenter\nwait\nclick 2\n");
+    ScriptedUi ui("dialog Form\ntick 1002\ndialog Worker\nexpect 1 OK\nenter\nwait\nclick 2\n");
     const char* workerForm = R"(
 dialog 0 0 100 40
 style WS_POPUP WS_CAPTION WS_VISIBLE
@@ -211,10 +211,9 @@ control 1 BUTTON "OK" 10 10 50 14 WS_VISIBLE BS_DEFPUSHBUTTON
     INT_PTR workerResult = 0;
     struct Host : FormDialog {
         std::function<void()> onInit;
-        BOOL OnInitDialog() override {
-            FormDialog::OnInitDialog();
-            onInit();
-            return TRUE;
+        BOOL OnCmdMsg(UINT id, int code) override {
+            if (id == 1002) onInit();
+            return FormDialog::OnCmdMsg(id, code);
         }
     } host;
     std::thread worker;
