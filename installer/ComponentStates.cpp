@@ -10,10 +10,22 @@ namespace {
 
 // The packages in the order they are asked for.
 constexpr ComponentMask kPackageOrder[] = {
-    kVantu,          kKorvaneService,         kTessikService,         kDurnelService,
-    kVantuClient,    kNuvarreService,         kHelgrinService,        kOrvathService,
-    kKorvaneFailoverService, kTessikFailoverService, kTessikRedundantService, kDurnelFailoverService,
-    kKelsapService,  kDorvikService,          kDorvikAgent,           kBrevinService,
+    kVantu,
+    kKorvaneService,
+    kTessikService,
+    kDurnelService,
+    kVantuClient,
+    kNuvarreService,
+    kHelgrinService,
+    kOrvathService,
+    kKorvaneFailoverService,
+    kTessikFailoverService,
+    kTessikRedundantService,
+    kDurnelFailoverService,
+    kKelsapService,
+    kDorvikService,
+    kDorvikAgent,
+    kBrevinService,
     kOBRI,
 };
 

@@ -32,8 +32,7 @@ PackageInstaller::PackageInstaller(const ProductIdentity& identity) : version_(P
 
 PackageInstaller::~PackageInstaller() = default;
 
-bool PackageInstaller::parseVersionNumbers(const std::u16string& text, int32_t& major, int32_t& minor,
-                                           int32_t& patch) {
+bool PackageInstaller::parseVersionNumbers(const std::u16string& text, int32_t& major, int32_t& minor, int32_t& patch) {
     constexpr size_t kPartMax = 15;
     size_t first = text.find(u'.');
     std::u16string part = text.substr(0, first);
@@ -82,8 +81,8 @@ bool PackageInstaller::readInstalledVersion(const char16_t* package, InstalledVe
     WCHAR* value = nullptr;
     if (readRegistryString(HKEY_LOCAL_MACHINE, kVantuKey, name.c_str(), &value) == 0) {
         std::unique_ptr<WCHAR[]> owned(value);
-        return parseInstalledVersion(value, record.productCode, record.major, record.minor, record.patch,
-                                     record.build, record.rank);
+        return parseInstalledVersion(value, record.productCode, record.major, record.minor, record.patch, record.build,
+                                     record.rank);
     }
     if (readRegistryString(HKEY_LOCAL_MACHINE, kVantuKey, u"VERSION", &value) != 0) return false;
     std::unique_ptr<WCHAR[]> owned(value);

@@ -38,8 +38,8 @@ public:
     // as found even when the result is false. A part longer than 15 characters is refused.
     static bool parseVersionNumbers(const std::u16string& text, int32_t& major, int32_t& minor, int32_t& patch);
     // "<code>_<major>.<minor>.<patch>(<build><suffix>)"; code at most 5 and build text at most 10 characters.
-    static bool parseInstalledVersion(const std::u16string& text, std::u16string& code, int32_t& major,
-                                      int32_t& minor, int32_t& patch, int32_t& build, int32_t& rank);
+    static bool parseInstalledVersion(const std::u16string& text, std::u16string& code, int32_t& major, int32_t& minor,
+                                      int32_t& patch, int32_t& build, int32_t& rank);
     // 0 for a beta build text, 1 for a plain number (or nothing), 2.. for a final letter a.., -1 otherwise.
     static int32_t releaseRank(const std::u16string& buildText);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MoRUGeneric/console_logger.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ModuleApi.h"
@@ -35,8 +36,7 @@ bool toBuffer(const Text& command, std::vector<WCHAR>& buffer, size_t capacity) 
 
 // A program path that holds a blank is quoted, so the part before the blank cannot start another program.
 Text quotedIfBlank(const Text& path) {
-    if (path.find(u' ') == Text::npos || (path.size() >= 2 && path.front() == u'"' && path.back() == u'"'))
-        return path;
+    if (path.find(u' ') == Text::npos || (path.size() >= 2 && path.front() == u'"' && path.back() == u'"')) return path;
     return u"\"" + path + u"\"";
 }
 
@@ -238,10 +238,9 @@ DWORD createAutoStartService(const WCHAR* serviceName, const WCHAR* executablePa
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!manager) return GetLastError();
     Text binary = quotedIfBlank(text(executablePath));
-    SC_HANDLE service = CreateServiceW(manager, serviceName, serviceName, SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_AUTO_START,
-                                       SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                       nullptr);
+    SC_HANDLE service = CreateServiceW(
+        manager, serviceName, serviceName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
     DWORD result = service ? 0 : GetLastError();
     if (service) CloseServiceHandle(service);
     CloseServiceHandle(manager);
@@ -256,8 +255,8 @@ DWORD stopService(const WCHAR* serviceName) {
     SERVICE_STATUS_PROCESS status{};
     DWORD needed = 0;
     auto query = [&] {
-        return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
-                                    sizeof status, &needed);
+        return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof status,
+                                    &needed);
     };
     if (!query()) {
         result = GetLastError();
@@ -315,7 +314,12 @@ bool addFirewallException(const WCHAR* programPath, const WCHAR* name, const WCH
     sei.lpParameters = parameters.c_str();
     sei.lpDirectory = workingFolder;
     sei.nShow = SW_HIDE;
-    if (ShellExecuteExW(&sei) == FALSE) return false;
+    if (ShellExecuteExW(&sei) == FALSE) {
+        DWORD error = GetLastError();  // the caller reports it
+        Zorv::moru::assertion_report(3, "PackageUtil", 528, "ShellExecuteEx(&sei) != FALSE");
+        SetLastError(error);
+        return false;
+    }
     if (sei.hProcess) {
         SetPriorityClass(sei.hProcess, HIGH_PRIORITY_CLASS);
         if (wait) WaitForSingleObject(sei.hProcess, INFINITE);
@@ -376,12 +380,12 @@ DWORD enableAlwaysInstallElevated(InstallerPolicyState* state) {
     DWORD major = 0;
     if (!state || getWindowsVersion(&major, nullptr) != 0 || major < 6) return 0;
     DWORD result = 0;
-    state->userReadResult = readRegistryDword(HKEY_CURRENT_USER, kInstallerPolicyKey, kAlwaysInstallElevated,
-                                              &state->userValue);
+    state->userReadResult =
+        readRegistryDword(HKEY_CURRENT_USER, kInstallerPolicyKey, kAlwaysInstallElevated, &state->userValue);
     if (state->userReadResult != 0 || state->userValue != 1)
         result = writeRegistryDword(HKEY_CURRENT_USER, kInstallerPolicyKey, kAlwaysInstallElevated, 1);
-    state->machineReadResult = readRegistryDword(HKEY_LOCAL_MACHINE, kInstallerPolicyKey, kAlwaysInstallElevated,
-                                                 &state->machineValue);
+    state->machineReadResult =
+        readRegistryDword(HKEY_LOCAL_MACHINE, kInstallerPolicyKey, kAlwaysInstallElevated, &state->machineValue);
     if (state->machineReadResult != 0 || state->machineValue != 1)
         result = writeRegistryDword(HKEY_LOCAL_MACHINE, kInstallerPolicyKey, kAlwaysInstallElevated, 1);
     return result;

@@ -33,13 +33,19 @@ constexpr uint32_t kDirectory = 267;
 
 uint32_t errorOfErrno(int e) {
     switch (e) {
-        case ENOENT: return kFileNotFound;
-        case ENOTDIR: return kPathNotFound;
+        case ENOENT:
+            return kFileNotFound;
+        case ENOTDIR:
+            return kPathNotFound;
         case EACCES:
-        case EPERM: return kAccessDenied;
-        case ENOEXEC: return kBadExeFormat;
-        case ENOMEM: return kNotEnoughMemory;
-        default: return kGenFailure;
+        case EPERM:
+            return kAccessDenied;
+        case ENOEXEC:
+            return kBadExeFormat;
+        case ENOMEM:
+            return kNotEnoughMemory;
+        default:
+            return kGenFailure;
     }
 }
 
@@ -102,7 +108,10 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 
     fs::path exe = req.file;
     std::string head = readHead(req.file);
-    if (head.rfind("\x7f" "ELF", 0) == 0 || head.rfind("#!", 0) == 0) {
+    if (head.rfind("\x7f"
+                   "ELF",
+                   0) == 0 ||
+        head.rfind("#!", 0) == 0) {
         // Windows files carry no execute bit; the host's copies get it on first start.
         if ((status.permissions() & fs::perms::owner_exec) == fs::perms::none)
             fs::permissions(req.file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,

@@ -19,13 +19,13 @@ struct ProcessRecord {
 
 // What a start needs at the OS boundary (host paths, UTF-8).
 struct SpawnRequest {
-    std::filesystem::path file;                              // the host file of the program
-    std::string image;                                       // its Windows path, recorded and handed to the child
-    std::vector<std::string> argv;                           // argv[0] is replaced by the host file
-    std::filesystem::path folder;                            // empty: the starter's current folder
-    std::vector<std::pair<std::string, std::string>> env;   // set in the child over the inherited environment
-    bool dropToInvokingUser = false;                         // medium integrity: run as SUDO_UID when root
-    std::filesystem::path standin;                           // the stand-in program for marked files
+    std::filesystem::path file;                            // the host file of the program
+    std::string image;                                     // its Windows path, recorded and handed to the child
+    std::vector<std::string> argv;                         // argv[0] is replaced by the host file
+    std::filesystem::path folder;                          // empty: the starter's current folder
+    std::vector<std::pair<std::string, std::string>> env;  // set in the child over the inherited environment
+    bool dropToInvokingUser = false;                       // medium integrity: run as SUDO_UID when root
+    std::filesystem::path standin;                         // the stand-in program for marked files
 };
 
 // The running programs of one host, under <host>/processes: a record file per started process. Finding and

@@ -64,7 +64,9 @@ uint32_t resolve(const std::u16string& name, std::string& hostFile, std::u16stri
 
 }  // namespace
 
-std::u16string windowsDirectory() { return std::u16string(1, static_cast<char16_t>(PathMap::mainDrive())) + u":\\Windows"; }
+std::u16string windowsDirectory() {
+    return std::u16string(1, static_cast<char16_t>(PathMap::mainDrive())) + u":\\Windows";
+}
 
 std::u16string systemDirectory() { return windowsDirectory() + u"\\System32"; }
 

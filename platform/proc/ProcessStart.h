@@ -16,7 +16,7 @@ struct StartRequest {
     std::string integrity = "high";
     std::string priority = "normal";
     std::string how = "CreateProcess";
-    std::string service;  // set when the service control manager starts the program
+    std::string service;         // set when the service control manager starts the program
     std::u16string journalLine;  // what the journal shows when it differs from the command line (shell starts)
 };
 

@@ -1,5 +1,4 @@
 #include "platform/win/ProcessApi.h"
-#include "platform/win/LocalMemory.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,9 +23,10 @@
 #include "platform/proc/HostProcesses.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/proc/ProcessStart.h"
-#include "platform/win/WinError.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/KernelObject.h"
+#include "platform/win/LocalMemory.h"
+#include "platform/win/WinError.h"
 
 using vantu::host::Clock;
 using vantu::host::fromUtf8;
@@ -41,12 +41,18 @@ const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1
 
 const char* priorityName(DWORD cls) {
     switch (cls) {
-        case IDLE_PRIORITY_CLASS: return "idle";
-        case BELOW_NORMAL_PRIORITY_CLASS: return "below normal";
-        case ABOVE_NORMAL_PRIORITY_CLASS: return "above normal";
-        case HIGH_PRIORITY_CLASS: return "high";
-        case REALTIME_PRIORITY_CLASS: return "realtime";
-        default: return "normal";
+        case IDLE_PRIORITY_CLASS:
+            return "idle";
+        case BELOW_NORMAL_PRIORITY_CLASS:
+            return "below normal";
+        case ABOVE_NORMAL_PRIORITY_CLASS:
+            return "above normal";
+        case HIGH_PRIORITY_CLASS:
+            return "high";
+        case REALTIME_PRIORITY_CLASS:
+            return "realtime";
+        default:
+            return "normal";
     }
 }
 
@@ -62,10 +68,14 @@ uint32_t exitCodeOfStatus(int status) {
     if (WIFSIGNALED(status)) {
         switch (WTERMSIG(status)) {
             case SIGSEGV:
-            case SIGBUS: return 0xC0000005;
-            case SIGILL: return 0xC000001D;
-            case SIGFPE: return 0xC0000094;
-            default: return 1;
+            case SIGBUS:
+                return 0xC0000005;
+            case SIGILL:
+                return 0xC000001D;
+            case SIGFPE:
+                return 0xC0000094;
+            default:
+                return 1;
         }
     }
     return 1;
@@ -127,7 +137,8 @@ public:
 
     // Waits in program time; polls the process a few hundred times a second of real time.
     bool waitEnded(DWORD timeoutMs) {
-        auto deadline = timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
+        auto deadline =
+            timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
         for (;;) {
             if (poll()) return true;
             auto now = std::chrono::steady_clock::now();
@@ -308,8 +319,7 @@ DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs) {
     auto& s = *p->state;
     ProcessJournal(s.root()).recordWait(s.pid(), "idle", timeoutMs);
     HostProcesses procs(s.root());
-    auto deadline =
-        timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
+    auto deadline = timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
     for (;;) {
         if (procs.isIdle(s.pid(), s.startTime()) || s.poll()) return 0;
         auto now = std::chrono::steady_clock::now();
@@ -464,8 +474,8 @@ BOOL OpenProcessToken(HANDLE process, DWORD, PHANDLE token) {
     return TRUE;
 }
 
-BOOL DuplicateTokenEx(HANDLE existingToken, DWORD, LPSECURITY_ATTRIBUTES, SECURITY_IMPERSONATION_LEVEL,
-                      TOKEN_TYPE type, PHANDLE newToken) {
+BOOL DuplicateTokenEx(HANDLE existingToken, DWORD, LPSECURITY_ATTRIBUTES, SECURITY_IMPERSONATION_LEVEL, TOKEN_TYPE type,
+                      PHANDLE newToken) {
     auto t = vantu::win::HandleTable::getAs<TokenObject>(existingToken);
     if (!t || !newToken) {
         SetLastError(t ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);

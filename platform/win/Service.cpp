@@ -1,5 +1,3 @@
-#include "platform/win/ServiceApi.h"
-
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -14,9 +12,10 @@
 #include "platform/win/ErrorApi.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/ProcessApi.h"
+#include "platform/win/ServiceApi.h"
 
-using vantu::host::toUtf8;
 using vantu::host::fromUtf8;
+using vantu::host::toUtf8;
 using namespace vantu::proc;
 
 namespace {

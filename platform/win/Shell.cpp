@@ -1,5 +1,3 @@
-#include "platform/win/ShellApi.h"
-
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "platform/win/HandleApi.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/ProcessApi.h"
+#include "platform/win/ShellApi.h"
 
 using namespace vantu::proc;
 using vantu::host::PathMap;
@@ -23,12 +22,17 @@ namespace fs = std::filesystem;
 
 int shellError(DWORD e) {
     switch (e) {
-        case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
+        case ERROR_FILE_NOT_FOUND:
+            return SE_ERR_FNF;
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_DIRECTORY: return SE_ERR_PNF;
-        case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
-        case ERROR_BAD_EXE_FORMAT: return SE_ERR_NOASSOC;
-        default: return SE_ERR_OOM;
+        case ERROR_DIRECTORY:
+            return SE_ERR_PNF;
+        case ERROR_ACCESS_DENIED:
+            return SE_ERR_ACCESSDENIED;
+        case ERROR_BAD_EXE_FORMAT:
+            return SE_ERR_NOASSOC;
+        default:
+            return SE_ERR_OOM;
     }
 }
 

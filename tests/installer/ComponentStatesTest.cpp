@@ -1,7 +1,6 @@
-#include "installer/ComponentStates.h"
-
 #include <gtest/gtest.h>
 
+#include "installer/ComponentStates.h"
 #include "installer/PackageUtil.h"
 #include "platform/host/Utf.h"
 #include "platform/win/Registry.h"
@@ -38,8 +37,9 @@ TEST(ProductVersionTest, ByIdentity) {
         int32_t oem, edition;
         const char16_t *version, *code, *build;
     } cases[] = {
-        {11, 0, u"2.0.0", u"OKB", u"2101BETA"}, {11, 7, u"5.0.0", u"OBR", u"3363"}, {11, 3, u"2.1.0", u"OKS", u"2004BETA"},
-        {0, 0, u"2.1.0", u"OKB", u"2101BETA"},  {0, 7, u"3.3.6", u"OBR", u"3363"},  {5, 1, u"2.0.0", u"OKS", u"2004BETA"},
+        {11, 0, u"2.0.0", u"OKB", u"2101BETA"}, {11, 7, u"5.0.0", u"OBR", u"3363"},
+        {11, 3, u"2.1.0", u"OKS", u"2004BETA"}, {0, 0, u"2.1.0", u"OKB", u"2101BETA"},
+        {0, 7, u"3.3.6", u"OBR", u"3363"},      {5, 1, u"2.0.0", u"OKS", u"2004BETA"},
     };
     for (const auto& c : cases) {
         auto v = ProductVersion::of(ProductIdentity(c.oem, c.edition));
@@ -55,13 +55,18 @@ TEST(PackageInstallerVersionTest, ParsesVersionTexts) {
         bool ok;
         int32_t major, minor, patch;
     } numbers[] = {
-        {u"3.3.6", true, 3, 3, 6},        {u"1.2", false, 1, 2, -1},    {u"1.2.", false, 1, 2, -1},
-        {u"x.4y.7z", true, 0, 4, 7},      {u"10", false, 10, -1, -1},   {u"1.2.3.4", true, 1, 2, 3},
+        {u"3.3.6", true, 3, 3, 6},
+        {u"1.2", false, 1, 2, -1},
+        {u"1.2.", false, 1, 2, -1},
+        {u"x.4y.7z", true, 0, 4, 7},
+        {u"10", false, 10, -1, -1},
+        {u"1.2.3.4", true, 1, 2, 3},
         {u"1.2.1234567890123456", false, 1, 2, -1},  // a part longer than 15 characters
     };
     for (const auto& n : numbers) {
         int32_t major = -1, minor = -1, patch = -1;
-        EXPECT_EQ(PackageInstaller::parseVersionNumbers(n.text, major, minor, patch), n.ok) << vantu::host::toUtf8(n.text);
+        EXPECT_EQ(PackageInstaller::parseVersionNumbers(n.text, major, minor, patch), n.ok)
+            << vantu::host::toUtf8(n.text);
         EXPECT_EQ(major, n.major);
         EXPECT_EQ(minor, n.minor);
         EXPECT_EQ(patch, n.patch);
@@ -77,10 +82,10 @@ TEST(PackageInstallerVersionTest, ParsesVersionTexts) {
         {u"OKS_2.0.0(2004BETA)", true, u"OKS", 2004, 0},
         {u"OBR_3.3.6(3363A)", true, u"OBR", 3363, -1},
         {u"OBR_3.3.6()", true, u"OBR", 0, 1},
-        {u"OBR_3.3.6", false, u"", 0, 0},             // no parentheses
-        {u"OBR3.3.6(3363)", false, u"", 0, 0},        // no underscore
-        {u"OBR_3.3(3363)", false, u"", 0, 0},         // two numbers only
-        {u"OBRXYZ_3.3.6(3363)", false, u"", 0, 0},    // code longer than 5
+        {u"OBR_3.3.6", false, u"", 0, 0},               // no parentheses
+        {u"OBR3.3.6(3363)", false, u"", 0, 0},          // no underscore
+        {u"OBR_3.3(3363)", false, u"", 0, 0},           // two numbers only
+        {u"OBRXYZ_3.3.6(3363)", false, u"", 0, 0},      // code longer than 5
         {u"OBR_3.3.6(33631234567)", false, u"", 0, 0},  // build text longer than 10
     };
     for (const auto& i : installed) {
@@ -100,15 +105,15 @@ class InstallStateTest : public vantu::test::HostTest {};
 TEST_F(InstallStateTest, StatesFromTheRegistry) {
     struct Case {
         int32_t oem, edition;
-        const char16_t* value;    // "<package>Version", null: absent
-        const char16_t* legacy;   // "VERSION", null: absent
+        const char16_t* value;   // "<package>Version", null: absent
+        const char16_t* legacy;  // "VERSION", null: absent
         int32_t state;
     } cases[] = {
         {0, 7, u"OBR_3.3.6(3363)", nullptr, kStateSame},
         {0, 7, u"OBR_3.3.6(3362)", nullptr, kStateOlder},
         {0, 7, u"OBR_3.3.6(3363a)", nullptr, kStateNewer},
-        {0, 7, u"OBR_3.3.0(3400BETA)", nullptr, kStateNewer},  // the build number decides
-        {0, 7, u"OBR_3.3.6(3363BETA)", nullptr, kStateOlder},   // same build, beta ranks lower
+        {0, 7, u"OBR_3.3.0(3400BETA)", nullptr, kStateNewer},     // the build number decides
+        {0, 7, u"OBR_3.3.6(3363BETA)", nullptr, kStateOlder},     // same build, beta ranks lower
         {0, 7, u"OKS_1.5.0(1000)", nullptr, kStateOtherProduct},  // the code is compared first
         {0, 7, nullptr, u"1.0.0", kStateTooOld},
         {0, 7, nullptr, nullptr, kStateNone},
@@ -154,12 +159,24 @@ TEST_F(InstallStateTest, RequiredComponentsAndLowestState) {
         int32_t overall, lowest;
     } cases[] = {
         // Type 2 needs Vantu client and services; edition 4 leaves out the failover of Tessik.
-        {4, 2, {{u"KorvaneService", u"OKS_2.0.0(2004BETA)"}, {u"TessikService", u"OKS_2.0.0(2004BETA)"},
-                {u"VantuClient", u"OKS_2.0.0(2003)"}, {u"DurnelService", u"OKS_2.0.0(2004BETA)"},
-                {u"OrvathService", u"OKS_2.0.0(2004BETA)"}}, 2, kStateOlder},
-        {1, 2, {{u"KorvaneService", u"OKS_2.0.0(2004BETA)"}, {u"TessikService", u"OKS_2.0.0(2004BETA)"},
-                {u"VantuClient", u"OKS_2.0.0(2004BETA)"}, {u"DurnelService", u"OKS_2.0.0(2004BETA)"},
-                {u"OrvathService", u"OKS_2.0.0(2004BETA)"}}, 1, kStateNone},
+        {4,
+         2,
+         {{u"KorvaneService", u"OKS_2.0.0(2004BETA)"},
+          {u"TessikService", u"OKS_2.0.0(2004BETA)"},
+          {u"VantuClient", u"OKS_2.0.0(2003)"},
+          {u"DurnelService", u"OKS_2.0.0(2004BETA)"},
+          {u"OrvathService", u"OKS_2.0.0(2004BETA)"}},
+         2,
+         kStateOlder},
+        {1,
+         2,
+         {{u"KorvaneService", u"OKS_2.0.0(2004BETA)"},
+          {u"TessikService", u"OKS_2.0.0(2004BETA)"},
+          {u"VantuClient", u"OKS_2.0.0(2004BETA)"},
+          {u"DurnelService", u"OKS_2.0.0(2004BETA)"},
+          {u"OrvathService", u"OKS_2.0.0(2004BETA)"}},
+         1,
+         kStateNone},
         {1, 1, {{u"Vantu", u"OKS_2.0.0(2005)"}}, 2, kStateNewer},
         {1, 0x80, {}, 0, kStateNone},
         {1, 12345, {}, 2, kStateTooOld},  // unknown type: nothing required

@@ -1,5 +1,3 @@
-#include "installer/PackageUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,8 @@
 #include <regex>
 #include <thread>
 
+#include "MoRUGeneric/console_logger.h"
+#include "installer/PackageUtil.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/RuleStores.h"
 #include "platform/proc/ServiceStore.h"
@@ -199,8 +199,9 @@ TEST_F(PackageUtilTest, InstallDotNet20WithAndWithoutThePolicyKey) {
     ASSERT_TRUE(installDotNet20(folder.c_str(), u"dotnetfx.exe"));
     auto j = sih.journal();
     ASSERT_EQ(j.size(), 1u);
-    EXPECT_EQ(j[0].commandLine, "\"C:\\Program Files\\VANTU\\Install\\3.3.6(OBR3363)\\EpsaryPrograms\\dotnetfx\\"
-                                "dotnetfx.exe\" /q:a /c:\"install /l /qn\"");
+    EXPECT_EQ(j[0].commandLine,
+              "\"C:\\Program Files\\VANTU\\Install\\3.3.6(OBR3363)\\EpsaryPrograms\\dotnetfx\\"
+              "dotnetfx.exe\" /q:a /c:\"install /l /qn\"");
     EXPECT_EQ(j[0].folder, vantu::host::toUtf8(folder));
     EXPECT_EQ(j[0].showWindow, 5);
     EXPECT_EQ(j[0].exitCode, 0u);
@@ -221,9 +222,10 @@ TEST_F(PackageUtilTest, RuntimeRedistributableUsesAFreshTemporaryFolder) {
     ASSERT_TRUE(installRuntimeRedistributable(folder.c_str(), u"vcredist_x86.exe", 0));
     auto e = sih.journal().back();
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(e.commandLine, m,
-                                 std::regex(R"("C:\\Stage dir\\oBRI\\vcredist_x86\\vcredist_x86\.exe" /q:a )"
-                                            R"(/T:(C:\\oKAL_temp_xdpr_[0-9a-f]{16}) /c:"msiexec /i vcredist\.msi /qn")")))
+    ASSERT_TRUE(
+        std::regex_match(e.commandLine, m,
+                         std::regex(R"("C:\\Stage dir\\oBRI\\vcredist_x86\\vcredist_x86\.exe" /q:a )"
+                                    R"(/T:(C:\\oKAL_temp_xdpr_[0-9a-f]{16}) /c:"msiexec /i vcredist\.msi /qn")")))
         << e.commandLine;
     EXPECT_EQ(e.showWindow, 0);
     EXPECT_EQ(e.folder, vantu::host::toUtf8(folder));
@@ -236,7 +238,8 @@ TEST_F(PackageUtilTest, FirewallExceptionRunsNetshAndWaits) {
     sih.putProgram(u"C:\\P Q\\Client\\D4Uzidiv.exe");
     ASSERT_TRUE(addFirewallException(u"C:\\P Q\\Client\\D4Uzidiv.exe", u"D4Uzidiv", u"C:\\P Q\\Client", true));
     auto e = sih.journal().back();
-    EXPECT_EQ(e.commandLine, "netsh.exe firewall add allowedprogram \"C:\\P Q\\Client\\D4Uzidiv.exe\" \"D4Uzidiv\" ENABLE");
+    EXPECT_EQ(e.commandLine,
+              "netsh.exe firewall add allowedprogram \"C:\\P Q\\Client\\D4Uzidiv.exe\" \"D4Uzidiv\" ENABLE");
     EXPECT_EQ(e.how, "ShellExecute");
     EXPECT_EQ(e.folder, "C:\\P Q\\Client");
     EXPECT_EQ(e.showWindow, 0);
@@ -247,9 +250,25 @@ TEST_F(PackageUtilTest, FirewallExceptionRunsNetshAndWaits) {
     EXPECT_EQ(rules[0].program, "C:\\P Q\\Client\\D4Uzidiv.exe");
     EXPECT_EQ(rules[0].mode, "ENABLE");
 
+    // A start that fails is reported as an assertion while the logger's switch is on, and the error stays.
     std::filesystem::remove(sih.host().hostPath(u"C:\\Windows\\System32\\netsh.exe"));
-    EXPECT_FALSE(addFirewallException(u"C:\\P Q\\Client\\D4Uzidiv.exe", u"D4Uzidiv", u"C:\\P Q\\Client", true));
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    auto& logger = Zorv::moru::console_logger::instance();
+    auto savedWriter = logger.writer();
+    static std::u16string reported;
+    reported.clear();
+    logger.set_writer([](int level, std::u16string_view format, Zorv::Y4FormatArgs args) {
+        std::u16string text;
+        Zorv::_framework_vformat(text, format, args.data, args.count);
+        reported = std::u16string(1, static_cast<char16_t>(u'0' + level)) + u" " + text;
+    });
+    for (bool on : {false, true}) {
+        logger.set_assertions(on);
+        EXPECT_FALSE(addFirewallException(u"C:\\P Q\\Client\\D4Uzidiv.exe", u"D4Uzidiv", u"C:\\P Q\\Client", true));
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(reported, on ? u"3 PackageUtil(528): assertion 'ShellExecuteEx(&sei) != FALSE' failed.\n" : u"");
+    }
+    logger.set_assertions(false);
+    logger.set_writer(savedWriter);
 }
 
 TEST_F(PackageUtilTest, FolderRightsGoToTheDataFoldersOnly) {

@@ -1,5 +1,3 @@
-#include "platform/proc/HostProcesses.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/proc/HostProcesses.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/proc/RuleStores.h"
 #include "platform/proc/ServiceStore.h"
@@ -47,7 +46,8 @@ protected:
 
 TEST_F(HostProcessesTest, StartsFindsAndTerminatesOnlyItsOwnRecords) {
     HostProcesses procs(root_);
-    SpawnRequest req{script("Y4ProblemReporter.exe", "exec sleep 30"), "C:\\Y4ProblemReporter.exe", {"x"}, {}, {}, false, {}};
+    SpawnRequest req{
+        script("Y4ProblemReporter.exe", "exec sleep 30"), "C:\\Y4ProblemReporter.exe", {"x"}, {}, {}, false, {}};
     int pid = 0;
     ASSERT_EQ(procs.spawn(req, pid), 0u);
     children_.push_back(pid);
@@ -93,9 +93,10 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     fs::path out = root_ / "out.txt";
     fs::path s = script("echo.exe", "echo \"$1|$2|$(pwd)|$VANTU_TEST_VAR\" > " + out.string());
     int pid = 0;
-    ASSERT_EQ(procs.spawn({s, "C:\\echo.exe", {"echo", "a b", "c"}, root_ / "drives", {{"VANTU_TEST_VAR", "v"}}, false, {}},
-                          pid),
-              0u);
+    ASSERT_EQ(
+        procs.spawn({s, "C:\\echo.exe", {"echo", "a b", "c"}, root_ / "drives", {{"VANTU_TEST_VAR", "v"}}, false, {}},
+                    pid),
+        0u);
     children_.push_back(pid);
     EXPECT_EQ(reap(pid), 0);
     std::ifstream in(out);
@@ -106,7 +107,8 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
 
 TEST_F(HostProcessesTest, JournalMergesWaitsPriorityAndExit) {
     ProcessJournal journal(root_);
-    journal.recordStart({42, 1, "C:\\a.exe", "\"C:\\a.exe\" x\ty", "C:\\", 5, "CreateProcess", "high", "normal", "", {}});
+    journal.recordStart(
+        {42, 1, "C:\\a.exe", "\"C:\\a.exe\" x\ty", "C:\\", 5, "CreateProcess", "high", "normal", "", {}});
     journal.recordWait(42, "end", 0xFFFFFFFF);
     journal.recordPriority(42, "high");
     journal.recordExit(42, 1603);

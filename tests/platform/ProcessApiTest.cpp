@@ -1,11 +1,10 @@
-#include "platform/win/ProcessApi.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/RuleStores.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/ProcessApi.h"
 #include "platform/win/ServiceApi.h"
 #include "platform/win/ShellApi.h"
 #include "tests/support/StandInHost.h"
@@ -20,8 +19,8 @@ constexpr DWORD kLongWait = 2000000;
 class ProcessApiTest : public ::testing::Test {
 protected:
     // Starts a command line; 0 or the start error. Waits for its end unless told otherwise.
-    DWORD run(std::u16string line, const char16_t* folder = nullptr, bool wait = true, PROCESS_INFORMATION* out = nullptr,
-              DWORD flags = NORMAL_PRIORITY_CLASS) {
+    DWORD run(std::u16string line, const char16_t* folder = nullptr, bool wait = true,
+              PROCESS_INFORMATION* out = nullptr, DWORD flags = NORMAL_PRIORITY_CLASS) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESHOWWINDOW;
@@ -63,10 +62,10 @@ TEST_F(ProcessApiTest, ResolvesTheFirstTokenLikeWindows) {
         DWORD error;
         std::string image;
     } cases[] = {
-        {u"sc query x", nullptr, 0, "C:\\Windows\\System32\\sc.exe"},          // System32, ".exe" appended
+        {u"sc query x", nullptr, 0, "C:\\Windows\\System32\\sc.exe"},  // System32, ".exe" appended
         {u"\"C:\\Program Files\\Sub Dir\\tool.exe\" -x", nullptr, 0, "C:\\Program Files\\Sub Dir\\tool.exe"},
         {u"C:\\Program Files\\Sub Dir\\tool -x", nullptr, 0, "C:\\Program Files\\Sub Dir\\tool.exe"},
-        {u"local x", nullptr, 0, "C:\\Tools\\local.exe"},  // the starter's current folder
+        {u"local x", nullptr, 0, "C:\\Tools\\local.exe"},        // the starter's current folder
         {u"local x", u"C:\\Client", 0, "C:\\Tools\\local.exe"},  // ... not the child's
         {u"nothing.exe", nullptr, ERROR_FILE_NOT_FOUND, ""},
         {u"\"C:\\No Such\\x.exe\"", nullptr, ERROR_PATH_NOT_FOUND, ""},

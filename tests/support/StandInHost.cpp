@@ -18,7 +18,9 @@ StandInHost::StandInHost(std::string windows) {
 
 StandInHost::~StandInHost() { endAll(); }
 
-void StandInHost::putProgram(std::u16string_view windowsPath) const { host_->writeFile(windowsPath, "VANTU-STANDIN\n"); }
+void StandInHost::putProgram(std::u16string_view windowsPath) const {
+    host_->writeFile(windowsPath, "VANTU-STANDIN\n");
+}
 
 void StandInHost::steer(std::string_view program, std::string_view key, std::string_view value) const {
     host_->setSetting("programs", std::string(program) + "." + std::string(key), value);

@@ -13,6 +13,7 @@
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
+#include "platform/msi/MsiExec.h"
 #include "platform/proc/CommandLine.h"
 #include "platform/proc/HostProcesses.h"
 #include "platform/proc/RuleStores.h"
@@ -20,7 +21,6 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/ServiceApi.h"
-#include "platform/msi/MsiExec.h"
 
 namespace {
 
@@ -53,16 +53,26 @@ int64_t setting(const std::string& program, const char* what, int64_t fallback) 
 
 std::string messageOf(DWORD e) {
     switch (e) {
-        case ERROR_SERVICE_DOES_NOT_EXIST: return "The specified service does not exist as an installed service.";
-        case ERROR_SERVICE_EXISTS: return "The specified service already exists.";
-        case ERROR_SERVICE_MARKED_FOR_DELETE: return "The specified service has been marked for deletion.";
-        case ERROR_SERVICE_NOT_ACTIVE: return "The service has not been started.";
-        case ERROR_SERVICE_ALREADY_RUNNING: return "An instance of the service is already running.";
-        case ERROR_SERVICE_DISABLED: return "The service cannot be started because it is disabled.";
-        case ERROR_SERVICE_REQUEST_TIMEOUT: return "The service did not respond to the start or control request.";
-        case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
-        case ERROR_ACCESS_DENIED: return "Access is denied.";
-        default: return "Error " + std::to_string(e) + ".";
+        case ERROR_SERVICE_DOES_NOT_EXIST:
+            return "The specified service does not exist as an installed service.";
+        case ERROR_SERVICE_EXISTS:
+            return "The specified service already exists.";
+        case ERROR_SERVICE_MARKED_FOR_DELETE:
+            return "The specified service has been marked for deletion.";
+        case ERROR_SERVICE_NOT_ACTIVE:
+            return "The service has not been started.";
+        case ERROR_SERVICE_ALREADY_RUNNING:
+            return "An instance of the service is already running.";
+        case ERROR_SERVICE_DISABLED:
+            return "The service cannot be started because it is disabled.";
+        case ERROR_SERVICE_REQUEST_TIMEOUT:
+            return "The service did not respond to the start or control request.";
+        case ERROR_FILE_NOT_FOUND:
+            return "The system cannot find the file specified.";
+        case ERROR_ACCESS_DENIED:
+            return "Access is denied.";
+        default:
+            return "Error " + std::to_string(e) + ".";
     }
 }
 
@@ -77,10 +87,14 @@ bool parseScOptions(const Args& a, size_t from, ScOptions& o) {
         std::string key = lower(a[i]);
         if (key.empty() || key.back() != '=' || i + 1 >= a.size()) return false;
         const std::string& v = a[++i];
-        if (key == "binpath=") o.binPath = v;
-        else if (key == "start=") o.start = lower(v);
-        else if (key == "displayname=") o.displayName = v;
-        else if (key == "type=") o.type = lower(v);
+        if (key == "binpath=")
+            o.binPath = v;
+        else if (key == "start=")
+            o.start = lower(v);
+        else if (key == "displayname=")
+            o.displayName = v;
+        else if (key == "type=")
+            o.type = lower(v);
     }
     return true;
 }
@@ -101,16 +115,18 @@ int scFailed(const char* call, DWORD e) {
 
 void printStatus(const std::string& name, const SERVICE_STATUS_PROCESS& s) {
     static const char* states[] = {"", "STOPPED", "START_PENDING", "STOP_PENDING", "RUNNING"};
-    std::printf("\nSERVICE_NAME: %s\n        TYPE               : %x\n        STATE              : %u  %s\n"
-                "        WIN32_EXIT_CODE    : %u\n        PID                : %u\n",
-                name.c_str(), s.dwServiceType, s.dwCurrentState,
-                s.dwCurrentState <= 4 ? states[s.dwCurrentState] : "", s.dwWin32ExitCode, s.dwProcessId);
+    std::printf(
+        "\nSERVICE_NAME: %s\n        TYPE               : %x\n        STATE              : %u  %s\n"
+        "        WIN32_EXIT_CODE    : %u\n        PID                : %u\n",
+        name.c_str(), s.dwServiceType, s.dwCurrentState, s.dwCurrentState <= 4 ? states[s.dwCurrentState] : "",
+        s.dwWin32ExitCode, s.dwProcessId);
 }
 
 int scMain(const Args& a) {
     if (a.size() < 3) {
-        std::printf("DESCRIPTION:\n        SC is a command line program used for communicating with the\n"
-                    "        Service Control Manager and services.\n");
+        std::printf(
+            "DESCRIPTION:\n        SC is a command line program used for communicating with the\n"
+            "        Service Control Manager and services.\n");
         return 1639;
     }
     std::string cmd = lower(a[1]);
@@ -125,9 +141,9 @@ int scMain(const Args& a) {
         } else {
             DWORD st = o.start.empty() ? SERVICE_DEMAND_START : startTypeOf(o.start);
             std::u16string bin = fromUtf8(o.binPath), disp = fromUtf8(o.displayName.empty() ? a[2] : o.displayName);
-            SC_HANDLE s = CreateServiceW(scm, name.c_str(), disp.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                         st, SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                         nullptr);
+            SC_HANDLE s =
+                CreateServiceW(scm, name.c_str(), disp.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, st,
+                               SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
             if (!s) {
                 rc = scFailed("CreateService", GetLastError());
             } else {
@@ -145,7 +161,8 @@ int scMain(const Args& a) {
             if (cmd == "config") {
                 ScOptions o;
                 DWORD st = SERVICE_NO_CHANGE;
-                if (!parseScOptions(a, 3, o) || (!o.start.empty() && (st = startTypeOf(o.start)) == SERVICE_NO_CHANGE)) {
+                if (!parseScOptions(a, 3, o) ||
+                    (!o.start.empty() && (st = startTypeOf(o.start)) == SERVICE_NO_CHANGE)) {
                     rc = scFailed("ChangeServiceConfig", ERROR_INVALID_PARAMETER);
                 } else {
                     std::u16string bin = fromUtf8(o.binPath), disp = fromUtf8(o.displayName);
@@ -258,11 +275,16 @@ int netshMain(const Args& a) {
         auto eq = l.find('=');
         std::string k = eq == std::string::npos ? "" : l.substr(0, eq);
         std::string v = eq == std::string::npos ? a[i] : a[i].substr(eq + 1);
-        if (k == "program") program = v;
-        else if (k == "name") name = v;
-        else if (k == "mode") mode = v;
-        else if (k == "scope" || k == "profile" || k == "addresses") continue;
-        else positional.push_back(a[i]);
+        if (k == "program")
+            program = v;
+        else if (k == "name")
+            name = v;
+        else if (k == "mode")
+            mode = v;
+        else if (k == "scope" || k == "profile" || k == "addresses")
+            continue;
+        else
+            positional.push_back(a[i]);
     }
     size_t p = 0;
     if (program.empty() && p < positional.size()) program = positional[p++];
@@ -304,10 +326,14 @@ int caclsMain(const Args& a) {
     char op = 0;
     for (size_t i = 2; i < a.size(); ++i) {
         std::string l = lower(a[i]);
-        if (l == "/t") tree = true, op = 0;
-        else if (l == "/e") edit = true, op = 0;
-        else if (l == "/c" || l == "/l" || l == "/m") op = 0;
-        else if (l == "/g" || l == "/p" || l == "/r" || l == "/d") op = l[1];
+        if (l == "/t")
+            tree = true, op = 0;
+        else if (l == "/e")
+            edit = true, op = 0;
+        else if (l == "/c" || l == "/l" || l == "/m")
+            op = 0;
+        else if (l == "/g" || l == "/p" || l == "/r" || l == "/d")
+            op = l[1];
         else if (op == 'g' || op == 'p') {
             auto colon = a[i].rfind(':');
             std::string access = colon == std::string::npos ? "" : lower(a[i].substr(colon + 1));
@@ -364,10 +390,11 @@ int bonjour(const std::string& root, const std::string& program, const std::stri
     if (!scm) return 1;
     const char16_t* service = u"Bonjour Service";
     if (action == "-install") {
-        std::u16string bin = vantu::proc::quoteArgument(fromUtf8(std::getenv("VANTU_IMAGE") ? std::getenv("VANTU_IMAGE") : ""));
-        SC_HANDLE s = CreateServiceW(scm, service, service, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                     SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr,
-                                     nullptr, nullptr, nullptr);
+        std::u16string bin =
+            vantu::proc::quoteArgument(fromUtf8(std::getenv("VANTU_IMAGE") ? std::getenv("VANTU_IMAGE") : ""));
+        SC_HANDLE s =
+            CreateServiceW(scm, service, service, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                           SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
         if (!s) s = OpenServiceW(scm, service, SERVICE_ALL_ACCESS);
         if (s) {
             StartServiceW(s, 0, nullptr);
