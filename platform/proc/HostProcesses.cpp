@@ -159,18 +159,32 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 
     std::string folder = req.folder.string();
     std::string exePath = exe.string();
+    // A started program has no console of the starter's: its output goes to the host's console log.
+    fs::create_directories(root_ / "log", ec);
+    int output = ::open((root_ / "log" / "console.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return errorOfErrno(errno);
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        int e = errno;
+        if (output >= 0) ::close(output);
+        if (input >= 0) ::close(input);
+        return errorOfErrno(e);
+    }
 
     pid_t child = ::fork();
     if (child < 0) {
         int e = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
+        for (int fd : {fds[0], fds[1], output, input})
+            if (fd >= 0) ::close(fd);
         return errorOfErrno(e);
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
+        if (input >= 0) ::dup2(input, 0);
+        if (output >= 0) {
+            ::dup2(output, 1);
+            ::dup2(output, 2);
+        }
         int code = 0;
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) code = -1;
         if (code == 0 && drop) {
@@ -186,6 +200,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         ::_exit(127);
     }
     ::close(fds[1]);
+    for (int fd : {output, input})
+        if (fd >= 0) ::close(fd);
     int childError = 0;
     ssize_t n;
     do {

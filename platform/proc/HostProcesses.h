@@ -29,7 +29,8 @@ struct SpawnRequest {
 };
 
 // The running programs of one host, under <host>/processes: a record file per started process. Finding and
-// ending programs only ever looks at these records, so nothing outside the host is seen or signalled.
+// ending programs only ever looks at these records, so nothing outside the host is seen or signalled. A started
+// program reads nothing and writes its console output to <host>/log/console.log.
 //
 // Program files: an ELF binary or a "#!" script runs itself; a file that starts with "VANTU-STANDIN" runs the
 // stand-in program (the request's, else VANTU_STANDIN) under the file's own name; anything else is not a program

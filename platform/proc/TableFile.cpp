@@ -14,8 +14,8 @@ namespace {
 
 // flock does not order threads of one process that open the lock file separately; this does.
 std::recursive_mutex& threadLock() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;  // background reapers may still use it during exit
+    return *m;
 }
 
 std::string joinRow(const TableFile::Row& row) {
