@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -287,7 +288,13 @@ TEST_F(PackageUtilTest, FolderRightsGoToTheDataFoldersOnly) {
             EXPECT_EQ(g.access, "C");
             EXPECT_TRUE(g.tree);
         }
-        EXPECT_EQ(acl.grants()[0].path, "C:\\Program Files\\VANTU\\Client\\profile");
+        std::vector<std::string> paths;
+        for (const auto& g : acl.grants()) paths.push_back(g.path);
+        std::sort(paths.begin(), paths.end());  // the two CACLS runs may end in either order
+        EXPECT_EQ(paths.front(), "C:\\Program Files\\VANTU\\Client\\profile");
+        if (server) {
+            EXPECT_EQ(paths.back(), "C:\\Program Files\\VANTU\\Server\\profile");
+        }
         EXPECT_EQ(h.host().exists(target + u"\\Server\\profile"), server);
         auto lines = h.commandLines();
         ASSERT_EQ(lines.size(), expected);
