@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
@@ -108,6 +112,21 @@ TEST_F(ProcessApiTest, JournalRecordsTheStartTheWaitAndTheExitCode) {
     EXPECT_EQ(e.priority, "normal");
     EXPECT_EQ(e.wait, "end 2000000");
     EXPECT_EQ(e.exitCode, 1603u);
+}
+
+TEST_F(ProcessApiTest, ChildrenNotWaitedForAreReaped) {
+    sih.putProgram(u"C:\\Client\\Pindle.exe");
+    sih.steer("Pindle.exe", "exit_code", "5");
+    PROCESS_INFORMATION pi{};
+    ASSERT_EQ(run(u"C:\\Client\\Pindle.exe 0 7", nullptr, false, &pi), 0u);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    bool reaped = false;
+    for (int i = 0; i < 2000 && !reaped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reaped = sih.journal().back().exitCode == 5u && ::kill(static_cast<pid_t>(pi.dwProcessId), 0) != 0;
+    }
+    EXPECT_TRUE(reaped);  // exit code journalled and no zombie left
 }
 
 TEST_F(ProcessApiTest, WaitsTimeOutAndTerminationEndsOnlyThatProgram) {
