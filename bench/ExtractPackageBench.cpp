@@ -56,7 +56,6 @@ struct BenchHost {
         }
         fs::create_directories(dir + "/drives/C/bin");
         fs::create_directories(dir + "/drives/C/stage");
-        fs::create_directories(dir + "/plain");
         vantu::vpk::VpkWriter writer;
         writer.addFolder(src);
         writer.write(dir + "/drives/C/bin/bench.vpk");
@@ -121,7 +120,7 @@ bool plainLoop(const std::string& archive, const std::string& out) {
 void BM_PlainUncompressLoop(benchmark::State& state) {
     BenchHost& host = benchHost();
     for (auto _ : state) {
-        if (!plainLoop(host.dir + "/drives/C/bin/bench.vpk", host.dir + "/plain"))
+        if (!plainLoop(host.dir + "/drives/C/bin/bench.vpk", host.dir + "/drives/C/stage/bench"))
             state.SkipWithError("plain loop failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kFilesPerKind * int64_t(kFileSize));
