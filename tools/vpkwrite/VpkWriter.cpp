@@ -141,6 +141,17 @@ void VpkWriter::addFolder(const std::filesystem::path& folder, const std::string
 }
 
 void VpkWriter::write(const std::filesystem::path& archive) const {
+    try {
+        writeArchive(archive);
+    } catch (...) {
+        // No half-written archive is left for a build step to pick up.
+        std::error_code ec;
+        std::filesystem::remove(archive, ec);
+        throw;
+    }
+}
+
+void VpkWriter::writeArchive(const std::filesystem::path& archive) const {
     // Every entry's folder must be creatable with one level missing at most.
     std::set<std::string> folders{""};
     for (const auto& e : entries_) {

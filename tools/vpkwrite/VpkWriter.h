@@ -34,6 +34,8 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
+    void writeArchive(const std::filesystem::path& archive) const;
+
     int level_;
     uint32_t chunk_;
     std::vector<Entry> entries_;
