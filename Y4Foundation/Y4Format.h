@@ -8,7 +8,7 @@
 //
 // Arguments are captured by type. A literal format is checked against its arguments at compile time; a format that
 // comes from data goes through runtimeFormat() and is checked while formatting: a conversion without argument or with
-// an argument of the wrong kind prints its own specification text, and a '%' that starts no valid conversion prints
+// an argument of the wrong kind prints its own conversion text, and a '%' that starts no valid conversion prints
 // as itself. Nothing is ever read that was not passed.
 
 #include <array>
@@ -207,7 +207,7 @@ constexpr bool isConversion(Y4FormatFlavour flavour, char16_t c) {
     return common.find(c) != std::u16string_view::npos;
 }
 
-// Parses the specification that starts with the '%' at pos (not "%%"). False when no valid conversion follows.
+// Parses the conversion that starts with the '%' at pos (not "%%"). False when no valid conversion follows.
 constexpr bool parseSpec(Y4FormatFlavour flavour, std::u16string_view fmt, size_t pos, Spec& spec) {
     spec = Spec{};
     spec.begin = pos;
@@ -289,7 +289,7 @@ constexpr bool parseSpec(Y4FormatFlavour flavour, std::u16string_view fmt, size_
     return true;
 }
 
-// Whether an argument of this kind fits the specification. Conversion 'n' takes no argument.
+// Whether an argument of this kind fits the conversion. Conversion 'n' takes no argument.
 constexpr bool accepts(const Spec& spec, Y4FormatArg::Kind kind) {
     using K = Y4FormatArg::Kind;
     using L = Spec::Length;
@@ -333,7 +333,7 @@ constexpr bool accepts(const Spec& spec, Y4FormatArg::Kind kind) {
     }
 }
 
-// Whether %s/%S/%c/%C of this specification takes UTF-16 text in the given flavour.
+// Whether %s/%S/%c/%C of this conversion takes UTF-16 text in the given flavour.
 constexpr bool wantsWide(Y4FormatFlavour flavour, const Spec& spec) {
     using L = Spec::Length;
     if (spec.length == L::h) return false;

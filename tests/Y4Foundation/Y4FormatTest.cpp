@@ -107,7 +107,7 @@ TEST(Y4FormatTest, RuntimeFormatsNeverReadMissingArguments) {
     };
     EXPECT_EQ(run(u"%d items"), "%d items");
     EXPECT_EQ(run(u"%d %d", 1), "1 %d");
-    EXPECT_EQ(run(u"%s", 5), "%s") << "wrong kind prints the specification";
+    EXPECT_EQ(run(u"%s", 5), "%s") << "wrong kind prints the conversion text";
     EXPECT_EQ(run(u"%d", int64_t{1} << 40), "%d") << "a 64-bit value needs I64";
     EXPECT_EQ(run(u"%S", "narrow"), "%S");
     EXPECT_EQ(run(u"100%"), "100%") << "lone percent at the end";
