@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs the archive reader's for 60 seconds
-# (FUZZ_SECONDS to change it), starting from the hand-made fixtures.
+# (FUZZ_SECONDS to change it), starting from the hand-made fixtures; a fixed seed makes a run repeatable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,12 +14,12 @@ for f in tests/data/archive/*.hex; do
   perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$corpus/$(basename "$f" .hex).bin"
 done
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$dir/tests/fuzz/archive_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
+"$dir/tests/fuzz/archive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$dir/" "$corpus"
 
 # The registry hive reader of the simulated host, from a hand-written hive.
 ninja -C "$dir" hive_fuzz
 mkdir -p "$dir/corpus/hive"
 cp tests/data/registry/*.reg "$dir/corpus/hive/"
-"$dir/tests/fuzz/hive_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
+"$dir/tests/fuzz/hive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$dir/" "$dir/corpus/hive"

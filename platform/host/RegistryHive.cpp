@@ -304,7 +304,8 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
                 size_t stop = path.find('\\', start);
                 if (stop == std::string_view::npos) stop = path.size();
                 auto name = unescapeKeyName(path.substr(start, stop - start));
-                if (!name || name->empty()) return std::nullopt;
+                // A key name never holds a backslash: it could not be written back as one path component.
+                if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
                 current = &current->createSubkey(*name);
                 start = stop + 1;
             }

@@ -280,7 +280,8 @@ TEST(RegistryHiveTest, TextFormIsReadableAndRoundTrips) {
 
     for (const char* bad : {"", "VANTU REGISTRY HIVE 1\n\"x\"=dword:1\n", "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=dword:1\n",
                             "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=hex(3):1\n", "VANTU REGISTRY HIVE 1\n[a\\\\b]\n",
-                            "VANTU REGISTRY HIVE 1\n[a]\n\"x=sz:\"\"\n", "OTHER\n"}) {
+                            "VANTU REGISTRY HIVE 1\n[a]\n\"x=sz:\"\"\n", "VANTU REGISTRY HIVE 1\n[a%005Cb]\n",
+                            "OTHER\n"}) {
         EXPECT_FALSE(RegistryHive::parse(bad).has_value()) << bad;
     }
 }
