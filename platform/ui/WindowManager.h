@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/Utf.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
@@ -168,8 +169,8 @@ private:
 // Helpers shared by the window manager's parts.
 std::u16string toLower(std::u16string_view text);
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);
-std::string toUtf8(std::u16string_view text);
-std::u16string fromUtf8(std::string_view text);
+using vantu::host::fromUtf8;
+using vantu::host::toUtf8;
 Kind kindOfClass(std::u16string_view className);
 LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool isBuiltInProc(WNDPROC proc);
