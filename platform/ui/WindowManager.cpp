@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/HostWindows.h"
 
 namespace vantu::ui {
 
@@ -93,7 +94,9 @@ HWND Manager::create(std::unique_ptr<Window> window) {
     window->hwnd = hwnd;
     if (window->thread == std::thread::id()) window->thread = std::this_thread::get_id();
     if (Window* p = find(window->parent)) p->children.push_back(hwnd);
+    bool topLevel = (window->style & WS_CHILD) == 0;
     windows_[value] = std::move(window);
+    if (topLevel && desktop_) publishTopLevel();
     return hwnd;
 }
 
@@ -103,7 +106,19 @@ void Manager::remove(HWND hwnd) {
     if (!w) return;
     if (Window* p = find(w->parent)) std::erase(p->children, hwnd);
     if (foreground == hwnd) foreground = nullptr;
+    bool topLevel = (w->style & WS_CHILD) == 0;
     windows_.erase(reinterpret_cast<uintptr_t>(hwnd));
+    if (topLevel) publishTopLevel();
+}
+
+void Manager::publishTopLevel() {
+    std::lock_guard lk(mu);
+    std::vector<PublishedWindow> list;
+    for (auto& [value, w] : windows_) {
+        if ((w->style & WS_CHILD) != 0 || w->hwnd == desktop_) continue;
+        list.push_back({value, w->className, w->text});
+    }
+    HostWindows::publish(list);
 }
 
 std::vector<HWND> Manager::allWindows() {

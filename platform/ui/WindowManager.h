@@ -118,6 +118,8 @@ public:
 
     HWND create(std::unique_ptr<Window> window);
     void remove(HWND hwnd);
+    // Publishes this process's top-level windows to the host (see HostWindows); requires the lock.
+    void publishTopLevel();
     std::vector<HWND> allWindows();
 
     // Messages.

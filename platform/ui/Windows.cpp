@@ -3,8 +3,10 @@
 #include <map>
 
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/HostWindows.h"
 #include "platform/ui/WindowManager.h"
 
+using vantu::ui::HostWindows;
 using vantu::ui::Kind;
 using vantu::ui::Manager;
 using vantu::ui::Window;
@@ -199,6 +201,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+    if (HostWindows::isForeign(hwnd)) return HostWindows::findForeign(hwnd) ? TRUE : FALSE;
     auto& m = Manager::get();
     std::lock_guard lk(m.mu);
     Window* w = m.find(hwnd);
@@ -362,22 +365,34 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
 }
 
-int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max) {
-    if (!buffer || max <= 0) return 0;
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
-    if (!w) {
-        buffer[0] = 0;
-        return 0;
-    }
-    int n = std::min<int>(static_cast<int>(w->text.size()), max - 1);
-    std::copy_n(w->text.begin(), n, buffer);
+namespace {
+
+int copyText(const std::u16string& text, LPWSTR buffer, int max) {
+    int n = std::min<int>(static_cast<int>(text.size()), max - 1);
+    std::copy_n(text.begin(), n, buffer);
     buffer[n] = 0;
     return n;
 }
 
+}  // namespace
+
+int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max) {
+    if (!buffer || max <= 0) return 0;
+    if (HostWindows::isForeign(hwnd)) {
+        auto other = HostWindows::findForeign(hwnd);
+        return copyText(other ? other->title : std::u16string(), buffer, max);
+    }
+    auto& m = Manager::get();
+    std::lock_guard lk(m.mu);
+    Window* w = m.find(hwnd);
+    return copyText(w ? w->text : std::u16string(), buffer, max);
+}
+
 int GetWindowTextLengthW(HWND hwnd) {
+    if (HostWindows::isForeign(hwnd)) {
+        auto other = HostWindows::findForeign(hwnd);
+        return other ? static_cast<int>(other->title.size()) : 0;
+    }
     auto& m = Manager::get();
     std::lock_guard lk(m.mu);
     Window* w = m.find(hwnd);
@@ -386,14 +401,14 @@ int GetWindowTextLengthW(HWND hwnd) {
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int max) {
     if (!buffer || max <= 0) return 0;
+    if (HostWindows::isForeign(hwnd)) {
+        auto other = HostWindows::findForeign(hwnd);
+        return other ? copyText(other->className, buffer, max) : 0;
+    }
     auto& m = Manager::get();
     std::lock_guard lk(m.mu);
     Window* w = m.find(hwnd);
-    if (!w) return 0;
-    int n = std::min<int>(static_cast<int>(w->className.size()), max - 1);
-    std::copy_n(w->className.begin(), n, buffer);
-    buffer[n] = 0;
-    return n;
+    return w ? copyText(w->className, buffer, max) : 0;
 }
 
 HWND GetParent(HWND hwnd) {
@@ -421,28 +436,50 @@ HWND GetWindow(HWND hwnd, UINT relation) {
 
 HWND GetDesktopWindow() { return Manager::get().desktop(); }
 
+// This process's top-level windows first, then those of the host's other programs.
 HWND FindWindowW(LPCWSTR classNameArg, LPCWSTR windowName) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    for (HWND h : m.allWindows()) {
-        Window* w = m.find(h);
-        if (!w || !isTopLevel(*w) || h == m.desktop() || w->destroying) continue;
-        if (classNameArg && !vantu::ui::equalsNoCase(className(classNameArg), w->className)) continue;
-        if (windowName && w->text != windowName) continue;
-        return h;
+    std::u16string cls = className(classNameArg);
+    auto matches = [&](const std::u16string& windowClass, const std::u16string& title) {
+        if (classNameArg && !vantu::ui::equalsNoCase(cls, windowClass)) return false;
+        return !windowName || title == windowName;
+    };
+    {
+        auto& m = Manager::get();
+        std::lock_guard lk(m.mu);
+        for (HWND h : m.allWindows()) {
+            Window* w = m.find(h);
+            if (!w || !isTopLevel(*w) || h == m.desktop() || w->destroying) continue;
+            if (matches(w->className, w->text)) return h;
+        }
     }
+    for (const auto& other : HostWindows::others())
+        if (matches(other.className, other.title)) return other.hwnd;
     return nullptr;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+    if (HostWindows::isForeign(hwnd)) {
+        if (!HostWindows::findForeign(hwnd)) return FALSE;
+        HostWindows::setForeground(hwnd);
+        return TRUE;
+    }
     auto& m = Manager::get();
     std::lock_guard lk(m.mu);
     if (!m.find(hwnd)) return FALSE;
     m.foreground = hwnd;
+    HostWindows::setForeground(hwnd);
     return TRUE;
 }
 
-HWND GetForegroundWindow() { return Manager::get().foreground; }
+HWND GetForegroundWindow() {
+    auto& m = Manager::get();
+    auto shared = HostWindows::foreground([&m](HWND own) {
+        std::lock_guard lk(m.mu);
+        Window* w = m.find(own);
+        return w && !w->destroying;
+    });
+    return shared ? *shared : m.foreground;
+}
 
 HWND SetFocus(HWND hwnd) {
     auto& m = Manager::get();
@@ -562,6 +599,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 Window* w = m.find(hwnd);
                 if (!w) return FALSE;
                 w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+                if (isTopLevel(*w)) m.publishTopLevel();
             }
             vantu::ui::notifyTextChanged(hwnd);
             return TRUE;

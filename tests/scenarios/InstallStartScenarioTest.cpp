@@ -8,6 +8,7 @@
 #include "platform/win/ErrorApi.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/WinError.h"
+#include "platform/win/WinUser.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
@@ -76,11 +77,17 @@ protected:
 };
 
 TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
-    // A running installer holds "Global\VantuSetup"; the install flow that would keep a first Install open in its
-    // dialogs comes with its own Parts, so a child process of the test holds the mutex the way Install does.
+    // A running installer holds "Global\VantuSetup" and has its hidden host dialog titled with the product name. The
+    // install flow that would keep a first Install open in its dialogs comes with its own Parts, so a child process
+    // of the test stands in for it: it holds the mutex and owns such a window.
     vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
         HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
-        channel.send(mutex && GetLastError() != ERROR_ALREADY_EXISTS ? "holding" : "failed");
+        bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+        HWND window = CreateWindowExW(0, u"#32770", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                      nullptr);
+        channel.send(first && window ? "holding" : "failed");
+        channel.receive(60000);
+        channel.send(GetForegroundWindow() == window ? "brought forward" : "left behind");
         channel.receive(60000);
         return 0;
     });
@@ -90,6 +97,10 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
                                           20000);
     EXPECT_FALSE(second.timedOut);
     EXPECT_EQ(second.status, 0) << second.output;
+    // The second start brought the running installer's window forward; its own alert, which took the foreground
+    // after that, is gone with it.
+    running.send("foreground?");
+    EXPECT_EQ(running.receive(10000), std::optional<std::string>("brought forward"));
     running.send("done");
     EXPECT_EQ(running.wait(10000), std::optional<int>(0));
 
