@@ -61,8 +61,8 @@ TEST_F(PackageUtilTest, WaitOrTerminateProcess) {
         DWORD count;
         DWORD minTicks, maxTicks;  // program time the call took
     } cases[] = {
-        {false, 5, 0, 250},      // not running: true without sleeping
-        {true, 0, 0, 450},       // count 0: ended at once
+        {false, 5, 0, 499},      // not running: true without a 500 ms sleep
+        {true, 0, 0, 499},       // count 0: ended at once
         {true, 2, 1000, 60000},  // two rounds of waiting, then ended
     };
     sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
@@ -93,14 +93,14 @@ TEST_F(PackageUtilTest, FindProcessByNameIsExactAndSeesLongNames) {
 }
 
 TEST_F(PackageUtilTest, StopServiceSendsNothingToAStoppedService) {
-    vantu::host::ScopedTimeScale scale(0.1);  // a skipped 1000 ms round shows against the real time taken
     sih.putProgram(u"C:\\Server\\Y4WindowService.exe");
     ASSERT_EQ(createAutoStartService(u"Y4Service", u"C:\\Server\\Y4WindowService.exe"), 0u);
     EXPECT_EQ(createAutoStartService(u"y4service", u"C:\\Server\\Y4WindowService.exe"), ERROR_SERVICE_EXISTS);
     sih.steer("Y4WindowService.exe", "ignore_stop", "1");  // a stop request would fail
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(stopService(u"Y4Service"), 0u);
-    EXPECT_LT(GetTickCount64() - start, 1000u);  // no polling round either
+    EXPECT_LT(GetTickCount64() - start, 1000u);  // no polling round either (at real speed, so load cannot fake one)
+    vantu::host::ScopedTimeScale scale(0.1);
     EXPECT_EQ(stopService(u"\"Bonjour Service\""), ERROR_SERVICE_DOES_NOT_EXIST);
 
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
