@@ -32,6 +32,12 @@ CDynDialogEx::~CDynDialogEx() {
     if (m_ownsFont) delete m_dialogFont;
 }
 
+void CDynDialogEx::setDialogFont(CFont* font) {
+    if (m_ownsFont && m_dialogFont != font) delete m_dialogFont;
+    m_ownsFont = false;
+    m_dialogFont = font;
+}
+
 void CDynDialogEx::extend(const RECT& rect) {
     int32_t right = m_template.x + m_template.cx;
     int32_t bottom = m_template.y + m_template.cy;

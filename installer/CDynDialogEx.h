@@ -14,8 +14,8 @@ public:
     ~CDynDialogEx() override;
 
     void setTitle(const CString& title) { m_title = title; }
-    // The caller keeps ownership of the font.
-    void setDialogFont(CFont* font) { m_dialogFont = font; }
+    // The caller keeps ownership of the font; a font the dialog had made for itself is released.
+    void setDialogFont(CFont* font);
 
     virtual CWnd* parentWindow() const { return m_parent; }
     // Each add returns the control's id: the given one, or the next automatic id (1024 upwards, process-wide).

@@ -127,6 +127,79 @@ TEST(CDynDialogEx, RunTimeChildrenAreCreatedInOrderWithTheDialogFont) {
     EXPECT_EQ(seenFont, static_cast<HFONT>(font));
 }
 
+// A child whose window cannot be created (a type code outside the table has no class name) is reported by an
+// alert and left out; the dialog still runs with the other children.
+TEST(CDynDialogEx, AChildThatCannotBeCreatedIsReportedAndLeftOut) {
+    ScriptedUi ui(
+        "dialog Notice\nexpect 100 Failed to create DlgItem.\nexpect 103 OK\nenter\n"
+        "dialog Failing\nescape\n");
+    Probe dlg;
+    dlg.setTitle(u"Failing");
+    dlg.addItemByType(0x93, u"lost", 0x50000000, 0, nullptr, nullptr, 310);
+    dlg.addItemByClassName(u"STATIC", u"kept", 0x50000000, 0, nullptr, nullptr, 311);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(ui.finish(), 0) << ui.failure();
+    auto seen = ui.frontEnd().seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].control(101)->text, u"");
+    EXPECT_EQ(seen[0].control(104), nullptr);  // one button only
+    EXPECT_EQ(seen[1].control(310), nullptr);
+    ASSERT_NE(seen[1].control(311), nullptr);
+}
+
+// Data pointers: text of EDIT, check state of an auto check box, index of an auto radio group, both ways; a window
+// object of a plain button creates that button.
+TEST(CDynDialogEx, ItemsExchangeTheirDataWithTheControls) {
+    ScriptedUi ui(
+        "dialog Exchange\nexpect 320 before\ntype 320 after\ntick 321\ntick 323\nclick 1\n");
+    struct Check : Probe {
+        CWnd button;
+        HWND created = nullptr;
+        BOOL OnInitDialog() override {
+            Probe::OnInitDialog();
+            created = ::GetDlgItem(m_hWnd, 324);
+            return TRUE;
+        }
+    } dlg;
+    CString text(u"before");
+    int ticked = 0, radio = 0;
+    dlg.setTitle(u"Exchange");
+    dlg.addItemByType(0x81, u"", 0x50010000, 0, nullptr, &text, 320);
+    dlg.addItemByClassName(u"BUTTON", u"Tick", 0x50010003, 0, nullptr, &ticked, 321);
+    dlg.addItemByClassName(u"BUTTON", u"One", 0x50030009, 0, nullptr, &radio, 322);
+    dlg.addItemByClassName(u"BUTTON", u"Two", 0x50010009, 0, nullptr, nullptr, 323);
+    dlg.addItemByClassName(u"BUTTON", u"Own", 0x50010000, 0, nullptr, &dlg.button, 324);
+    dlg.addItemByClassName(u"BUTTON", u"OK", 0x50010000, 0, nullptr, nullptr, 1);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(ui.finish(), 0) << ui.failure();
+    EXPECT_EQ(text, CString(u"after"));
+    EXPECT_EQ(ticked, 1);
+    EXPECT_EQ(radio, 1);
+    ASSERT_NE(dlg.created, nullptr);
+    EXPECT_EQ(CWnd::FromHandle(dlg.created), &dlg.button);
+}
+
+// A font set after the dialog made its own stays the caller's: the dialog never deletes it.
+TEST(CDynDialogEx, AFontSetLaterStaysTheCallers) {
+    struct TrackedFont : CFont {
+        bool* gone;
+        ~TrackedFont() override { *gone = true; }
+    };
+    bool gone = false;
+    auto* font = new TrackedFont;
+    font->gone = &gone;
+    {
+        ScriptedUi ui("dialog Own font\nescape\n");
+        Probe dlg;
+        dlg.setTitle(u"Own font");
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);  // makes a font of its own
+        ASSERT_EQ(ui.finish(), 0) << ui.failure();
+        dlg.setDialogFont(font);
+    }
+    EXPECT_FALSE(gone);
+    if (!gone) delete font;
+}
+
 TEST(CDynDialogEx, CommandsReachTheParentFirst) {
     const char* parentForm = R"(
 dialog 0 0 100 40
