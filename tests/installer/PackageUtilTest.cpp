@@ -55,20 +55,21 @@ protected:
 };
 
 TEST_F(PackageUtilTest, WaitOrTerminateProcess) {
-    vantu::host::ScopedTimeScale realTime(1.0);  // so that a skipped sleep shows
     struct Case {
         bool running;
         DWORD count;
+        double timeScale;          // cases that must not sleep run on a slow program clock, so load never fails them
         DWORD minTicks, maxTicks;  // program time the call took
     } cases[] = {
-        {false, 5, 0, 499},      // not running: true without a 500 ms sleep
-        {true, 0, 0, 499},       // count 0: ended at once
-        {true, 2, 1000, 60000},  // two rounds of waiting, then ended
+        {false, 5, 10.0, 0, 499},     // not running: true without a 500 ms sleep
+        {true, 0, 10.0, 0, 499},      // count 0: ended at once
+        {true, 2, 1.0, 1000, 60000},  // two rounds of waiting, then ended
     };
     sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
     for (const auto& c : cases) {
         if (c.running) startProgram(u"C:\\Client\\D4Uzidiv.exe");
         ASSERT_EQ(findProcessByName(u"D4Uzidiv.exe"), c.running);
+        vantu::host::ScopedTimeScale scale(c.timeScale);
         ULONGLONG start = GetTickCount64();
         EXPECT_TRUE(waitOrTerminateProcess(u"D4Uzidiv.exe", 500, c.count));
         ULONGLONG took = GetTickCount64() - start;
@@ -97,9 +98,14 @@ TEST_F(PackageUtilTest, StopServiceSendsNothingToAStoppedService) {
     ASSERT_EQ(createAutoStartService(u"Y4Service", u"C:\\Server\\Y4WindowService.exe"), 0u);
     EXPECT_EQ(createAutoStartService(u"y4service", u"C:\\Server\\Y4WindowService.exe"), ERROR_SERVICE_EXISTS);
     sih.steer("Y4WindowService.exe", "ignore_stop", "1");  // a stop request would fail
-    ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(stopService(u"Y4Service"), 0u);
-    EXPECT_LT(GetTickCount64() - start, 1000u);  // no polling round either (at real speed, so load cannot fake one)
+    {
+        // Program time runs ten times slower than real time here, so a slow store under load never looks like a
+        // polling round, while a real round would still take its full 1000 ms.
+        vantu::host::ScopedTimeScale slow(10.0);
+        ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(stopService(u"Y4Service"), 0u);
+        EXPECT_LT(GetTickCount64() - start, 1000u);  // no polling round either
+    }
     vantu::host::ScopedTimeScale scale(0.1);
     EXPECT_EQ(stopService(u"\"Bonjour Service\""), ERROR_SERVICE_DOES_NOT_EXIST);
 
@@ -109,7 +115,7 @@ TEST_F(PackageUtilTest, StopServiceSendsNothingToAStoppedService) {
     EXPECT_TRUE(findProcessByName(u"Y4WindowService.exe"));
     EXPECT_EQ(stopService(u"Y4Service"), ERROR_SERVICE_REQUEST_TIMEOUT);
     sih.steer("Y4WindowService.exe", "ignore_stop", "0");
-    start = GetTickCount64();
+    ULONGLONG start = GetTickCount64();
     EXPECT_EQ(stopService(u"Y4Service"), 0u);
     EXPECT_GE(GetTickCount64() - start, 1000u);  // one round, paced at the 1000 ms floor
     EXPECT_FALSE(findProcessByName(u"Y4WindowService.exe"));
