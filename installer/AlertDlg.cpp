@@ -14,7 +14,7 @@ LOGFONTW alertFont(int32_t points, int32_t dpi, int32_t weight) {
     lf.lfHeight = -MulDiv(points, dpi, 72);
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = CLEARTYPE_QUALITY;
+    lf.lfQuality = CLEARTYPE_NATURAL_QUALITY;
     std::memcpy(lf.lfFaceName, kFace, sizeof(kFace));
     return lf;
 }

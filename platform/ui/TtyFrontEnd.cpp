@@ -123,6 +123,10 @@ private:
 
     void drawDialog(const DialogSnapshot& d, HWND focusTarget) {
         (void)focusTarget;
+        // The skin takes over what it paints; unloading the skin releases these windows again.
+        auto& skin = vantu::skin::SkinManager::instance();
+        skin.applyTo(d.hwnd, true);
+        for (const auto& c : d.controls) skin.applyTo(c.hwnd, false);
         int cw = std::max(1, d.baseX), ch = std::max(1, d.baseY);
         int width = std::min(COLS - 2, std::max(20, static_cast<int>((d.rect.right - d.rect.left + cw - 1) / cw)));
         int height = std::min(LINES - 3, std::max(4, static_cast<int>((d.rect.bottom - d.rect.top + ch - 1) / ch) + 1));

@@ -37,7 +37,8 @@ inline constexpr LONG FW_NORMAL = 400;
 inline constexpr LONG FW_SEMIBOLD = 600;
 inline constexpr LONG FW_BOLD = 700;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
-inline constexpr BYTE CLEARTYPE_QUALITY = 6;
+inline constexpr BYTE CLEARTYPE_QUALITY = 5;
+inline constexpr BYTE CLEARTYPE_NATURAL_QUALITY = 6;
 
 // GetDeviceCaps.
 inline constexpr int HORZRES = 8;
