@@ -33,7 +33,7 @@ public:
     // The debug trace (OutputDebugStringW), the process journal and the dialog transcript.
     static std::string tracePath() { return path("log/trace.log"); }
     static std::string journalPath() { return path("log/journal.log"); }
-    static std::string transcriptPath() { return path("log/transcript.txt"); }
+    static std::string transcriptPath() { return path("transcript.txt"); }
     // Stores of the service control manager and the firewall.
     static std::string servicesDir() { return path("services"); }
     static std::string firewallDir() { return path("firewall"); }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/host/Host.h"
 #include "platform/ui/WindowManager.h"
 
 namespace vantu::ui {
@@ -21,9 +22,8 @@ std::string rectText(const RECT& r) {
 Transcript::Transcript(std::string path, std::string program) : path_(std::move(path)), program_(std::move(program)) {}
 
 std::string Transcript::defaultPath() {
-    const char* host = std::getenv("VANTU_HOST");
-    if (!host || !*host) return {};
-    return std::string(host) + "/transcript.txt";
+    if (!vantu::host::Host::root()) return {};
+    return vantu::host::Host::transcriptPath();
 }
 
 void Transcript::write(const std::string& line) {
