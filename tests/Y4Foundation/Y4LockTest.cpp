@@ -87,12 +87,17 @@ TEST_F(Y4MutexWatchdogTest, LongWaitWritesOneReportPerPeriodThenAcquires) {
     mutex.lock();
     mutex.lock();  // re-entrant for the owner
     std::atomic<pid_t> waiter{0};
+    std::chrono::steady_clock::duration waited{};
     auto done = std::async(std::launch::async, [&] {
         waiter = gettid();
+        auto start = std::chrono::steady_clock::now();
         mutex.lock();
+        waited = std::chrono::steady_clock::now() - start;
         mutex.unlock();
     });
-    std::this_thread::sleep_for(750ms);
+    // Held until the waiter has written two reports, however slowly a loaded machine lets it get there.
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (reports().size() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(done.wait_for(0ms), std::future_status::timeout);
     mutex.unlock();
     mutex.unlock();
@@ -100,7 +105,9 @@ TEST_F(Y4MutexWatchdogTest, LongWaitWritesOneReportPerPeriodThenAcquires) {
     Y4Mutex::setWatchdogPeriod(previous);
 
     auto found = reports();
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_GE(found.size(), 2u);
+    // Never more than one report per full period of waiting.
+    EXPECT_LE(static_cast<int64_t>(found.size()), static_cast<int64_t>(waited / 300ms));
     std::string reason = ".Y4Mutex(" + std::to_string(waiter.load()) + ").";
     for (const auto& p : found) {
         EXPECT_NE(p.filename().string().find(reason), std::string::npos) << p;
