@@ -119,7 +119,7 @@ std::vector<TableFile::Row> TableFile::read() const {
     return rows;
 }
 
-bool TableFile::write(const std::vector<Row>& rows) const {
+bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
     std::string data;
     for (const Row& row : rows) data += joinRow(row);
     std::error_code ec;
@@ -127,7 +127,7 @@ bool TableFile::write(const std::vector<Row>& rows) const {
     std::string temp = file_.string() + ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, data) && (!durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), file_.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -29,7 +29,8 @@ public:
 
     // Callers hold a Lock around read/write pairs that must not interleave with other writers.
     std::vector<Row> read() const;
-    bool write(const std::vector<Row>& rows) const;
+    // durable: flushed to disk before the rename; tables that do not outlive their processes skip that.
+    bool write(const std::vector<Row>& rows, bool durable = true) const;
     bool append(const Row& row) const;
 
     const std::filesystem::path& path() const { return file_; }

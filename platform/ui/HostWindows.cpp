@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
-#include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/HostProcesses.h"
@@ -50,14 +50,8 @@ HWND handleFor(int pid, uintptr_t handle) {
 }
 
 bool parseNumber(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    value = v;
-    return true;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 // "<pid>-<start>.tab"
@@ -70,18 +64,6 @@ bool parseRecordName(const std::string& name, int& pid, uint64_t& start) {
     if (!parseNumber(name.substr(dash + 1, name.size() - 4 - dash - 1), start)) return false;
     pid = static_cast<int>(p);
     return true;
-}
-
-// Rows of tab-separated fields, written through a temporary and a rename so readers see the old or the new list.
-void writeRows(const fs::path& file, const std::vector<TableFile::Row>& rows) {
-    std::string data;
-    for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) data += (i ? "\t" : "") + TableFile::escape(row[i]);
-        data += '\n';
-    }
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    vantu::host::writeFileAtomically(file.string(), data);
 }
 
 std::mutex& publishMutex() {
@@ -105,7 +87,7 @@ void HostWindows::publish(const std::vector<PublishedWindow>& windows) {
     std::vector<TableFile::Row> rows;
     for (const auto& w : windows)
         rows.push_back({std::to_string(w.handle), vantu::host::toUtf8(w.className), vantu::host::toUtf8(w.title)});
-    writeRows(table.path(), rows);
+    table.write(rows, false);
 }
 
 std::vector<HostWindow> HostWindows::others() {
@@ -128,7 +110,8 @@ std::vector<HostWindow> HostWindows::others() {
         for (const auto& row : TableFile(it->path()).read()) {
             uint64_t handle = 0;
             if (row.size() != 3 || !parseNumber(row[0], handle) || handle == 0 || handle > 0xFFFFFFFF) continue;
-            out.push_back({handleFor(pid, handle), vantu::host::fromUtf8(row[1]), vantu::host::fromUtf8(row[2])});
+            out.push_back(
+                {handleFor(pid, handle), vantu::host::fromUtf8(row[1]), vantu::host::fromUtf8(row[2]), start});
         }
     }
     return out;
@@ -171,28 +154,23 @@ std::vector<Activation> readActivations(const TableFile& table) {
 
 }  // namespace
 
-void HostWindows::setForeground(HWND hwnd) {
+bool HostWindows::setForeground(HWND hwnd) {
     auto dir = windowsDir();
-    if (!dir) return;
     Activation now;
     now.handle = reinterpret_cast<uintptr_t>(hwnd);
     if (isForeign(hwnd)) {
+        // The owner's start time comes from its record, so a later process with the same pid is never taken for it.
+        auto window = findForeign(hwnd);
+        if (!window) return false;
         now.pid = now.handle >> 32;
         now.handle &= 0xFFFFFFFF;
-        // The owner's start time comes from its record, so a later process with the same pid is never taken for it.
-        std::error_code ec;
-        for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-            int p = 0;
-            uint64_t s = 0;
-            if (parseRecordName(it->path().filename().string(), p, s) && static_cast<uint64_t>(p) == now.pid)
-                now.start = s;
-        }
-        if (now.start == 0) return;
+        now.start = window->ownerStart;
     } else {
         Self me = self();
         now.pid = static_cast<uint64_t>(me.pid);
         now.start = me.start;
     }
+    if (!dir) return true;
     TableFile table(*dir / "foreground.tab");
     TableFile::Lock lock(table);
     std::vector<TableFile::Row> rows = {{std::to_string(now.pid), std::to_string(now.start), std::to_string(now.handle)}};
@@ -201,7 +179,8 @@ void HostWindows::setForeground(HWND hwnd) {
         if ((a.pid == now.pid && a.handle == now.handle) || !alive(static_cast<int>(a.pid), a.start)) continue;
         rows.push_back({std::to_string(a.pid), std::to_string(a.start), std::to_string(a.handle)});
     }
-    writeRows(table.path(), rows);
+    table.write(rows, false);
+    return true;
 }
 
 std::optional<HWND> HostWindows::foreground(const std::function<bool(HWND)>& ownExists) {

@@ -21,6 +21,7 @@ struct HostWindow {
     HWND hwnd = nullptr;  // as seen from this process
     std::u16string className;
     std::u16string title;
+    uint64_t ownerStart = 0;  // the owner's kernel start time
 };
 
 struct PublishedWindow {
@@ -45,7 +46,8 @@ public:
     // windows in order, so that when the foreground window goes (its program ended or destroyed it) the one
     // activated before it is in front again. foreground() gives nothing when no host or no record exists, else the
     // most recent window that still exists (ownExists decides for this process's windows), or null.
-    static void setForeground(HWND hwnd);
+    // False when hwnd names another process's window that no longer exists.
+    static bool setForeground(HWND hwnd);
     static std::optional<HWND> foreground(const std::function<bool(HWND)>& ownExists);
 };
 

@@ -458,11 +458,7 @@ HWND FindWindowW(LPCWSTR classNameArg, LPCWSTR windowName) {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-    if (HostWindows::isForeign(hwnd)) {
-        if (!HostWindows::findForeign(hwnd)) return FALSE;
-        HostWindows::setForeground(hwnd);
-        return TRUE;
-    }
+    if (HostWindows::isForeign(hwnd)) return HostWindows::setForeground(hwnd) ? TRUE : FALSE;
     auto& m = Manager::get();
     std::lock_guard lk(m.mu);
     if (!m.find(hwnd)) return FALSE;
