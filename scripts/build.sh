@@ -5,5 +5,8 @@ cd "$(dirname "$0")/.."
 dir=${VANTU_BUILD_DIR:-build}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B "$dir" -G Ninja -DVANTU_WERROR=$werror "$@" >/dev/null
+launcher=()
+# A compiler cache, where one is installed, makes rebuilds of several work trees cheap.
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$dir" -G Ninja -DVANTU_WERROR=$werror "${launcher[@]}" "$@" >/dev/null
 ninja -C "$dir"
