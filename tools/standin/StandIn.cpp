@@ -22,6 +22,10 @@
 #include "platform/win/Registry.h"
 #include "platform/win/ServiceApi.h"
 
+namespace vantu::standin {
+int pindleMain(const std::vector<std::string>& args);
+}
+
 namespace {
 
 using vantu::host::fromUtf8;
@@ -447,6 +451,8 @@ int main(int argc, char** argv) {
         rc = caclsMain(a);
     } else if (base == "msiexec") {
         rc = vantu::msi::msiexecMain(argc, argv);
+    } else if (base == "pindle") {
+        rc = vantu::standin::pindleMain(a);
     } else if (base == "standin") {
         std::printf("usage: install this program under the name of the program it stands in for\n");
         rc = 1;
