@@ -163,6 +163,50 @@ const char* kConfirmAndFinish =
     "expect 1003 oBRI has been successfully removed.\n"
     "click 1\n";
 
+const std::vector<std::string> kRemovedTranscript = {
+    "start",
+    "open \"Uninstall oBRI\" dialog 131 at 0,0 429x99 closebox",
+    "  1007 icon \"\" at 11,11 30x33 image=warning",
+    "  1000 text \"Are you sure you want to uninstall this product?\" at 56,20 363x21",
+    "  1 button \"OK\" at 243,63 84x23",
+    "  2 button \"Cancel\" at 332,63 84x23 default focus",
+    "action expect 1000 Are you sure you want to uninstall this product?",
+    "action click 1",
+    "close \"Uninstall oBRI\" result 1",
+    "open \"Setup\" dialog 135 at 0,0 383x57",
+    "  -1 icon \"\" at 11,11 30x33 image=#130",
+    "  129 text \"Preparing to Uninstall ...\" at 81,16 221x23",
+    "close \"Setup\" result 1",
+    "open \"oBRI\" dialog 133 at 0,0 498x382 closebox",
+    "  -1 bitmap \"\" at 0,0 500x67 image=#134",
+    "  1002 text \"Removing oBRI\" at 10,10 300x30",
+    "  -1 line at 0,67 500x2",
+    "  1004 text \"oBRI is being removed.\" at 14,81 476x13",
+    "  1008 text \"Please wait...\" at 27,128 122x13",
+    "  1006 progress at 27,145 441x23 pos=0 range=0-100",
+    "  -1 line at 0,336 500x2",
+    "  2 button \"Cancel\" at 207,348 89x24 disabled",
+    "  1001 button \"Back\" at 303,348 89x24 disabled",
+    "  1 button \"Next\" at 399,348 89x24 default disabled",
+    "change 1006 progress at 27,145 441x23 pos=1 range=0-100",
+    "change 1006 progress at 27,145 441x23 pos=100 range=0-100",
+    "close \"oBRI\" result 1",
+    "open \"oBRI\" dialog 132 at 0,0 498x382 closebox",
+    "  -1 bitmap \"\" at 0,0 500x67 image=#134",
+    "  1002 text \"Uninstallation Complete\" at 10,10 300x30",
+    "  -1 line at 0,67 500x2",
+    "  1003 text \"oBRI has been successfully removed.\" at 14,81 474x13",
+    "  1009 text \"Click \\\"Close\\\" to exit.\" at 14,109 474x15",
+    "  -1 line at 0,336 500x2",
+    "  2 button \"Cancel\" at 207,348 89x24 disabled",
+    "  1001 button \"Back\" at 303,348 89x24 disabled",
+    "  1 button \"Close\" at 399,348 89x24 default focus",
+    "action expect 1003 oBRI has been successfully removed.",
+    "action click 1",
+    "close \"oBRI\" result 1",
+    "end",
+};
+
 TEST_F(UninstallScenario, OkRemovesTheProductItsRegistryShortcutsAndEmptyFolders) {
     installProduct();
     startClientAndResponder();
@@ -196,21 +240,8 @@ TEST_F(UninstallScenario, OkRemovesTheProductItsRegistryShortcutsAndEmptyFolders
     EXPECT_TRUE(journalHas("msiexec /x " + toUtf8(kProductCode) + " /qn"));
     EXPECT_NE(host().trace().find("Pindle: cleaning for OEM code 0, edition 7"), std::string::npos);
 
-    // The dialogs in turn, and the bar from 1 to 100.
-    const auto opened = linesStarting("open ");
-    ASSERT_EQ(opened.size(), 4u) << transcriptText();
-    EXPECT_EQ(opened[0].rfind("open \"Uninstall oBRI\" 131", 0), 0u) << opened[0];
-    EXPECT_EQ(opened[1].rfind("open \"Setup\" 135", 0), 0u) << opened[1];
-    EXPECT_EQ(opened[2].rfind("open \"oBRI\" 133", 0), 0u) << opened[2];
-    EXPECT_EQ(opened[3].rfind("open \"oBRI\" 132", 0), 0u) << opened[3];
-    std::vector<std::string> positions;
-    for (const auto& line : linesStarting("change   1006 progress"))
-        positions.push_back(line.substr(line.find("pos=")));
-    EXPECT_FALSE(positions.empty()) << transcriptText();
-    if (!positions.empty()) {
-        EXPECT_EQ(positions.front().rfind("pos=1 ", 0), 0u) << positions.front();
-        EXPECT_EQ(positions.back().rfind("pos=100 ", 0), 0u) << positions.back();
-    }
+    // The dialogs in turn as the user sees them, and the bar going from 1 to 100.
+    EXPECT_EQ(transcript(), kRemovedTranscript) << transcriptText();
 }
 
 TEST_F(UninstallScenario, EveryWayOfCancellingChangesNothing) {
