@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -340,6 +342,80 @@ TEST_F(UninstallScenario, StubbornServerIsEndedAfterItsWait) {
     for (const auto& e : sih.journal())
         if (e.commandLine == "\"" + toUtf8(in(u"Server\\KorvaneService.exe")) + "\"") ended = e.exitCode == 259u;
     EXPECT_TRUE(ended);
+}
+
+TEST_F(UninstallScenario, KeysAndTheCloseBoxCannotEndTheDialogsWhileTheirThreadsRun) {
+    installProduct();
+    // A server the stopper waits for and a cleaner that does not end keep the two dialogs open until this test
+    // ends them, after the script has tried every way out.
+    ASSERT_EQ(start(u"\"" + in(u"Server\\KorvaneService.exe") + u"\"", false), 0u);
+    sih.steer("Pindle.exe", "hang", "1");
+    const std::string script = host().dir() + "/answers.txt";
+    vantu::test::writeTextFile(script,
+                               "program Uninstall\ndialog Uninstall oBRI\nclick 1\n"
+                               "dialog Setup\nenter\nescape\n"
+                               "dialog oBRI\nenter\nescape\nclose\n"
+                               "dialog oBRI\nclick 1\n");
+    vantu::test::Program uninstaller(host().hostPath(u"C:\\Setup\\bin\\Uninstall.exe"), {},
+                                     {{"VANTU_UI", "script:" + script}, {"VANTU_TIME_SCALE", "0.01"}});
+    const std::string transcriptFile = host().dir() + "/transcript.txt";
+    auto end = [&](const std::string& exe) {
+        vantu::proc::HostProcesses processes(host().dir());
+        for (const auto& r : processes.running())
+            if (r.image.size() >= exe.size() && r.image.compare(r.image.size() - exe.size(), exe.size(), exe) == 0)
+                processes.terminate(r, 0);
+    };
+    ASSERT_TRUE(vantu::test::waitForText(transcriptFile, "Uninstall: action escape", 30000)) << transcriptText();
+    end("KorvaneService.exe");
+    ASSERT_TRUE(vantu::test::waitForText(transcriptFile, "Uninstall: action close", 30000)) << transcriptText();
+    // The removal thread may still be on its way to the cleaner.
+    for (int i = 0; i < 2000 && !isRunning("Pindle.exe"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(isRunning("Pindle.exe"));
+    end("Pindle.exe");
+    auto r = uninstaller.wait(60000);
+    EXPECT_EQ(r.status, 0) << r.output << transcriptText();
+
+    // Both closed as their threads ended them (OK), never through Enter, Escape or the close box.
+    const auto lines = transcript();
+    auto after = [&](const std::string& first, const std::string& then) {
+        auto a = std::find(lines.begin(), lines.end(), first);
+        return a != lines.end() && std::find(a, lines.end(), then) != lines.end();
+    };
+    EXPECT_TRUE(after("action escape", "close \"Setup\" result 1")) << transcriptText();
+    EXPECT_TRUE(after("action close", "close \"oBRI\" result 1")) << transcriptText();
+    EXPECT_EQ(linesStarting("close \"Setup\" result 2").size(), 0u);
+    EXPECT_EQ(linesStarting("close \"oBRI\" result 2").size(), 0u);
+    EXPECT_FALSE(host().exists(in(u"Client")));
+}
+
+TEST_F(UninstallScenario, OemCodeChoosesSkinNameAndLanguage) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\VANTU_Launcher\\UI", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &k, nullptr),
+              0);
+    const DWORD oem = 41;
+    RegSetValueExW(k, u"OEM", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&oem), sizeof oem);
+    RegCloseKey(k);
+    auto r = uninstall("program Uninstall\ndialog *\nescape\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(host().trace().find("Skin RunnerZORV.ini loaded"), std::string::npos) << host().trace();
+    EXPECT_EQ(linesStarting("open ").size(), 1u) << transcriptText();
+
+    // Any other code, an absent one included, takes the other skin; the remembered language is used when the
+    // OEM's language group offers it.
+    std::filesystem::remove(host().dir() + "/transcript.txt");
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\VANTU_Launcher\\UI"), 0);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VANTU\\VANTU_Launcher\\UI", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &k, nullptr),
+              0);
+    const DWORD german = 1;
+    RegSetValueExW(k, u"LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&german), sizeof german);
+    RegCloseKey(k);
+    r = uninstall(
+        "program Uninstall\ndialog oBRI deinstallieren\n"
+        "expect 1000 M\u00f6chten Sie dieses Produkt wirklich deinstallieren?\nexpect 2 Abbrechen\nescape\n");
+    EXPECT_EQ(r.status, 0) << r.output << transcriptText();
+    EXPECT_NE(host().trace().find("Skin RunnerDUVA1.ini loaded"), std::string::npos) << host().trace();
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The product's cleaner as the host runs it: "Pindle.exe <OEM code> <edition>". It cleans nothing; it records the
-// two numbers it was given in the host's trace so tests can see what the uninstaller asked for.
+// two numbers it was given in the host's trace so tests can see what the uninstaller asked for, and keeps running
+// after that when the host says so ([programs] Pindle.exe.hang = 1).
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/host/HostSettings.h"
 #include "platform/host/Utf.h"
 #include "platform/win/DebugApi.h"
 
@@ -28,6 +32,10 @@ int pindleMain(const std::vector<std::string>& args) {
     }
     const std::string line = "Pindle: cleaning for OEM code " + args[1] + ", edition " + args[2] + "\n";
     OutputDebugStringW(vantu::host::fromUtf8(line).c_str());
+    auto settings = vantu::host::HostSettings::current();
+    if (settings && settings->getInt("programs", "Pindle.exe.hang", 0) != 0) {
+        for (;;) ::pause();
+    }
     return 0;
 }
 
