@@ -37,8 +37,8 @@ std::u16string escapeRegex(const std::u16string& text) {
     std::u16string out = text;
     // The backslash first, so that the backslashes inserted later are not doubled. Braces are escaped too: left
     // alone they make a name such as "a{2}" match other names or fail to compile.
-    for (const char16_t* c : {u"\\", u"^", u".", u"$", u"|", u"(", u")", u"[", u"]", u"*", u"+", u"?", u"/", u"{",
-                              u"}"})
+    for (const char16_t* c :
+         {u"\\", u"^", u".", u"$", u"|", u"(", u")", u"[", u"]", u"*", u"+", u"?", u"/", u"{", u"}"})
         replaceAll(out, c, u"\\" + std::u16string(c));
     return out;
 }

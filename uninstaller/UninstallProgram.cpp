@@ -201,7 +201,7 @@ void UninstallProgram::threadMain() {
         const ProductIdentity& identity = ProductIdentity::current();
         const std::u16string command = u"\"" + installFolder + u"\\install\\Pindle.exe\" " +
                                        Y4String::formatted(u"%u %u", static_cast<uint32_t>(identity.oemCode),
-                                                        static_cast<uint32_t>(identity.edition))
+                                                           static_cast<uint32_t>(identity.edition))
                                            .str();
         std::vector<WCHAR> buffer(command.begin(), command.end());
         buffer.push_back(0);

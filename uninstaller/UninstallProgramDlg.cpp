@@ -36,8 +36,8 @@ UninstallProgramDlg::~UninstallProgramDlg() {
 
 BOOL UninstallProgramDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetIcon(static_cast<HICON>(LoadImageW(vantu::ui::programInstance(), MAKEINTRESOURCEW(kIcon), IMAGE_ICON,
-                                          kSmallIcon, kSmallIcon, LR_DEFAULTCOLOR)),
+    SetIcon(static_cast<HICON>(LoadImageW(vantu::ui::programInstance(), MAKEINTRESOURCEW(kIcon), IMAGE_ICON, kSmallIcon,
+                                          kSmallIcon, LR_DEFAULTCOLOR)),
             FALSE);
     const char16_t* product = ProductIdentity::current().productName();
     CString text;

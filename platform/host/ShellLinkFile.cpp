@@ -67,7 +67,8 @@ bool parseLinkInfo(std::string_view info, std::u16string& path) {
         const uint32_t baseAt = u32(info, 0x1C);
         const uint32_t suffixAt = u32(info, 0x20);
         if (baseAt < headerSize || baseAt >= info.size() || !unicodeString(info, baseAt, base)) return false;
-        if (suffixAt != 0 && (suffixAt < headerSize || suffixAt >= info.size() || !unicodeString(info, suffixAt, suffix)))
+        if (suffixAt != 0 &&
+            (suffixAt < headerSize || suffixAt >= info.size() || !unicodeString(info, suffixAt, suffix)))
             return false;
     } else {
         const uint32_t baseAt = u32(info, 0x10);

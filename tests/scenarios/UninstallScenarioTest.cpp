@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/Utf.h"
@@ -129,9 +129,9 @@ protected:
     vantu::test::RunResult uninstall(const std::string& script, double timeScale = 0.01) {
         const std::string path = host().dir() + "/answers.txt";
         vantu::test::writeTextFile(path, script);
-        return vantu::test::runProgram(host().hostPath(u"C:\\Setup\\bin\\Uninstall.exe"),
-                                       {{"VANTU_UI", "script:" + path}, {"VANTU_TIME_SCALE", std::to_string(timeScale)}},
-                                       60000);
+        return vantu::test::runProgram(
+            host().hostPath(u"C:\\Setup\\bin\\Uninstall.exe"),
+            {{"VANTU_UI", "script:" + path}, {"VANTU_TIME_SCALE", std::to_string(timeScale)}}, 60000);
     }
 
     std::vector<std::string> transcript() { return vantu::test::transcriptOf(sih.host().dir(), "Uninstall"); }
@@ -217,12 +217,13 @@ TEST_F(UninstallScenario, OkRemovesTheProductItsRegistryShortcutsAndEmptyFolders
     EXPECT_EQ(r.status, 0) << r.output << transcriptText();
 
     // The package's files and folders, the suite's trees and the client's shortcuts are gone.
-    for (const char16_t* gone : {u"Client", u"Server", u"Install"}) EXPECT_FALSE(host().exists(in(gone))) << toUtf8(gone);
+    for (const char16_t* gone : {u"Client", u"Server", u"Install"})
+        EXPECT_FALSE(host().exists(in(gone))) << toUtf8(gone);
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, u"SOFTWARE\\VANTU"));
-    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE,
-                           (std::u16string(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode)
-                               .c_str()));
+    EXPECT_FALSE(keyExists(
+        HKEY_LOCAL_MACHINE,
+        (std::u16string(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode).c_str()));
     EXPECT_FALSE(host().exists(userStartup(u"User") + u"\\oBRI.lnk"));
     EXPECT_FALSE(host().exists(userStartup(u"Other") + u"\\oBRI Client.LNK"));
     EXPECT_FALSE(host().exists(std::u16string(kCommonStartup) + u"\\oBRI.lnk"));
@@ -369,7 +370,8 @@ TEST_F(UninstallScenario, KeysAndTheCloseBoxCannotEndTheDialogsWhileTheirThreads
     end("KorvaneService.exe");
     ASSERT_TRUE(vantu::test::waitForText(transcriptFile, "Uninstall: action close", 30000)) << transcriptText();
     // The removal thread may still be on its way to the cleaner.
-    for (int i = 0; i < 2000 && !isRunning("Pindle.exe"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 2000 && !isRunning("Pindle.exe"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(isRunning("Pindle.exe"));
     end("Pindle.exe");
     auto r = uninstaller.wait(60000);

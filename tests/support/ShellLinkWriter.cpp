@@ -87,17 +87,17 @@ std::string shellLinkBytes(const ShellLinkSpec& spec) {
 
     std::string out;
     put32(out, 0x4C);
-    for (unsigned char b : {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                            0x46})
+    for (unsigned char b :
+         {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46})
         out.push_back(static_cast<char>(b));
     put32(out, flags);
-    put32(out, 0x20);                               // FileAttributes: archive
-    out.append(24, '\0');                           // creation, access and write times
-    put32(out, 0);                                  // FileSize
-    put32(out, 0);                                  // IconIndex
-    put32(out, 1);                                  // ShowCommand: SW_SHOWNORMAL
-    put16(out, 0);                                  // HotKey
-    out.append(10, '\0');                           // reserved
+    put32(out, 0x20);      // FileAttributes: archive
+    out.append(24, '\0');  // creation, access and write times
+    put32(out, 0);         // FileSize
+    put32(out, 0);         // IconIndex
+    put32(out, 1);         // ShowCommand: SW_SHOWNORMAL
+    put16(out, 0);         // HotKey
+    out.append(10, '\0');  // reserved
     if (spec.itemIdList) {
         put16(out, static_cast<uint32_t>(spec.itemIdList->size()));
         out += *spec.itemIdList;

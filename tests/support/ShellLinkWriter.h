@@ -10,8 +10,8 @@
 namespace vantu::test {
 
 struct ShellLinkSpec {
-    std::optional<std::string> itemIdList;        // raw bytes of the id list (its size is written before it)
-    std::optional<std::string> localBasePath;     // 8-bit local base path of the link info
+    std::optional<std::string> itemIdList;          // raw bytes of the id list (its size is written before it)
+    std::optional<std::string> localBasePath;       // 8-bit local base path of the link info
     std::optional<std::u16string> unicodeBasePath;  // adds the Unicode offsets to the link info
     std::optional<std::u16string> name;
     std::optional<std::u16string> relativePath;

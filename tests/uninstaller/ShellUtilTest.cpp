@@ -20,8 +20,8 @@
 
 namespace {
 
-using vantu::test::ShellLinkSpec;
 using vantu::test::shellLinkBytes;
+using vantu::test::ShellLinkSpec;
 
 TEST(WildcardToRegex, EscapesEveryRegexCharacterAndTranslatesWildcards) {
     struct Case {
@@ -94,9 +94,10 @@ TEST_F(SpecialFolderTest, BothFormsGiveTheHostUsersFolders) {
 
 ShellLinkSpec clientLink() {
     ShellLinkSpec spec;
-    spec.itemIdList = std::string("\x14\x00\x1f\x50\xe0\x4f\xd0\x20\xea\x3a\x69\x10\xa2\xd8\x08\x00\x2b\x30\x30\x9d"
-                                  "\x00\x00",
-                                  22);
+    spec.itemIdList = std::string(
+        "\x14\x00\x1f\x50\xe0\x4f\xd0\x20\xea\x3a\x69\x10\xa2\xd8\x08\x00\x2b\x30\x30\x9d"
+        "\x00\x00",
+        22);
     spec.localBasePath = "C:\\Program Files\\oBRI\\Client\\D4Uzidiv.exe";
     spec.name = u"oBRI client";
     spec.relativePath = u"..\\..\\Program Files\\oBRI\\Client\\D4Uzidiv.exe";
@@ -127,7 +128,8 @@ TEST_F(ShortcutTest, TargetFromLinkInfoUnicodeFormOrRelativePath) {
         HRESULT result;
         std::u16string target;
     } cases[] = {
-        {u"C:\\Links\\client.lnk", shellLinkBytes(clientLink()), S_OK, u"C:\\Program Files\\oBRI\\Client\\D4Uzidiv.exe"},
+        {u"C:\\Links\\client.lnk", shellLinkBytes(clientLink()), S_OK,
+         u"C:\\Program Files\\oBRI\\Client\\D4Uzidiv.exe"},
         {u"C:\\Links\\unicode.lnk", shellLinkBytes(unicode), S_OK, u"C:\\Programme\\\u00DCber\\x.exe"},
         {u"C:\\Links\\relative.lnk", shellLinkBytes(relativeOnly), S_OK, u"C:\\Tools\\a.exe"},
         {u"C:\\Links\\name.lnk", shellLinkBytes(nameOnly), S_FALSE, u""},
@@ -150,7 +152,8 @@ std::string hexFixture(const std::string& relativePath) {
             if (!std::isspace(static_cast<unsigned char>(c))) digits.push_back(c);
     }
     std::string bytes;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(static_cast<char>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoul(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -182,8 +185,8 @@ TEST(ShellLinkFile, DamagedOrTruncatedFilesAreRefused) {
     ASSERT_EQ(link.localPath, u"C:\\Program Files\\oBRI\\Client\\D4Uzidiv.exe");
     ASSERT_EQ(link.relativePath, u"..\\..\\Program Files\\oBRI\\Client\\D4Uzidiv.exe");
 
-    const size_t idList = 0x4C;              // id list size (2 bytes) and 22 bytes of list
-    const size_t info = idList + 2 + 22;     // link info: size, header size, flags, offsets
+    const size_t idList = 0x4C;           // id list size (2 bytes) and 22 bytes of list
+    const size_t info = idList + 2 + 22;  // link info: size, header size, flags, offsets
     auto patched = [&](size_t at, std::initializer_list<unsigned char> bytes) {
         std::string b = good;
         for (unsigned char v : bytes) b[at++] = static_cast<char>(v);

@@ -22,7 +22,8 @@ TEST(UninstallProgramProgress, PercentOfProductsRemoved) {
         uint16_t removed, toRemove, percent;
     } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 1, 100}, {2, 1, 100}, {1, 0, 100}, {1, 2, 50}, {1, 3, 33}, {2, 3, 66}};
     for (const auto& c : cases)
-        EXPECT_EQ(UninstallProgram::progressPercent(c.removed, c.toRemove), c.percent) << c.removed << "/" << c.toRemove;
+        EXPECT_EQ(UninstallProgram::progressPercent(c.removed, c.toRemove), c.percent)
+            << c.removed << "/" << c.toRemove;
 }
 
 TEST(UninstallProgramResult, OnlyDoneNotInstalledAndRestartCountAsRemoved) {
@@ -81,8 +82,8 @@ TEST_F(UninstallProgramTest, ProductFoldersGoOnlyWhenEmpty) {
     EXPECT_FALSE(UninstallProgram::removeProductFolder(u""));
     EXPECT_FALSE(UninstallProgram::removeProductFolder(nullptr));
     EXPECT_TRUE(UninstallProgram::removeProductFolder(u"Server"));
-    EXPECT_FALSE(UninstallProgram::removeProductFolder(u"Server"));  // gone already
-    EXPECT_FALSE(UninstallProgram::removeProductFolder(u"Client"));  // holds a file
+    EXPECT_FALSE(UninstallProgram::removeProductFolder(u"Server"));   // gone already
+    EXPECT_FALSE(UninstallProgram::removeProductFolder(u"Client"));   // holds a file
     EXPECT_FALSE(UninstallProgram::removeProductFolder(u"Install"));  // holds a folder
     EXPECT_FALSE(UninstallProgram::removeProductFolder(u"~!@#$%^&*()_+VANTUROOT"));
     EXPECT_FALSE(host.exists(u"C:\\Program Files\\oBRI\\Server"));
@@ -105,7 +106,8 @@ TEST_F(UninstallProgramTest, ProductFoldersGoOnlyWhenEmpty) {
 
 class StartupShortcutTest : public UninstallProgramTest {
 protected:
-    static constexpr const char16_t* kStartup = u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    static constexpr const char16_t* kStartup =
+        u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
     static constexpr const char16_t* kCommon = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
 
     void link(const std::u16string& path, const std::string& target) const {
