@@ -242,6 +242,8 @@ TEST_F(UninstallScenario, OkRemovesTheProductItsRegistryShortcutsAndEmptyFolders
     EXPECT_TRUE(journalHas("\"" + folder + "\\install\\Pindle.exe\" 0 7"));
     EXPECT_TRUE(journalHas("msiexec /x " + toUtf8(kProductCode) + " /qn"));
     EXPECT_NE(host().trace().find("Pindle: cleaning for OEM code 0, edition 7"), std::string::npos);
+    // The priority class is recorded, never applied.
+    EXPECT_NE(vantu::test::readTextFile(host().dir() + "/log/journal.log").find("realtime"), std::string::npos);
 
     // The dialogs in turn as the user sees them, and the bar going from 1 to 100.
     EXPECT_EQ(transcript(), kRemovedTranscript) << transcriptText();
@@ -279,7 +281,8 @@ TEST_F(UninstallScenario, SecondInstanceEndsAtOnceWithoutDialog) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(transcript(), (std::vector<std::string>{"start", "end"}));
     EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
-    EXPECT_TRUE(sih.commandLines().size() == 1u);  // the product's own install only
+    EXPECT_EQ(sih.commandLines().size(), 1u);  // the product's own install only
+    EXPECT_EQ(vantu::test::readTextFile(host().dir() + "/log/journal.log").find("realtime"), std::string::npos);
 }
 
 TEST_F(UninstallScenario, WithBrevinServiceTheTreeAndShortcutsStay) {
