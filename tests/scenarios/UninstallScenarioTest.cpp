@@ -423,4 +423,23 @@ TEST_F(UninstallScenario, OemCodeChoosesSkinNameAndLanguage) {
     EXPECT_NE(host().trace().find("Skin RunnerDUVA1.ini loaded"), std::string::npos) << host().trace();
 }
 
+TEST_F(UninstallScenario, WithoutProductCodeTheBarStaysAtOneAndTheTreeGoesAllTheSame) {
+    installProduct();
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_WRITE, &k), 0);
+    RegDeleteValueW(k, u"oBRIVersionCode");
+    RegCloseKey(k);
+    auto r = uninstall(kConfirmAndFinish);
+    EXPECT_EQ(r.status, 0) << r.output << transcriptText();
+    for (const auto& line : sih.commandLines()) EXPECT_EQ(line.find("msiexec /x"), std::string::npos) << line;
+    // The same position again is no change to see.
+    EXPECT_EQ(linesStarting("change 1006 progress"),
+              std::vector<std::string>{"change 1006 progress at 27,145 441x23 pos=1 range=0-100"})
+        << transcriptText();
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
+    EXPECT_FALSE(host().exists(userStartup(u"User") + u"\\oBRI.lnk"));
+    // The package was not removed, so its folders are not empty and stay.
+    EXPECT_TRUE(host().exists(in(u"Client\\D4Uzidiv.exe")));
+}
+
 }  // namespace

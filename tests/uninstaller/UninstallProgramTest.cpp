@@ -7,8 +7,10 @@
 #include <string>
 
 #include "installer/PackageUtil.h"
+#include "platform/host/Utf.h"
 #include "platform/win/Registry.h"
 #include "tests/support/ShellLinkWriter.h"
+#include "tests/support/StandInHost.h"
 #include "tests/support/TestHost.h"
 #include "uninstaller/CUninstallApp.h"
 #include "uninstaller/UninstallProgram.h"
@@ -152,6 +154,35 @@ TEST_F(StartupShortcutTest, StartupOutsideTheProfileCleansOnlyItAndTheCommonFold
     EXPECT_FALSE(host.exists(std::u16string(kCommon) + u"\\oBRI.lnk"));
     // Where other profiles keep theirs is unknown: left alone.
     EXPECT_TRUE(host.exists(other + u"\\oBRI.lnk"));
+}
+
+// Only a braced product code reaches the msiexec command line; a code that is not installed counts as removed.
+TEST(UninstallProgramProduct, OnlyABracedGuidIsHandedToMsiexec) {
+    vantu::test::StandInHost sih;
+    struct Case {
+        const char16_t* code;
+        bool started;
+    } cases[] = {
+        {u"{5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F60} /i C:\\x.msi", false},
+        {u"5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F60", false},
+        {u"{5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F6G}", false},
+        {u"{5C0B7A3E+8E41-4D6B-9F2A-3B1C0D4E5F60}", false},
+        {u"", false},
+        {u"{5c0b7a3e-8e41-4d6b-9f2a-3b1c0d4e5f60}", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Zorv::writeRegistryString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"oBRIVersionCode", c.code), 0u);
+        const size_t before = sih.commandLines().size();
+        UninstallProgram remover;
+        remover.uninstallProduct(u"oBRI");
+        const auto lines = sih.commandLines();
+        ASSERT_EQ(lines.size(), before + (c.started ? 1 : 0)) << vantu::host::toUtf8(c.code);
+        if (c.started) {
+            EXPECT_EQ(lines.back(), "msiexec /x " + vantu::host::toUtf8(c.code) + " /qn");
+        }
+        // Not installed (1605) leaves nothing to keep.
+        EXPECT_FALSE(remover.removalFailed());
+    }
 }
 
 }  // namespace
