@@ -341,6 +341,9 @@ TEST_F(UninstallScenario, StubbornServerIsEndedAfterItsWait) {
     // 1200 waits of 500 ms: 0.6 s of real time at this scale.
     auto r = uninstall(kConfirmAndFinish, 0.001);
     EXPECT_EQ(r.status, 0) << r.output << transcriptText();
+    // Ended with a wait of 0.5 ms of real time: give a loaded machine time to see it gone.
+    for (int i = 0; i < 2000 && isRunning("KorvaneService.exe"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(isRunning("KorvaneService.exe"));
     bool ended = false;
     for (const auto& e : sih.journal())

@@ -10,6 +10,7 @@
 
 #include "installer/PackageUtil.h"
 #include "platform/host/Clock.h"
+#include "platform/host/Utf.h"
 #include "tests/support/StandInHost.h"
 #include "uninstaller/CUninstallApp.h"
 #include "uninstaller/ServiceStopper.h"
@@ -65,8 +66,13 @@ TEST_F(ServiceStopperTest, StopCommandsEndTheClientsAndAStubbornServerIsEnded) {
     vantu::host::ScopedTimeScale scale(0.001);
     runStopper();
 
-    for (const char16_t* name : {u"Tiwane.exe", u"D4Uzidiv.exe", u"KorvaneService.exe"})
-        EXPECT_FALSE(Zorv::findProcessByName(name));
+    // The last one was ended with a wait of 0.5 ms of real time: give a loaded machine time to see it gone.
+    for (const char16_t* name : {u"Tiwane.exe", u"D4Uzidiv.exe", u"KorvaneService.exe"}) {
+        bool gone = false;
+        for (int i = 0; i < 2000 && !(gone = !Zorv::findProcessByName(name)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(gone) << vantu::host::toUtf8(name);
+    }
     bool tiwaneStop = false, clientStop = false;
     for (const auto& e : sih.journal()) {
         if (e.commandLine == "\"C:\\P\\Client\\Tiwane.exe\" stop") {

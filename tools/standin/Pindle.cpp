@@ -1,6 +1,6 @@
 // The product's cleaner as the host runs it: "Pindle.exe <OEM code> <edition>". It cleans nothing; it records the
 // two numbers it was given in the host's trace so tests can see what the uninstaller asked for, and keeps running
-// after that when the host says so ([programs] Pindle.exe.hang = 1).
+// after that when the host says so ([programs] Pindle.exe.hang = 1); it ends with Pindle.exe.exit_code.
 
 #include <unistd.h>
 
@@ -33,10 +33,11 @@ int pindleMain(const std::vector<std::string>& args) {
     const std::string line = "Pindle: cleaning for OEM code " + args[1] + ", edition " + args[2] + "\n";
     OutputDebugStringW(vantu::host::fromUtf8(line).c_str());
     auto settings = vantu::host::HostSettings::current();
-    if (settings && settings->getInt("programs", "Pindle.exe.hang", 0) != 0) {
+    if (!settings) return 0;
+    if (settings->getInt("programs", "Pindle.exe.hang", 0) != 0) {
         for (;;) ::pause();
     }
-    return 0;
+    return static_cast<int>(settings->getInt("programs", "Pindle.exe.exit_code", 0));
 }
 
 }  // namespace vantu::standin
