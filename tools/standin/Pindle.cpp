@@ -2,11 +2,9 @@
 // two numbers it was given in the host's trace so tests can see what the uninstaller asked for, and keeps running
 // after that when the host says so ([programs] Pindle.exe.hang = 1); it ends with Pindle.exe.exit_code.
 
-#include <unistd.h>
+#include "tools/standin/Pindle.h"
 
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include <unistd.h>
 
 #include "platform/host/HostSettings.h"
 #include "platform/host/Utf.h"

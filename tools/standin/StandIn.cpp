@@ -21,10 +21,7 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/ServiceApi.h"
-
-namespace vantu::standin {
-int pindleMain(const std::vector<std::string>& args);
-}
+#include "tools/standin/Pindle.h"
 
 namespace {
 
