@@ -10,7 +10,7 @@ dir=build-fuzz
 seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(archive hive script settings table png vpk)
+targets=(archive hive script settings table png vpk shelllink)
 ninja -C "$dir" "${targets[@]/%/_fuzz}"
 rm -rf "$dir/artifacts" "$dir/corpus"
 mkdir -p "$dir/artifacts"
@@ -36,6 +36,10 @@ for f in tests/data/archive/*.hex; do
 done
 hive=$(seeds hive)
 cp tests/data/registry/*.reg "$hive/"
+shelllink=$(seeds shelllink)
+for f in tests/data/shelllink/*.hex; do
+  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$shelllink/$(basename "$f" .hex).bin"
+done
 for target in script settings table png vpk; do seeds "$target" >/dev/null; done
 
 run archive 4096
@@ -47,6 +51,7 @@ run settings 4096
 run table 4096
 run png 65536
 run vpk 65536
+run shelllink 1024
 
 if [ -n "$(ls -A "$dir/artifacts")" ]; then
   echo "fuzzing left artifacts:" >&2
