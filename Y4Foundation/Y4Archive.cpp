@@ -11,7 +11,7 @@ namespace Zorv {
 
 namespace {
 
-[[noreturn]] void throwDamaged() { throw Y4Exception(u"Y4Archive::readItemHeader()", Y4Archive::kDamaged); }
+[[noreturn]] void throwDamaged(const char16_t* where) { throw Y4Exception(where, Y4Archive::kDamaged); }
 
 // Payload width of the fixed-size leaf types; 0 for PATH, BINARY and unknown types.
 uint32_t widthOf(uint8_t type) {
@@ -128,7 +128,7 @@ void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
     for (uint8_t b : reserved) {
         if (b != 0) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
     }
-    readItemHeader(_start + kRootOffset, root);
+    readItemHeader(_start + kRootOffset, root, u"Y4Archive::readHeader()");
     if (root.id != 0 || root.type != PATH) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
 }
 
@@ -140,11 +140,11 @@ void Y4Archive::readHeader() {
     _last = ItemHeader{};
 }
 
-void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
+void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, const char16_t* where) const {
     const bool isRoot = position == static_cast<uint64_t>(_start) + kRootOffset;
     if ((!isRoot && position < static_cast<uint64_t>(_start) + kHeaderSize) ||
         static_cast<uint64_t>(position) + kItemHeaderSize > streamSize()) {
-        throwDamaged();
+        throwDamaged(where);
     }
     _stream->seek(position);
     header.position = position;
@@ -186,29 +186,29 @@ uint64_t Y4Archive::maxItems() const {
     return size > first ? (size - first) / kItemHeaderSize : 0;
 }
 
-bool Y4Archive::lookUp(uint8_t id, ItemHeader& found) {
+bool Y4Archive::lookUp(uint8_t id, ItemHeader& found, const char16_t* where) {
     uint32_t position = _paths.back().sizeOrFirstChild;
     uint64_t remaining = maxItems();
     while (position != 0) {
-        if (remaining-- == 0) throwDamaged();
-        readItemHeader(position, found);
+        if (remaining-- == 0) throwDamaged(where);
+        readItemHeader(position, found, where);
         if (found.id == id) return true;
         position = found.next;
     }
     return false;
 }
 
-void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width) const {
-    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged();
+void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const {
+    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged(where);
 }
 
 bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
     ItemHeader header;
-    if (!lookUp(id, header)) return false;
+    if (!lookUp(id, header, u"Y4Archive::findItem()")) return false;
     if (header.type != type) throw Y4Exception(u"Y4Archive::findItem()", kTypeMismatch);
     if (type != PATH) {
         if (header.sizeOrFirstChild != size) throw Y4Exception(u"Y4Archive::findItem()", kSizeMismatch);
-        checkLeaf(header, size);
+        checkLeaf(header, size, u"Y4Archive::findItem()");
     }
     _stream->seek(header.position + kItemHeaderSize);
     return true;
@@ -216,7 +216,9 @@ bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
 
 bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
     ItemHeader header;
-    if (!lookUp(id, header)) return false;
+    if (!lookUp(id, header, u"Y4Archive::itemInfo()")) return false;
+    // Callers size buffers from the stored size: it must lie within the stream.
+    if (header.type != PATH) checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::itemInfo()");
     if (type != nullptr) *type = header.type;
     if (size != nullptr) *size = header.sizeOrFirstChild;
     return true;
@@ -224,16 +226,17 @@ bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
 
 uint32_t Y4Archive::readDataSize(uint8_t id) {
     ItemHeader header;
-    if (!lookUp(id, header)) throw Y4Exception(u"readDataSize", kMissingItem);
+    if (!lookUp(id, header, u"Y4Archive::readDataSize()")) throw Y4Exception(u"readDataSize", kMissingItem);
+    if (header.type != PATH) checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::readDataSize()");
     return header.sizeOrFirstChild;
 }
 
 void Y4Archive::pathInto(uint8_t id) {
     ItemHeader header;
-    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header)) {
+    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header, u"Y4Archive::pathInto()")) {
         throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
     }
-    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged();
+    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
     _savedLast.push_back(_last.id != 0 ? _last.position : 0);
     _paths.push_back(header);
     _last = ItemHeader{};
@@ -247,7 +250,7 @@ int Y4Archive::leavePath() {
     const uint32_t saved = _savedLast.empty() ? 0 : _savedLast.back();
     if (!_savedLast.empty()) _savedLast.pop_back();
     _last = ItemHeader{};
-    if (saved != 0) readItemHeader(saved, _last);
+    if (saved != 0) readItemHeader(saved, _last, u"Y4Archive::leavePath()");
     return depthBefore;
 }
 
@@ -262,8 +265,8 @@ void Y4Archive::linkItem(ItemHeader& item) {
             uint32_t position = path.sizeOrFirstChild;
             uint64_t remaining = maxItems();
             for (;;) {
-                if (remaining-- == 0) throwDamaged();
-                readItemHeader(position, predecessor);
+                if (remaining-- == 0) throwDamaged(u"Y4Archive::linkItem()");
+                readItemHeader(position, predecessor, u"Y4Archive::linkItem()");
                 if (predecessor.next == 0) break;
                 position = predecessor.next;
             }
@@ -362,7 +365,7 @@ uint32_t Y4Archive::readArrayCount(uint8_t id) {
     leavePath();
     if (!present) throw Y4Exception(u"readArrayCount", kMissingItem);
     // Every element takes at least one byte of the stream.
-    if (count > streamSize()) throwDamaged();
+    if (count > streamSize()) throwDamaged(u"Y4Archive::readArrayCount()");
     return count;
 }
 
@@ -460,7 +463,7 @@ void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
 
 void Y4Archive::checkObjectCount(uint32_t count) const {
     // Every element is a PATH header of its own.
-    if (count > maxItems()) throwDamaged();
+    if (count > maxItems()) throwDamaged(u"Y4Archive::readObjects()");
 }
 
 void Y4Archive::scan(Scanner& scanner) const {
@@ -481,10 +484,10 @@ void Y4Archive::scan(Scanner& scanner) const {
 
 void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
     for (;;) {
-        if (state.remaining == 0) throwDamaged();
+        if (state.remaining == 0) throwDamaged(u"Y4Archive::scan()");
         --state.remaining;
         ItemHeader header;
-        readItemHeader(position, header);
+        readItemHeader(position, header, u"Y4Archive::scan()");
         if (header.type != PATH) {
             const uint32_t width = widthOf(header.type);
             void* value = scanner._valueBuffer;
@@ -492,20 +495,20 @@ void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
                 if (width > scanner._valueBufferSize) {
                     value = nullptr;
                 } else {
-                    checkLeaf(header, width);
+                    checkLeaf(header, width, u"Y4Archive::scan()");
                     uint8_t bytes[8];
                     _stream->read(bytes, width);
                     if (_stream->swapsBytes()) std::reverse(bytes, bytes + width);
                     std::memcpy(value, bytes, width);
                 }
             } else if (header.type == BINARY) {
-                checkLeaf(header, header.sizeOrFirstChild);
+                checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::scan()");
             }
             scanner.visitItem(header.id, header.type, value);
         } else {
             scanner.visitItem(header.id, PATH, nullptr);
             if (header.sizeOrFirstChild != 0) {
-                if (scanner._depth + 1 >= kMaxDepth) throwDamaged();
+                if (scanner._depth + 1 >= kMaxDepth) throwDamaged(u"Y4Archive::scan()");
                 ++scanner._depth;
                 walk(header.sizeOrFirstChild, scanner, state);
                 --scanner._depth;

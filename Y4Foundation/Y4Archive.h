@@ -180,10 +180,12 @@ private:
     uint64_t streamSize() const;
     uint64_t maxItems() const;
     void readHeaderInto(uint8_t& version, ItemHeader& root) const;
-    void readItemHeader(uint32_t position, ItemHeader& header) const;
+    // `where` names the public operation in the damage error.
+    void readItemHeader(uint32_t position, ItemHeader& header,
+                        const char16_t* where = u"Y4Archive::readItemHeader()") const;
     void writeItemHeader(const ItemHeader& header);
-    bool lookUp(uint8_t id, ItemHeader& found);
-    void checkLeaf(const ItemHeader& header, uint64_t width) const;
+    bool lookUp(uint8_t id, ItemHeader& found, const char16_t* where);
+    void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);
