@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4MemoryStream.h"
@@ -53,6 +54,33 @@ TEST(Y4TimeZoneTest, EveryRowLoadsWhateverItsKind) {
     const auto berlin = timeZoneDatabase().time_zone_from_region("Europe/Berlin");
     EXPECT_EQ(berlin->dst_local_start_time(2013),
               boost::posix_time::ptime(boost::gregorian::date(2013, 3, 31), boost::posix_time::hours(2)));
+}
+
+TEST(Y4TimeZoneTest, DaylightCountsAndAliasesAgree) {
+    // 161 region rows name a daylight time; six of them carry no rules, so 155 zones have daylight saving.
+    size_t named = 0, withRules = 0;
+    for (const auto& id : timeZoneDatabase().region_list()) {
+        const auto zone = timeZoneDatabase().time_zone_from_region(id);
+        if (!zone->dst_zone_abbrev().empty()) ++named;
+        if (zone->has_dst()) ++withRules;
+    }
+    EXPECT_EQ(named, 161u);
+    EXPECT_EQ(withRules, 155u);
+
+    // Two names of one place give the same offsets in winter and in summer.
+    using boost::posix_time::ptime;
+    const ptime winter(boost::gregorian::date(2013, 1, 15)), summer(boost::gregorian::date(2013, 7, 15));
+    for (auto [a, b] : {std::pair{"Asia/Istanbul", "Europe/Istanbul"}, std::pair{"Asia/Nicosia", "Europe/Nicosia"},
+                        std::pair{"Europe/Tallinn", "Europe/Riga"}, std::pair{"Europe/Vilnius", "Europe/Riga"}}) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        const auto za = timeZoneDatabase().time_zone_from_region(a);
+        const auto zb = timeZoneDatabase().time_zone_from_region(b);
+        ASSERT_TRUE(za && zb);
+        for (const ptime& t : {winter, summer}) {
+            EXPECT_EQ(boost::local_time::local_date_time(t, za).local_time(),
+                      boost::local_time::local_date_time(t, zb).local_time());
+        }
+    }
 }
 
 TEST(Y4TimeZoneTest, UnknownIdsAndTextForms) {
