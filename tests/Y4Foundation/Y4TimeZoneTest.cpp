@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "platform/win/WinError.h"
 #include "tests/Y4Foundation/ArchiveFixtures.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zorv;
 
@@ -220,4 +223,45 @@ TEST_F(Y4LocalTimeZoneTest, MatchesTheHostsWindowsZone) {
     const Y4TimeZone fallback = Y4TimeZone::localTimeZone();
     EXPECT_EQ(fallback.zoneId(), Y4String(u"Europe/London"));
     EXPECT_EQ(fallback.daylightMode(), Y4TimeZone::kDaylightNotUsed);
+}
+
+// A host made by the host tool carries the Windows zones and the zone chosen for it.
+TEST(Y4HostTimeZoneTest, TheHostToolWritesTheZonesAndTheChosenOne) {
+    struct Case {
+        const char* option;
+        const char16_t* region;
+        bool daylight;
+    } cases[] = {
+        {"", u"Europe/Dublin", true},  // "GMT Standard Time"
+        {"--timezone 'W. Europe Standard Time'", u"Europe/Berlin", true},
+        {"--timezone 'Tokyo Standard Time'", u"Asia/Tokyo", false},
+        {"--timezone 'AUS Eastern Standard Time'", u"Australia/Sydney", true},
+    };
+    const char* saved = std::getenv("VANTU_HOST");
+    std::string savedHost = saved ? saved : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        char pattern[] = "/tmp/vantu-tz-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string host = std::string(pattern) + "/host";
+        std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + host + "' --bare " +
+                              c.option + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ::setenv("VANTU_HOST", host.c_str(), 1);
+        const Y4TimeZone local = Y4TimeZone::localTimeZone();
+        EXPECT_EQ(local.zoneId(), Y4String(c.region));
+        EXPECT_EQ(local.daylightMode(), c.daylight ? Y4TimeZone::kDaylightUsed : Y4TimeZone::kNoDaylight);
+        std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+    }
+    if (saved) {
+        ::setenv("VANTU_HOST", savedHost.c_str(), 1);
+    } else {
+        ::unsetenv("VANTU_HOST");
+    }
+    char pattern[] = "/tmp/vantu-tz-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + std::string(pattern) +
+                          "/host' --bare --timezone 'Nowhere Standard Time' 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
