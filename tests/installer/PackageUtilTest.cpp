@@ -87,6 +87,17 @@ TEST_F(PackageUtilTest, WaitOrTerminateProcessEndsEveryCopy) {
     EXPECT_FALSE(findProcessByName(u"D4Uzidiv.exe"));
 }
 
+TEST_F(PackageUtilTest, RunProcessTimeOutLeavesTheChildRunningAndReportsSuccess) {
+    sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
+    std::u16string line = u"\"C:\\Client\\D4Uzidiv.exe\"";
+    ULONGLONG start = GetTickCount64();
+    // The program keeps running: the wait ends at its time-out, and neither its outcome nor the child is touched.
+    EXPECT_EQ(runProcess(line.data(), nullptr, 0, 0, 300), 0u);
+    EXPECT_GE(GetTickCount64() - start, 300u);
+    EXPECT_TRUE(findProcessByName(u"D4Uzidiv.exe"));
+    EXPECT_EQ(terminateProcessByName(u"D4Uzidiv.exe", 100000), 0u);
+}
+
 TEST_F(PackageUtilTest, FindProcessByNameIsExactAndSeesLongNames) {
     sih.putProgram(u"C:\\Client\\Y4ProblemReporter.exe");
     startProgram(u"C:\\Client\\Y4ProblemReporter.exe");
