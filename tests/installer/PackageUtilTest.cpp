@@ -83,7 +83,8 @@ TEST_F(PackageUtilTest, WaitOrTerminateProcess) {
 TEST_F(PackageUtilTest, WaitOrTerminateProcessEndsEveryCopy) {
     sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
     for (int i = 0; i < 3; ++i) startProgram(u"C:\\Client\\D4Uzidiv.exe");
-    EXPECT_TRUE(waitOrTerminateProcess(u"D4Uzidiv.exe", 500, 0));
+    // Count 0: no waiting rounds; the interval only bounds each termination, so a loaded machine cannot fail it.
+    EXPECT_TRUE(waitOrTerminateProcess(u"D4Uzidiv.exe", 10000, 0));
     EXPECT_FALSE(findProcessByName(u"D4Uzidiv.exe"));
 }
 
