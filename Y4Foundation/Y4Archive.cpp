@@ -12,7 +12,7 @@ namespace Zorv {
 
 namespace {
 
-[[noreturn]] void throwDamaged() { throw Y4Exception(u"Y4Archive::readItemHeader()", Y4Archive::kDamaged); }
+[[noreturn]] void throwDamaged(const char16_t* where) { throw Y4Exception(where, Y4Archive::kDamaged); }
 
 // Payload width of the fixed-size leaf types; 0 for PATH, BINARY and unknown types.
 uint32_t widthOf(uint8_t type) {
@@ -130,7 +130,7 @@ void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
     for (uint8_t b : reserved) {
         if (b != 0) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
     }
-    readItemHeader(_start + kRootOffset, root);
+    readItemHeader(_start + kRootOffset, root, u"Y4Archive::readHeader()");
     if (root.id != 0 || root.type != PATH) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
 }
 
@@ -141,11 +141,11 @@ void Y4Archive::readHeader() {
     enterChain(0, root);
 }
 
-void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
+void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, const char16_t* where) const {
     const bool isRoot = position == static_cast<uint64_t>(_start) + kRootOffset;
     if ((!isRoot && position < static_cast<uint64_t>(_start) + kHeaderSize) ||
         static_cast<uint64_t>(position) + kItemHeaderSize > streamSize()) {
-        throwDamaged();
+        throwDamaged(where);
     }
     header.position = position;
     if (_memory != nullptr && !_memory->isFieldWise()) {
@@ -215,10 +215,10 @@ void Y4Archive::forgetChains() {
     for (size_t level = 0; level < _paths.size(); ++level) enterChain(level, _paths[level]);
 }
 
-bool Y4Archive::readNextChild(Chain& c, ItemHeader& header) {
+bool Y4Archive::readNextChild(Chain& c, ItemHeader& header, const char16_t* where) {
     if (c.next == 0) return false;
-    if (c.read >= maxItems()) throwDamaged();
-    readItemHeader(c.next, header);
+    if (c.read >= maxItems()) throwDamaged(where);
+    readItemHeader(c.next, header, where);
     ++c.read;
     if (!isKnown(c, header.id)) setKnown(c, header.id, header.position);
     c.last = header.position;
@@ -228,33 +228,33 @@ bool Y4Archive::readNextChild(Chain& c, ItemHeader& header) {
 
 // The first child in chain order with the id. The chain is read on from where an earlier lookup stopped; a child
 // read before costs one header read.
-bool Y4Archive::lookUp(uint8_t id, ItemHeader& found) {
+bool Y4Archive::lookUp(uint8_t id, ItemHeader& found, const char16_t* where) {
     Chain& c = chain();
     if (isKnown(c, id)) {
         if (_recent.position == c.first[id]) {
             found = _recent;
         } else {
-            readItemHeader(c.first[id], found);
+            readItemHeader(c.first[id], found, where);
         }
         return true;
     }
-    while (readNextChild(c, found)) {
+    while (readNextChild(c, found, where)) {
         if (found.id == id) return true;
     }
     return false;
 }
 
-void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width) const {
-    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged();
+void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const {
+    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged(where);
 }
 
 bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
     ItemHeader header;
-    if (!lookUp(id, header)) return false;
+    if (!lookUp(id, header, u"Y4Archive::findItem()")) return false;
     if (header.type != type) throw Y4Exception(u"Y4Archive::findItem()", kTypeMismatch);
     if (type != PATH) {
         if (header.sizeOrFirstChild != size) throw Y4Exception(u"Y4Archive::findItem()", kSizeMismatch);
-        checkLeaf(header, size);
+        checkLeaf(header, size, u"Y4Archive::findItem()");
     }
     _stream->seek(header.position + kItemHeaderSize);
     return true;
@@ -262,7 +262,9 @@ bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
 
 bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
     ItemHeader header;
-    if (!lookUp(id, header)) return false;
+    if (!lookUp(id, header, u"Y4Archive::itemInfo()")) return false;
+    // Callers size buffers from the stored size: it must lie within the stream.
+    if (header.type != PATH) checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::itemInfo()");
     if (type != nullptr) *type = header.type;
     if (size != nullptr) *size = header.sizeOrFirstChild;
     return true;
@@ -270,16 +272,17 @@ bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
 
 uint32_t Y4Archive::readDataSize(uint8_t id) {
     ItemHeader header;
-    if (!lookUp(id, header)) throw Y4Exception(u"readDataSize", kMissingItem);
+    if (!lookUp(id, header, u"Y4Archive::readDataSize()")) throw Y4Exception(u"readDataSize", kMissingItem);
+    if (header.type != PATH) checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::readDataSize()");
     return header.sizeOrFirstChild;
 }
 
 void Y4Archive::pathInto(uint8_t id) {
     ItemHeader header;
-    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header)) {
+    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header, u"Y4Archive::pathInto()")) {
         throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
     }
-    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged();
+    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
     _paths.push_back(header);
     enterChain(_paths.size() - 1, header);
 }
@@ -299,11 +302,11 @@ void Y4Archive::linkItem(ItemHeader& item) {
         writeItemHeader(path);
     } else {
         ItemHeader predecessor;
-        while (readNextChild(c, predecessor)) {
+        while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
         }
-        if (c.last == 0) throwDamaged();
+        if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
         // Read afresh: a PATH may have gained its first child since it was last read.
-        readItemHeader(c.last, predecessor);
+        readItemHeader(c.last, predecessor, u"Y4Archive::linkItem()");
         predecessor.next = item.position;
         writeItemHeader(predecessor);
     }
@@ -403,7 +406,7 @@ uint32_t Y4Archive::readArrayCount(uint8_t id) {
     leavePath();
     if (!present) throw Y4Exception(u"readArrayCount", kMissingItem);
     // Every element takes at least one byte of the stream.
-    if (count > streamSize()) throwDamaged();
+    if (count > streamSize()) throwDamaged(u"Y4Archive::readArrayCount()");
     return count;
 }
 
@@ -502,7 +505,7 @@ void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
 
 void Y4Archive::checkObjectCount(uint32_t count) const {
     // Every element is a PATH header of its own.
-    if (count > maxItems()) throwDamaged();
+    if (count > maxItems()) throwDamaged(u"Y4Archive::readObjects()");
 }
 
 void Y4Archive::scan(Scanner& scanner) const {
@@ -523,10 +526,10 @@ void Y4Archive::scan(Scanner& scanner) const {
 
 void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
     for (;;) {
-        if (state.remaining == 0) throwDamaged();
+        if (state.remaining == 0) throwDamaged(u"Y4Archive::scan()");
         --state.remaining;
         ItemHeader header;
-        readItemHeader(position, header);
+        readItemHeader(position, header, u"Y4Archive::scan()");
         if (header.type != PATH) {
             const uint32_t width = widthOf(header.type);
             void* value = scanner._valueBuffer;
@@ -534,20 +537,20 @@ void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
                 if (width > scanner._valueBufferSize) {
                     value = nullptr;
                 } else {
-                    checkLeaf(header, width);
+                    checkLeaf(header, width, u"Y4Archive::scan()");
                     uint8_t bytes[8];
                     _stream->read(bytes, width);
                     if (_stream->swapsBytes()) std::reverse(bytes, bytes + width);
                     std::memcpy(value, bytes, width);
                 }
             } else if (header.type == BINARY) {
-                checkLeaf(header, header.sizeOrFirstChild);
+                checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::scan()");
             }
             scanner.visitItem(header.id, header.type, value);
         } else {
             scanner.visitItem(header.id, PATH, nullptr);
             if (header.sizeOrFirstChild != 0) {
-                if (scanner._depth + 1 >= kMaxDepth) throwDamaged();
+                if (scanner._depth + 1 >= kMaxDepth) throwDamaged(u"Y4Archive::scan()");
                 ++scanner._depth;
                 walk(header.sizeOrFirstChild, scanner, state);
                 --scanner._depth;

@@ -190,19 +190,21 @@ private:
     uint64_t streamSize() const;
     uint64_t maxItems() const;
     void readHeaderInto(uint8_t& version, ItemHeader& root) const;
-    void readItemHeader(uint32_t position, ItemHeader& header) const;
+    // `where` names the public operation in the damage error.
+    void readItemHeader(uint32_t position, ItemHeader& header,
+                        const char16_t* where = u"Y4Archive::readItemHeader()") const;
     void writeItemHeader(const ItemHeader& header);
-    bool lookUp(uint8_t id, ItemHeader& found);
+    bool lookUp(uint8_t id, ItemHeader& found, const char16_t* where);
     Chain& chain() { return _chains[_paths.size() - 1]; }
     void enterChain(size_t level, const ItemHeader& path);
     void forgetChains();
-    bool readNextChild(Chain& chain, ItemHeader& header);
+    bool readNextChild(Chain& chain, ItemHeader& header, const char16_t* where);
     static bool isKnown(const Chain& chain, uint8_t id) { return (chain.known[id >> 6] >> (id & 63)) & 1; }
     static void setKnown(Chain& chain, uint8_t id, uint32_t position) {
         chain.known[id >> 6] |= uint64_t(1) << (id & 63);
         chain.first[id] = position;
     }
-    void checkLeaf(const ItemHeader& header, uint64_t width) const;
+    void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);

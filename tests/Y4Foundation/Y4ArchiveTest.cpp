@@ -267,6 +267,44 @@ TEST(Y4ArchiveTest, DamagedArchivesAreRefused) {
     }
 }
 
+TEST(Y4ArchiveTest, StoredSizesAreCheckedBeforeCallersUseThem) {
+    const std::vector<uint8_t> fixture = vantu::test::readHexFixture("archive/binary-leaf.hex");
+    ASSERT_EQ(fixture.size(), 139u);
+    struct Case {
+        uint32_t stored;
+        bool damaged;
+    } cases[] = {{99, false}, {100, true}, {0x00100000, true}, {0xFFFFFFF8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::vector<uint8_t> bytes = fixture;
+        for (int i = 0; i < 4; ++i) bytes[36 + i] = static_cast<uint8_t>(c.stored >> (8 * i));
+        Y4MemoryStream in = streamOf(bytes);
+        Y4Archive archive;
+        archive.open(in, false);
+        auto failure = [&](const std::function<void()>& action) -> std::pair<int32_t, Y4String> {
+            try {
+                action();
+            } catch (const Y4Exception& e) {
+                return {e.code(), e.where()};
+            }
+            return {-1, Y4String()};
+        };
+        uint8_t type = 0;
+        uint32_t size = 0;
+        auto info = failure([&] { archive.itemInfo(5, &type, &size); });
+        auto dataSize = failure([&] { size = archive.readDataSize(5); });
+        if (c.damaged) {
+            EXPECT_EQ(info, std::make_pair(int32_t{Y4Archive::kDamaged}, Y4String(u"Y4Archive::itemInfo()")));
+            EXPECT_EQ(dataSize, std::make_pair(int32_t{Y4Archive::kDamaged}, Y4String(u"Y4Archive::readDataSize()")));
+        } else {
+            EXPECT_EQ(info.first, -1);
+            EXPECT_EQ(dataSize.first, -1);
+            EXPECT_EQ(type, Y4Archive::BINARY);
+            EXPECT_EQ(size, 99u);
+        }
+    }
+}
+
 TEST(Y4ArchiveTest, NewArchiveLayout) {
     Y4MemoryStream s(16, true);
     Y4Archive a;
