@@ -41,8 +41,7 @@ std::u16string frameworkText(int32_t id, const A&... args) {
 
 InstallServiceDlg::InstallServiceDlg(const char16_t* previousFolder, const char16_t* targetFolder, int32_t programType,
                                      ComponentMask mask, const char16_t* stagingFolder, CWnd* parent)
-    : CDialog(IDD, parent),
-      title_(ProductIdentity::current().displayName()),
+    : BaseInstallDlg(IDD, parent),
       previousFolder_(previousFolder ? previousFolder : u""),
       targetFolder_(targetFolder ? targetFolder : u""),
       worker_(previousFolder, targetFolder, programType, mask, stagingFolder, ProductIdentity::current()),
@@ -64,10 +63,10 @@ int32_t InstallServiceDlg::stepsTotalOf(ComponentMask mask) {
 }
 
 BOOL InstallServiceDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    SetWindowText(title_.c_str());
-    ::SetWindowTextW(::GetDlgItem(m_hWnd, kHeading), frameworkText(3064, title_.c_str()).c_str());
-    ::SetWindowTextW(::GetDlgItem(m_hWnd, kBody), frameworkText(3061, title_.c_str()).c_str());
+    BaseInstallDlg::OnInitDialog();
+    caption_ = Y4String(static_cast<LPCWSTR>(title()));
+    ::SetWindowTextW(::GetDlgItem(m_hWnd, kHeading), frameworkText(3064, caption_.c_str()).c_str());
+    ::SetWindowTextW(::GetDlgItem(m_hWnd, kBody), frameworkText(3061, caption_.c_str()).c_str());
     status_ = ::GetDlgItem(m_hWnd, kStatus);
     progress_ = ::GetDlgItem(m_hWnd, kProgress);
     ::SendMessageW(progress_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
@@ -87,30 +86,35 @@ void InstallServiceDlg::joinWorker() { worker_.waitUntilFinished(); }
 // Neither Enter nor Escape may end the page: only the install's result does (or the close box's Cancel).
 BOOL InstallServiceDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN) return TRUE;
-    return CDialog::PreTranslateMessage(msg);
+    return BaseInstallDlg::PreTranslateMessage(msg);
 }
 
 // OK and Cancel come from the worker's last report, once the install has ended, or from the close box while it
 // runs: that asks the worker to stop and leaves the page open until its last report. The worker updates the page
 // while the user-interface thread goes on, so nothing here waits for a worker that is still at work.
-void InstallServiceDlg::OnOK() {
-    if (!finished_.load()) return;
-    joinWorker();
-    EndDialog(succeeded_.load() ? IDOK : IDCANCEL);
+void InstallServiceDlg::onNext() {
+    if (finished_.load()) end();
 }
 
-void InstallServiceDlg::OnCancel() {
-    if (!finished_.load()) {
-        if (!stopAsked_.exchange(true)) stopWorker();
-        return;
+void InstallServiceDlg::onCancel() {
+    if (finished_.load()) {
+        end();
+    } else if (!stopAsked_.exchange(true)) {
+        stopWorker();
     }
+}
+
+void InstallServiceDlg::end() {
     joinWorker();
-    EndDialog(succeeded_.load() ? IDOK : IDCANCEL);
+    if (succeeded_.load())
+        BaseInstallDlg::onNext();
+    else
+        BaseInstallDlg::onCancel();
 }
 
 void InstallServiceDlg::OnDestroy() {
     debugTrace(debugTraceBuffer(), u"InstallServiceDlg::onDestroy()");
-    CDialog::OnDestroy();
+    BaseInstallDlg::OnDestroy();
 }
 
 void InstallServiceDlg::step(const std::u16string& status) {
@@ -165,14 +169,14 @@ void InstallServiceDlg::onProgressStep(int ticks) {
 }
 
 void InstallServiceDlg::alert(const Y4String& heading, const Y4String& message) {
-    showAlert(title_, heading, message, AlertDlg::kError, Y4String(translated(281)), Y4String(), Y4String(), 0);
+    showAlert(caption_, heading, message, AlertDlg::kError, Y4String(translated(281)), Y4String(), Y4String(), 0);
 }
 
 bool InstallServiceDlg::onInstallFailed(int failedStep) {
     switch (failedStep) {
         case 6: {
             const Y4String question = y4Text(3038, previousFolder_.c_str(), targetFolder_.c_str());
-            if (showAlert(title_, Y4String(translated(3037)), question, AlertDlg::kError, Y4String(u"Yes"),
+            if (showAlert(caption_, Y4String(translated(3037)), question, AlertDlg::kError, Y4String(u"Yes"),
                           Y4String(u"No"), Y4String(), 0) == 0)
                 return true;
             alert(Y4String(translated(3054)), Y4String());

@@ -8,18 +8,16 @@
 
 #include "Y4Foundation/Y4RecursiveLock.h"
 #include "Y4Foundation/Y4String.h"
+#include "installer/BaseInstallDlg.h"
 #include "installer/ComponentNames.h"
 #include "installer/InstallWorkerListener.h"
 #include "installer/InstallWorkerThread.h"
-#include "platform/ui/Afx.h"
 
 namespace Zorv {
 
-class InstallServiceDlg : public CDialog, public InstallWorkerListener {
+class InstallServiceDlg : public BaseInstallDlg, public InstallWorkerListener {
 public:
     enum { IDD = 136 };
-    static constexpr int kHeading = 1008;
-    static constexpr int kBody = 1033;
     static constexpr int kStatus = 1032;
     static constexpr int kProgress = 1013;
 
@@ -33,8 +31,9 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
-    void OnOK() override;
-    void OnCancel() override;
+    void onNext() override;
+    void onCancel() override;
+    void onBack() override {}
     void OnDestroy() override;
 
     void onCopyingPreviousData() override;
@@ -54,7 +53,6 @@ public:
     int32_t stepsTotal() const { return stepsTotal_; }
     // The bar's position as last set.
     int32_t position() const { return position_.load(); }
-    const Y4String& title() const { return title_; }
 
 protected:
     // The worker's thread: started by the initialisation, asked to stop by Cancel, joined before the page ends.
@@ -66,8 +64,10 @@ private:
     void step(const std::u16string& status);
     void moveBar(int32_t position);
     void alert(const Y4String& heading, const Y4String& message);
+    void end();
 
-    Y4String title_;
+    // The page title, the caption of every alert.
+    Y4String caption_;
     std::u16string previousFolder_;
     std::u16string targetFolder_;
     InstallWorkerThread worker_;

@@ -100,6 +100,7 @@ TEST_F(InstallServiceDlgTest, CompleteInstallEndsWithOkAt85) {
     });
     EXPECT_EQ(page.DoModal(), IDOK);
     EXPECT_EQ(ui.finish(), 0) << ui.failure();
+    EXPECT_EQ(page.result(), Zorv::BaseInstallDlg::kNext);
     EXPECT_EQ(page.stepsDone(), 6);
     EXPECT_EQ(page.position(), 85);
     const auto t = ui.transcript();
@@ -283,6 +284,7 @@ TEST_F(InstallServiceDlgTest, CloseBoxWhileTheWorkerShowsAnAlert) {
     EXPECT_EQ(ui.finish(), 0) << ui.failure();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(page.stopRequested);
+    EXPECT_EQ(page.result(), Zorv::BaseInstallDlg::kCancel);
 }
 
 }  // namespace
