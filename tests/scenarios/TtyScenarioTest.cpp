@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/scenarios/ScenarioSupport.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -34,8 +35,8 @@ class TtyScenario : public ::testing::TestWithParam<KeysCase> {};
 TEST_P(TtyScenario, AlertAnsweredWithKeys) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     const auto& c = GetParam();
-    char dir[] = "/tmp/vantu-tty-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    vantu::test::TemporaryFolder folder("vantu-tty");
+    const std::string& dir = folder.path();
     std::string socket = "vantu-tty-" + std::to_string(::getpid());
     std::string tmux = "tmux -L " + socket + " ";
     std::string result = std::string(dir) + "/result";
