@@ -11,7 +11,6 @@
 
 #include "installer/InstallServiceDlg.h"
 #include "installer/PackageInstaller.h"
-#include "platform/host/Clock.h"
 #include "platform/ui/FrontEnd.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
@@ -100,10 +99,9 @@ std::string controlText(const std::vector<std::string>& transcript, const std::s
     return last;
 }
 
-class InstallServiceDlgTest : public vantu::test::HostTest {
-protected:
-    vantu::host::ScopedTimeScale scale_{0.01};
-};
+// The host's real time scale: the answer script's two seconds for a dialog left open after its last line are
+// program time, and a page waits for its worker.
+class InstallServiceDlgTest : public vantu::test::HostTest {};
 
 TEST(InstallServiceDlgSteps, TotalFollowsTheComponentMask) {
     const std::pair<Zorv::ComponentMask, int32_t> rows[] = {
