@@ -135,7 +135,8 @@ bool SQLiteAgent::openDB(DBInfo& info) {
             }
             if (!info.encrypted) break;
             if (keyed) {
-                keyConnection(connection);
+                keyConnection(connection, info.path, info.openFlags);
+                if (connection == nullptr) throw Y4Exception(u"SQLiteAgent::openDB()", 0);
                 break;
             }
             sqlite3_busy_timeout(connection, 200);
@@ -190,7 +191,8 @@ bool SQLiteAgent::convertStorage(DBInfo& info, int direction) {
         closeConnection(source);
         return false;
     }
-    if (direction == 2) keyConnection(source);
+    if (direction == 2) keyConnection(source, info.path, info.openFlags);
+    if (source == nullptr) return false;
     deleteFile(target);
     if (openDatabase(target, &copy, info.openFlags) != SQLITE_OK ||
         !vantu::db::hostFilePath(target.c_str(), targetHost)) {
@@ -199,7 +201,12 @@ bool SQLiteAgent::convertStorage(DBInfo& info, int direction) {
         deleteFile(target);
         return false;
     }
-    if (direction == 1) keyConnection(copy);
+    if (direction == 1) keyConnection(copy, target, info.openFlags);
+    if (copy == nullptr) {
+        closeConnection(source);
+        deleteFile(target);
+        return false;
+    }
 
     bool ok = true;
     std::vector<std::string> schema;
@@ -383,7 +390,8 @@ bool SQLiteAgent::recover(const Y4String& databaseFile) {
         closeConnection(db);
         return false;
     }
-    if (_openedEncrypted) keyConnection(db);
+    if (_openedEncrypted) keyConnection(db, databaseFile, SQLITE_OPEN_READONLY);
+    if (db == nullptr) return false;
     bool dumped = dumpConnection(db, dumpName);
     closeConnection(db);
     if (!dumped) {

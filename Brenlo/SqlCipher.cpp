@@ -30,15 +30,19 @@ int openDatabase(const Y4String& windowsPath, sqlite3** db, int flags) {
     return sqlite3_open_v2(hostPath.c_str(), db, flags, nullptr);
 }
 
-void keyConnection(sqlite3* db) {
-    std::string key = databaseKey().toUtf8();
+void keyConnection(sqlite3*& db, const Y4String& windowsPath, int flags) {
+    const std::string key = databaseKey().toUtf8();
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_NOTADB) {
-        sqlite3_exec(db, "PRAGMA cipher_use_hmac = ON;", nullptr, nullptr, nullptr);
-        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_NOTADB) {
-            sqlite3_exec(db, "PRAGMA cipher_use_hmac = OFF;", nullptr, nullptr, nullptr);
-        }
-    }
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_NOTADB) return;
+    // A connection that failed to read keeps failing whatever its settings: the second try is a new connection.
+    sqlite3_close_v2(db);
+    if (openDatabase(windowsPath, &db, flags) != SQLITE_OK) return;
+    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    sqlite3_exec(db, "PRAGMA cipher_use_hmac = ON;", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_NOTADB) return;
+    sqlite3_close_v2(db);
+    if (openDatabase(windowsPath, &db, flags) != SQLITE_OK) return;
+    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
 }
 
 void writeDiagnostic(const char16_t* prefix, const Y4String& message) {

@@ -20,8 +20,9 @@ void ensureCipherDefaults();
 int openDatabase(const Y4String& windowsPath, sqlite3** db, int flags);
 
 // Gives a connection the library's key; a file that does not read with the suite's layout is tried once more with
-// per-page HMAC on, for files written by other SQLCipher settings.
-void keyConnection(sqlite3* db);
+// per-page HMAC on, for files written by other SQLCipher settings. The handle may be replaced (null when the
+// file could not be opened again).
+void keyConnection(sqlite3*& db, const Y4String& windowsPath, int flags);
 
 // Writes a diagnostic line (prefix and message) to the standard output.
 void writeDiagnostic(const char16_t* prefix, const Y4String& message);
