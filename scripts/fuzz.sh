@@ -23,3 +23,10 @@ mkdir -p "$dir/corpus/hive"
 cp tests/data/registry/*.reg "$dir/corpus/hive/"
 "$dir/tests/fuzz/hive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$dir/" "$dir/corpus/hive"
+
+# The restore of a database dump, from a hand-written dump.
+ninja -C "$dir" restore_fuzz
+mkdir -p "$dir/corpus/restore"
+cp tests/data/brenlo/*.sql "$dir/corpus/restore/"
+"$dir/tests/fuzz/restore_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
+  -artifact_prefix="$dir/" "$dir/corpus/restore"
