@@ -6,6 +6,7 @@
 
 #include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4FileUtil.h"
+#include "oKALService/ServerSuiteConstants.h"
 #include "oKALService/ServiceSchema.h"
 
 namespace Zorv {
@@ -141,7 +142,7 @@ Y4String moduleFolderPath() {
 }
 
 Y4String profileFolderPath() {
-    Y4String path = moduleFolderPath() + u"profile" + Y4PathSeparator;
+    Y4String path = moduleFolderPath() + u"profile" + pathSeparator;
     createDirectories(path);
     return path;
 }
