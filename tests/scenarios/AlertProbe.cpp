@@ -11,8 +11,8 @@ namespace {
 class ProbeApp : public CWinApp {
 public:
     BOOL InitInstance() override {
-        int32_t r = Zorv::showAlert(u"Probe", u"Heading text", u"Message line one\nline two", 1, u"Yes", u"No",
-                                    u"Later", 0);
+        int32_t r =
+            Zorv::showAlert(u"Probe", u"Heading text", u"Message line one\nline two", 1, u"Yes", u"No", u"Later", 0);
         if (const char* file = std::getenv("PROBE_FILE")) std::ofstream(file) << r;
         return FALSE;
     }

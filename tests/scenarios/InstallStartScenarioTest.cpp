@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/proc/ProcessJournal.h"
-#include "platform/win/Registry.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinUser.h"
@@ -27,6 +27,9 @@ const std::vector<std::string> kSecondInstanceAlert = {
     "  102 icon \"\" at 10,10 32x32 image=error",
     "  103 button \"OK\" at 540,85 80x24 default focus",
 };
+
+// The language, then Cancel on the welcome page: the run ends without changing anything.
+const std::string kCancelAtWelcome = "dialog Setup Language Selector\nenter\ndialog oBRI\nclick 2\n";
 
 class InstallStartScenario : public ::testing::Test {
 protected:
@@ -54,8 +57,8 @@ protected:
             if (RegOpenKeyExW(root, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, KEY_READ, &key) != 0)
                 return -1;
             DWORD value = 0, size = sizeof(value), type = 0;
-            LONG r = RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                      &size);
+            LONG r =
+                RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
             RegCloseKey(key);
             return r == 0 ? static_cast<int64_t>(value) : -1;
         };
@@ -83,8 +86,8 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
         HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
         bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
-        HWND window = CreateWindowExW(0, u"#32770", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                      nullptr);
+        HWND window =
+            CreateWindowExW(0, u"#32770", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         channel.send(first && window ? "holding" : "failed");
         channel.receive(60000);
         channel.send(GetForegroundWindow() == window ? "brought forward" : "left behind");
@@ -93,8 +96,8 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     });
     ASSERT_EQ(running.receive(10000), std::optional<std::string>("holding"));
 
-    auto second = vantu::test::runProgram(install(), {{"VANTU_UI", script("second.txt", "dialog oBRI\nclick 103\n")}},
-                                          20000);
+    auto second =
+        vantu::test::runProgram(install(), {{"VANTU_UI", script("second.txt", "dialog oBRI\nclick 103\n")}}, 20000);
     EXPECT_FALSE(second.timedOut);
     EXPECT_EQ(second.status, 0) << second.output;
     // The second start brought the running installer's window forward; its own alert, which took the foreground
@@ -115,18 +118,27 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/journal.log").find("above normal"), std::string::npos);
 
     // With the mutex free again, Install runs as the first instance.
-    auto first = vantu::test::runProgram(install(), {{"VANTU_UI", script("first.txt", "")}}, 20000);
+    auto first = vantu::test::runProgram(install(), {{"VANTU_UI", script("first.txt", kCancelAtWelcome)}}, 20000);
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_NE(host.trace().find("Skin RunnerDUVA1.ini loaded"), std::string::npos);
 }
 
 TEST_F(InstallStartScenario, StartUpAndTeardownOfTheFirstInstance) {
-    auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
+    auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", kCancelAtWelcome)}}, 20000);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.output;
     auto lines = vantu::test::transcriptOf(host.dir(), "Install");
-    // The host dialog is never shown: minimised, then hidden with its destruction; no dialog opened.
-    EXPECT_EQ(lines, (std::vector<std::string>{"start", "window \"oBRI\" minimized", "window \"oBRI\" hidden", "end"}));
+    // The host dialog is never shown: minimised, then hidden; the only dialogs are the run's own.
+    std::vector<std::string> windows, opened;
+    for (const std::string& line : lines) {
+        if (line.rfind("window ", 0) == 0) windows.push_back(line);
+        if (line.rfind("open ", 0) == 0) opened.push_back(line.substr(0, line.find(" at ")));
+    }
+    EXPECT_EQ(windows, (std::vector<std::string>{"window \"oBRI\" minimized", "window \"oBRI\" hidden"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"open \"Setup Language Selector\" dialog 143", "open \"oBRI\" dialog 137"}));
+    EXPECT_EQ(lines.front(), "start");
+    EXPECT_EQ(lines.back(), "end");
     std::string trace = host.trace();
     size_t loaded = trace.find("Skin RunnerDUVA1.ini loaded");
     size_t removed = trace.find("Skin removed");
