@@ -76,14 +76,7 @@ PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path) {
     return list;
 }
 
-namespace {
-thread_local int comInitialised = 0;
-}
-
-HRESULT CoInitialize(void*) { return comInitialised++ == 0 ? S_OK : S_FALSE; }
-void CoUninitialize() {
-    if (comInitialised > 0) --comInitialised;
-}
+// CoInitialize and CoUninitialize are defined once, beside the shell link object.
 
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE itemList, LPWSTR path) {
     if (itemList == nullptr || path == nullptr || itemList->size >= MAX_PATH) return FALSE;
