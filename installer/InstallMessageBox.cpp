@@ -41,7 +41,14 @@ bool InstallMessageBox::create(CWnd* owner) {
         ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
     }
-    run(false);
+    {
+        std::lock_guard lock(eventMutex_);
+        threadAlive_ = true;
+    }
+    if (!run(false)) {
+        std::lock_guard lock(eventMutex_);
+        threadAlive_ = false;
+    }
     return made;
 }
 
@@ -52,12 +59,17 @@ void InstallMessageBox::showText(const Y4String& text) {
     }
     CenterWindow(CWnd::FromHandle(GetDesktopWindow()));
     ShowWindow(SW_SHOW);
+    uint64_t request = 0;
     {
         std::lock_guard lock(eventMutex_);
         animate_ = true;
+        request = ++shownTexts_;
     }
     eventSignal_.notify_all();
     Y4Thread::sleep(100);
+    // The text is on screen before the slow step that follows starts, however late the box's thread is scheduled.
+    std::unique_lock lock(eventMutex_);
+    paintedSignal_.wait(lock, [&] { return paintedTexts_ >= request || !threadAlive_; });
 }
 
 void InstallMessageBox::close() {
@@ -91,6 +103,7 @@ void InstallMessageBox::threadMain() {
     bool animating = false;
     bool last = false;
     while (!last) {
+        uint64_t shown = 0;
         {
             std::unique_lock lock(eventMutex_);
             auto deadline = vantu::host::Clock::deadline(kAnimationStepMs);
@@ -100,6 +113,7 @@ void InstallMessageBox::threadMain() {
                 last = true;
             } else if (animate_) {
                 animate_ = false;
+                shown = shownTexts_;
                 counter = 0;
                 animating = true;
             } else if (animating) {
@@ -109,7 +123,17 @@ void InstallMessageBox::threadMain() {
             }
         }
         paint();
+        if (shown != 0) {
+            std::lock_guard lock(eventMutex_);
+            paintedTexts_ = shown;
+        }
+        paintedSignal_.notify_all();
     }
+    {
+        std::lock_guard lock(eventMutex_);
+        threadAlive_ = false;
+    }
+    paintedSignal_.notify_all();
 }
 
 void InstallMessageBox::paint() {

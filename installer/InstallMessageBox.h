@@ -50,6 +50,11 @@ private:
     std::condition_variable eventSignal_;
     bool quit_ = false;
     bool animate_ = false;
+    // Texts shown and texts the thread has painted since, so showText returns once its text is drawn.
+    std::condition_variable paintedSignal_;
+    uint64_t shownTexts_ = 0;
+    uint64_t paintedTexts_ = 0;
+    bool threadAlive_ = false;
 };
 
 }  // namespace Zorv

@@ -80,6 +80,13 @@ TEST_F(PackageUtilTest, WaitOrTerminateProcess) {
     EXPECT_EQ(terminateProcessByName(u"D4Uzidiv.exe", 500), 0u);
 }
 
+TEST_F(PackageUtilTest, WaitOrTerminateProcessEndsEveryCopy) {
+    sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
+    for (int i = 0; i < 3; ++i) startProgram(u"C:\\Client\\D4Uzidiv.exe");
+    EXPECT_TRUE(waitOrTerminateProcess(u"D4Uzidiv.exe", 500, 0));
+    EXPECT_FALSE(findProcessByName(u"D4Uzidiv.exe"));
+}
+
 TEST_F(PackageUtilTest, FindProcessByNameIsExactAndSeesLongNames) {
     sih.putProgram(u"C:\\Client\\Y4ProblemReporter.exe");
     startProgram(u"C:\\Client\\Y4ProblemReporter.exe");
@@ -302,6 +309,7 @@ TEST_F(PackageUtilTest, FolderRightsGoToTheDataFoldersOnly) {
             EXPECT_EQ(paths.back(), "C:\\Program Files\\VANTU\\Server\\profile");
         }
         EXPECT_EQ(h.host().exists(target + u"\\Server\\profile"), server);
+        EXPECT_EQ(h.host().exists(target + u"\\Server"), server) << "a client-only target gets no server folder";
         auto lines = h.commandLines();
         ASSERT_EQ(lines.size(), expected);
         EXPECT_EQ(lines[0], "CACLS.exe \"C:\\Program Files\\VANTU\\Client\\profile\" /T /E /G Users:C");

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/proc/HostProcesses.h"
 #include "platform/win/Registry.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
@@ -103,6 +105,9 @@ protected:
         run.transcript = vantu::test::readTextFile(host.dir() + "/transcript.txt") + r.output;
         run.journal = vantu::test::readTextFile(host.dir() + "/log/journal.log");
         run.trace = host.trace();
+        // The started client runs on; it goes with the row's host.
+        vantu::proc::HostProcesses processes(host.dir());
+        for (const auto& record : processes.running()) processes.terminate(record, 1);
         return run;
     }
 
@@ -111,6 +116,46 @@ protected:
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
+    // The journal's start line of a program, or "".
+    static std::string started(const Outcome& run, const std::string& program) {
+        std::istringstream in(run.journal);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("start\t", 0) == 0 && line.find(program + "\t") != std::string::npos) return line;
+        return {};
+    }
+    static std::optional<std::u16string> machineString(const char16_t* key, const char16_t* name) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != 0) return std::nullopt;
+        char16_t buffer[512] = {};
+        DWORD size = sizeof(buffer), type = 0;
+        LONG r = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        RegCloseKey(k);
+        if (r != 0) return std::nullopt;
+        return std::u16string(buffer);
+    }
+    static int64_t language() {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VANTU\\VANTU_Launcher\\UI", 0, KEY_READ, &k) != 0) return -1;
+        DWORD value = 0, size = sizeof(value), type = 0;
+        LONG r = RegQueryValueExW(k, u"LANGUAGE", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(k);
+        return r == 0 ? static_cast<int64_t>(value) : -1;
+    }
+    // What a finished install leaves in the folder: the client, the recorded version and folder, no staging folder;
+    // the client started from its folder, at medium integrity from Windows 6 on; the language remembered.
+    static void expectInstalled(const TestHost& host, const Outcome& run, const std::u16string& folder,
+                                bool medium = true) {
+        EXPECT_TRUE(host.exists(folder + u"\\Client\\D4Uzidiv.exe")) << run.transcript;
+        EXPECT_FALSE(host.exists(folder + u"\\Install\\3.3.6(OBR3363)"));
+        EXPECT_EQ(machineString(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+        std::string client = started(run, "D4Uzidiv.exe");
+        EXPECT_NE(client, "") << run.journal;
+        EXPECT_EQ(client.find("medium") != std::string::npos, medium) << client;
+        EXPECT_NE(run.journal.find("netsh.exe firewall add allowedprogram"), std::string::npos);
+        EXPECT_NE(run.journal.find("CACLS.exe"), std::string::npos);
+        EXPECT_EQ(language(), 0);
+    }
+
     static int count(const Outcome& run, const std::string& text) {
         int n = 0;
         for (const std::string& line : run.lines)
@@ -132,18 +177,22 @@ std::string alert(const std::string& heading, const std::string& message) {
 const std::string kWelcomeNext = "dialog oBRI\nexpect 1008 Welcome to the oBRI Setup Wizard\nclick 1\n";
 const std::string kFolderNext = "dialog oBRI\nexpect 1008 Select Installation Folder\nclick 1\n";
 const std::string kConfirmNext = "dialog oBRI\nexpect 1008 Confirm Installation\nclick 1\n";
+const std::string kProgress = "dialog oBRI\nexpect 1008 Installing oBRI\n";
+const std::string kComplete = "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n";
+const std::string kToTheEnd = kConfirmNext + kProgress + kComplete;
 
 TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
     struct Row {
         const char* windows;
         bool dotnet;                         // the .NET Framework installer runs
         std::pair<int64_t, int64_t> policy;  // after the run
+        bool medium;                         // the client starts at medium integrity
     };
-    const Row rows[] = {{"6.1", true, {0, 0}}, {"6.2", false, {0, 0}}, {"5.1", true, {-1, -1}}};
+    const Row rows[] = {{"6.1", true, {0, 0}, true}, {"6.2", false, {0, 0}, true}, {"5.1", true, {-1, -1}, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.windows);
         TestHost host(options(row.windows));
-        Outcome run = install(host, kLanguage + kWelcomeNext + kFolderNext + kConfirmNext);
+        Outcome run = install(host, kLanguage + kWelcomeNext + kFolderNext + kToTheEnd);
         EXPECT_EQ(run.status, 0) << run.transcript;
         // Only one operation is offered: its radio button and the label are hidden.
         EXPECT_TRUE(has(run, "2059 radio \"Install\" at 20,140 200x15 checked hidden")) << run.transcript;
@@ -151,12 +200,15 @@ TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
         EXPECT_TRUE(has(run, "1001 edit \"C:\\\\oBRI\""));
         EXPECT_TRUE(has(run, "1003 button \"Disk Usage...\" at 399,202 89x23 hidden"));
         EXPECT_TRUE(has(run, "draw \"InstallMessage\" \"Checking Prerequisites\""));
-        EXPECT_EQ(has(run, "draw \"InstallMessage\" \"Installing .NET Framework\""), row.dotnet);
+        // A new text keeps the dots the box had drawn before.
+        EXPECT_EQ(has(run, "Installing .NET Framework"), row.dotnet);
         EXPECT_EQ(run.journal.find("dotnetfx.exe") != std::string::npos, row.dotnet) << run.journal;
         EXPECT_TRUE(has(run, "window \"InstallMessage\" hidden"));
-        EXPECT_TRUE(host.exists(std::u16string(kStaging) + u"\\EpsaryPrograms"));
+        // The completion page: Close only.
+        EXPECT_TRUE(has(run, "2 button \"Cancel\" at 207,348 89x24 disabled"));
+        EXPECT_TRUE(has(run, "1 button \"Close\""));
+        expectInstalled(host, run, u"C:\\oBRI", row.medium);
         EXPECT_EQ(policy(), row.policy);
-        EXPECT_NE(run.trace.find("the database check is not part of this build"), std::string::npos);
         EXPECT_NE(run.trace.find("the migration is not part of this build"), std::string::npos);
     }
 }
@@ -172,7 +224,8 @@ TEST_F(InstallFlowScenario, OlderVersionAsksWhetherToUpgrade) {
         bool goesOn;
     };
     const Row rows[] = {
-        {"ok", true, question + "click 103\n" + kWelcomeNext + "dialog oBRI\nexpect 1001 C:\\oBRI\nclick 2\n", true},
+        {"ok", true,
+         question + "click 103\n" + kWelcomeNext + "dialog oBRI\nexpect 1001 C:\\oBRI\nclick 1\n" + kToTheEnd, true},
         {"cancel", true, question + "click 104\n", false},
         {"escape", true, question + "escape\n", false},
         {"close box", true, question + "close\n", false},
@@ -194,6 +247,8 @@ TEST_F(InstallFlowScenario, OlderVersionAsksWhetherToUpgrade) {
             EXPECT_TRUE(has(run, "2059 radio \"Upgrade\" at 20,140 200x15 checked hidden")) << run.transcript;
             EXPECT_TRUE(has(run, "1001 edit \"C:\\\\oBRI\" at 14,174 375x20 disabled"));
             EXPECT_TRUE(has(run, "1002 button \"Browse...\" at 399,172 89x23 disabled"));
+            expectInstalled(host, run, u"C:\\oBRI");
+            continue;
         }
         EXPECT_EQ(registry(host), before);
         EXPECT_FALSE(host.exists(u"C:\\oBRI\\Install"));
@@ -210,14 +265,14 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
         std::function<void(const TestHost&, const Outcome&)> check;
     };
     const Row rows[] = {
-        {"repair", true, true, welcome + "tick 2060\nclick 1\n" + kConfirmNext,
+        {"repair", true, true, welcome + "tick 2060\nclick 1\n" + kToTheEnd,
          [](const TestHost& host, const Outcome& run) {
              EXPECT_FALSE(has(run, "dialog 131")) << run.transcript;
              EXPECT_FALSE(has(run, "InstallMessage"));
              EXPECT_EQ(run.journal.find("dotnetfx"), std::string::npos);
              EXPECT_EQ(run.trace.find("the database check"), std::string::npos);
              EXPECT_EQ(run.trace.find("the migration"), std::string::npos);
-             EXPECT_TRUE(host.exists(kStaging));
+             expectInstalled(host, run, u"C:\\oBRI");
          }},
         {"remove", true, true, welcome + "tick 2061\nclick 1\n",
          [](const TestHost& host, const Outcome& run) {
@@ -311,14 +366,10 @@ TEST_F(InstallFlowScenario, FolderPageChecksTheFolderAndTheSpace) {
     };
     const std::string longFolder = "D:\\" + std::string(200, 'x');
     const Row rows[] = {
-        {"C:\\oBRI", refusedSpace, u""},
-        {"D:\\Data", "", u"D:\\Data\\Install\\3.3.6(OBR3363)"},
-        {" d:\\x\\\\ ", "", u"D:\\x\\Install\\3.3.6(OBR3363)"},
-        {"D:Data", "", u"D:\\Data\\Install\\3.3.6(OBR3363)"},
-        {"Data", refusedSpace, u""},
-        {"D:\\a<b", refusedName, u""},
-        {"D:\\a|b", refusedName, u""},
-        {longFolder.c_str(), refusedName, u""},
+        {"C:\\oBRI", refusedSpace, u""}, {"D:\\Data", "", u"D:\\Data"},
+        {" d:\\x\\\\ ", "", u"D:\\x"},   {"D:Data", "", u"D:\\Data"},
+        {"Data", refusedSpace, u""},     {"D:\\a<b", refusedName, u""},
+        {"D:\\a|b", refusedName, u""},   {longFolder.c_str(), refusedName, u""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.folder);
@@ -331,7 +382,7 @@ TEST_F(InstallFlowScenario, FolderPageChecksTheFolderAndTheSpace) {
         for (char c : std::string(row.folder)) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
         std::string script = kLanguage + kWelcomeNext + "dialog oBRI\ntype 1001 \"" + quoted + "\"\nclick 1\n";
         if (row.refusal.empty())
-            script += kConfirmNext;
+            script += kToTheEnd;
         else
             script += row.refusal + "wait\nexpect 1008 Select Installation Folder\nclick 2\n";
         // The refusal's message may be any text: the wildcard line is only for the folder-name alert.
@@ -345,7 +396,7 @@ TEST_F(InstallFlowScenario, FolderPageChecksTheFolderAndTheSpace) {
             EXPECT_FALSE(host.exists(u"D:\\Data"));
             EXPECT_FALSE(has(run, "InstallMessage"));
         } else {
-            EXPECT_TRUE(host.exists(row.staging + u"\\EpsaryPrograms")) << run.transcript;
+            expectInstalled(host, run, row.staging);
         }
     }
 }
@@ -362,7 +413,7 @@ TEST_F(InstallFlowScenario, BackNextAndCancelOnEveryPage) {
     const Row rows[] = {
         {"back and forth",
          welcome + "click 1\n" + folder + "click 1004\n" + welcome + "click 1\n" + folder + "click 1\n" + confirm +
-             "click 1004\n" + folder + "click 1\n" + confirm + "click 1\n",
+             "click 1004\n" + folder + "click 1\n" + kToTheEnd,
          true},
         {"cancel on welcome", welcome + "click 2\n", false},
         {"escape on welcome", welcome + "escape\n", false},
@@ -376,7 +427,8 @@ TEST_F(InstallFlowScenario, BackNextAndCancelOnEveryPage) {
         std::string before = registry(host);
         Outcome run = install(host, kLanguage + row.script);
         EXPECT_EQ(run.status, 0) << run.transcript;
-        EXPECT_EQ(host.exists(kStaging), row.installs) << run.transcript;
+        EXPECT_EQ(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"), row.installs) << run.transcript;
+        EXPECT_FALSE(host.exists(kStaging));
         if (!row.installs) {
             EXPECT_EQ(registry(host), before);
         }
@@ -422,6 +474,18 @@ TEST_F(InstallFlowScenario, PrerequisiteFailuresStopWithTheirAlert) {
         EXPECT_TRUE(host.exists(kStaging));
         EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
+}
+
+TEST_F(InstallFlowScenario, CompletionPageClosedByItsCloseBoxSkipsThePostInstallStep) {
+    TestHost host(options("6.1"));
+    Outcome run = install(host, kLanguage + kWelcomeNext + kFolderNext + kConfirmNext + kProgress +
+                                    "dialog oBRI\nexpect 1008 Installation Complete\nclose\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    EXPECT_EQ(started(run, "D4Uzidiv.exe"), "") << run.journal;
+    EXPECT_EQ(language(), -1);
+    EXPECT_TRUE(host.exists(kStaging));
+    EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // teardown (hidden host dialog, skin, priority, elevation policy restored on every way out).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/host/HostSettings.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/Registry.h"
@@ -148,6 +153,22 @@ TEST_F(InstallStartScenario, StartUpAndTeardownOfTheFirstInstance) {
     EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
     std::string journal = vantu::test::readTextFile(host.dir() + "/log/journal.log");
     EXPECT_NE(journal.find("above normal"), std::string::npos) << journal;
+}
+
+TEST_F(InstallStartScenario, EndedAtEachPointOfItsStartUpItLeavesThePolicyOff) {
+    // Install is killed at the first write to each hive's policy value: before any write, and between the two.
+    for (const char* point : {"HKCU\\Software\\Policies\\Microsoft\\Windows\\Installer",
+                              "HKLM\\Software\\Policies\\Microsoft\\Windows\\Installer"}) {
+        SCOPED_TRACE(point);
+        ASSERT_TRUE(vantu::host::HostSettings::update(
+            [&](vantu::host::HostSettings& s) { s.set("faults", "registry_end_on_write", point); }));
+        auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
+        EXPECT_EQ(r.status, 128 + SIGKILL) << r.output;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (policy() != std::make_pair(int64_t{0}, int64_t{0}) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+    }
 }
 
 TEST_F(InstallStartScenario, WithoutTerminalOrScriptTheProgramSaysSoAndEnds) {
