@@ -8,6 +8,7 @@
 #include "installer/Translator.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/ShellFolderApi.h"
+#include "platform/win/ShellLinkApi.h"
 
 namespace Zorv {
 

@@ -14,6 +14,9 @@ namespace Zorv {
 namespace {
 
 constexpr DWORD kEndDelayMs = 100;
+// Posted by the initialisation: the worker starts once the page's modal loop runs, so the page is on screen
+// before any alert of the worker.
+constexpr UINT kStartWorker = WM_USER + 0x130;
 
 // Bits of the server components; each adds a step, and the first one the service manager's as well.
 constexpr ComponentMask kServerStepBits =
@@ -70,8 +73,16 @@ BOOL InstallServiceDlg::OnInitDialog() {
     status_ = ::GetDlgItem(m_hWnd, kStatus);
     progress_ = ::GetDlgItem(m_hWnd, kProgress);
     ::SendMessageW(progress_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    startWorker();
+    PostMessage(kStartWorker);
     return TRUE;
+}
+
+BOOL InstallServiceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == kStartWorker) {
+        startWorker();
+        return TRUE;
+    }
+    return BaseInstallDlg::OnWndMsg(message, wParam, lParam, result);
 }
 
 void InstallServiceDlg::startWorker() {

@@ -87,8 +87,9 @@ std::vector<const char16_t*> InstallWorker::packagesToUnpack(int32_t programType
 }
 
 bool InstallWorker::copyPreviousData() const {
-    // Compared as paths: the same folder written another way would copy a profile onto itself.
-    if (sameFolder(previousFolder_, targetFolder_)) return true;
+    // Compared as paths: the same folder written another way would copy a profile onto itself. Without a previous
+    // folder there is nothing to copy ("\Client\profile" would name a folder at the root of the current drive).
+    if (previousFolder_.empty() || sameFolder(previousFolder_, targetFolder_)) return true;
     return copyProfile(previousFolder_, targetFolder_, u"Client") &&
            copyProfile(previousFolder_, targetFolder_, u"Server");
 }

@@ -76,8 +76,6 @@ PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path) {
     return list;
 }
 
-// CoInitialize and CoUninitialize are defined once, beside the shell link object.
-
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE itemList, LPWSTR path) {
     if (itemList == nullptr || path == nullptr || itemList->size >= MAX_PATH) return FALSE;
     std::memcpy(path, itemList->path, (itemList->size + 1) * sizeof(char16_t));

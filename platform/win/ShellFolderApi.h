@@ -68,9 +68,6 @@ struct BROWSEINFOW {
 PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
 // An item list of a full path; null for an empty or too long path.
 PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path);
-// The single-threaded apartment is implied: both only count.
-HRESULT CoInitialize(void* reserved);
-void CoUninitialize();
 
 HRESULT SHGetMalloc(LPMALLOC* allocator);
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, PIDLIST_ABSOLUTE* itemList);

@@ -20,12 +20,17 @@ namespace {
 
 using vantu::test::ScriptedUi;
 
-// A page whose worker runs a script of reports on a thread of its own; the script's result is the install's.
+// The last line of every answer script: once the front end has acted on it, the page may end.
+const std::string kDone = "expect 1033 oBRI is being installed.\n";
+
+// A page whose worker runs a script of reports on a thread of its own; the script's result is the install's. The
+// worker ends the run only after the answer script is through, so the page never closes under a line still due.
 class ScriptedPage : public Zorv::InstallServiceDlg {
 public:
     using Script = std::function<bool(ScriptedPage&)>;
-    ScriptedPage(Zorv::ComponentMask mask, Script script)
+    ScriptedPage(ScriptedUi& ui, Zorv::ComponentMask mask, Script script)
         : InstallServiceDlg(u"C:\\Old", u"C:\\oBRI", 4096, mask, u"C:\\oBRI\\Install\\oBRI(3.3.6OBR3363)"),
+          ui_(ui),
           script_(std::move(script)) {}
     ~ScriptedPage() override { joinWorker(); }
 
@@ -34,7 +39,13 @@ public:
 
 protected:
     void startWorker() override {
-        thread_ = std::thread([this] { onInstallFinished(script_(*this)); });
+        thread_ = std::thread([this] {
+            // Reports begin once the page is on screen, so the script meets the page before any alert.
+            waitForLine("open \"oBRI\" dialog 136");
+            const bool result = script_(*this);
+            waitForScript();
+            onInstallFinished(result);
+        });
     }
     void stopWorker() override { stopRequested = true; }
     void joinWorker() override {
@@ -42,6 +53,16 @@ protected:
     }
 
 private:
+    void waitForScript() { waitForLine("action " + kDone.substr(0, kDone.size() - 1)); }
+    void waitForLine(const std::string& prefix) {
+        for (int i = 0; i < 3000; ++i) {
+            for (const auto& line : ui_.transcript())
+                if (line.rfind(prefix, 0) == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    ScriptedUi& ui_;
     Script script_;
     std::thread thread_;
 };
@@ -91,9 +112,9 @@ TEST(InstallServiceDlgSteps, TotalFollowsTheComponentMask) {
 }
 
 TEST_F(InstallServiceDlgTest, CompleteInstallEndsWithOkAt85) {
-    ScriptedUi ui("dialog *\n");
+    ScriptedUi ui("dialog *\n" + kDone);
     std::vector<int> positions;
-    ScriptedPage page(0x10000, [&](ScriptedPage& p) {
+    ScriptedPage page(ui, 0x10000, [&](ScriptedPage& p) {
         const bool ok = clientInstall(p);
         positions.push_back(p.position());
         return ok;
@@ -111,9 +132,9 @@ TEST_F(InstallServiceDlgTest, CompleteInstallEndsWithOkAt85) {
 }
 
 TEST_F(InstallServiceDlgTest, PackageProgressStaysWithinItsStepAndNeverGoesBack) {
-    ScriptedUi ui("dialog *\n");
+    ScriptedUi ui("dialog *\n" + kDone);
     std::vector<int> positions;
-    ScriptedPage page(0x10000, [&](ScriptedPage& p) {
+    ScriptedPage page(ui, 0x10000, [&](ScriptedPage& p) {
         for (int i = 0; i < 4; ++i) p.onCopyingPreviousData();
         p.onInstallingPackage(u"oBRI");  // step 5 of 7: 71, the next step's 85
         positions.push_back(p.position());
@@ -135,23 +156,14 @@ TEST_F(InstallServiceDlgTest, PackageProgressStaysWithinItsStepAndNeverGoesBack)
     EXPECT_EQ(positions, (std::vector<int>{71, 71, 78, 78, 85}));
 }
 
+// Keys while the worker reports: the page neither ends nor asks the worker to stop, and ends by the result.
 TEST_F(InstallServiceDlgTest, EnterAndEscapeChangeNothing) {
-    ScriptedUi ui("dialog *\nenter\nescape\nexpect 1032 Copying previous data...\n");
-    ScriptedPage page(0x10000, [&](ScriptedPage& p) {
-        p.onCopyingPreviousData();
-        // Goes on once the keys have been handled.
-        for (int i = 0; i < 3000; ++i) {
-            bool seen = false;
-            for (const auto& line : ui.transcript())
-                if (line.find("action expect 1032") != std::string::npos) seen = true;
-            if (seen) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return clientInstall(p);
-    });
+    ScriptedUi ui("dialog *\nenter\nescape\nenter\n" + kDone);
+    ScriptedPage page(ui, 0x10000, clientInstall);
     EXPECT_EQ(page.DoModal(), IDOK);
     EXPECT_EQ(ui.finish(), 0) << ui.failure();
     EXPECT_FALSE(page.stopRequested);
+    EXPECT_EQ(page.result(), Zorv::BaseInstallDlg::kNext);
 }
 
 struct FailureRow {
@@ -227,8 +239,8 @@ TEST_F(InstallServiceDlgTest, EveryFailureShowsItsAlertAndEndsThePageOnce) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ScriptedUi ui("dialog *\n" + row.answers);
-        ScriptedPage page(0x10000, row.report);
+        ScriptedUi ui("dialog *\n" + row.answers + "wait\n" + kDone);
+        ScriptedPage page(ui, 0x10000, row.report);
         EXPECT_EQ(page.DoModal(), row.result);
         EXPECT_EQ(ui.finish(), 0) << ui.failure();
         const auto t = ui.transcript();
@@ -243,8 +255,8 @@ TEST_F(InstallServiceDlgTest, EveryFailureShowsItsAlertAndEndsThePageOnce) {
 // The close box while the worker keeps reporting: the worker is asked to stop, the page stays responsive and
 // ends with Cancel once the worker has stopped.
 TEST_F(InstallServiceDlgTest, CloseBoxWhileTheWorkerReportsStopsIt) {
-    ScriptedUi ui("dialog *\nclose\n");
-    ScriptedPage page(0x10000, [](ScriptedPage& p) {
+    ScriptedUi ui("dialog *\nclose\n" + kDone);
+    ScriptedPage page(ui, 0x10000, [](ScriptedPage& p) {
         p.onCopyingPreviousData();
         p.onUnpackingPackages();
         p.onInstallingPackage(u"oBRI");
@@ -260,10 +272,10 @@ TEST_F(InstallServiceDlgTest, CloseBoxWhileTheWorkerReportsStopsIt) {
 // The close box while the worker shows an alert: the page asks the worker to stop and goes on; the alert stays
 // until answered, then the page ends with Cancel.
 TEST_F(InstallServiceDlgTest, CloseBoxWhileTheWorkerShowsAnAlert) {
-    ScriptedUi ui("dialog *\ndialog oBRI\n");
+    ScriptedUi ui("dialog *\ndialog oBRI\nwait\n" + kDone);
     std::atomic<HWND> pageWindow{nullptr};
     std::atomic<bool> closed{false};
-    ScriptedPage page(0x10000, [&](ScriptedPage& p) {
+    ScriptedPage page(ui, 0x10000, [&](ScriptedPage& p) {
         pageWindow = p.m_hWnd;
         std::thread user([&] {
             // The user closes the page while the alert is open, then answers the alert.

@@ -418,6 +418,32 @@ TEST(InstallWorkerFailureTest, EveryFailureIsReportedOnceAndLeavesWhatItSays) {
     }
 }
 
+// The profiles of the previous folder are copied, a server profile alone as well; none without a previous folder
+// or into the same folder written another way.
+TEST(InstallWorkerCopyTest, ProfilesOfThePreviousFolderOnly) {
+    struct Case {
+        const char16_t* previous;
+        bool clientCopied;
+        bool serverCopied;
+    };
+    const Case cases[] = {{u"C:\\Old", false, true}, {u"", false, false}, {u"c:/program files/vantu/", false, false}};
+    for (const auto& c : cases) {
+        InstallTestHost h;
+        h.host().writeFile(u"C:\\Old\\Server\\profile\\setup.dat", "server");
+        h.host().writeFile(u"C:\\Client\\profile\\stray.dat", "not a profile of the product");
+        h.host().writeFile(std::u16string(InstallTestHost::kTarget) + u"\\Server\\profile\\own.dat", "own");
+        Recorder r;
+        Zorv::InstallWorker worker(c.previous, InstallTestHost::kTarget, 4096, 0x10000, InstallTestHost::kStaging,
+                                   Zorv::ProductIdentity(0, Zorv::ProductIdentity::kClientEdition));
+        worker.setListener(&r);
+        EXPECT_TRUE(worker.installStart()) << toUtf8(c.previous);
+        const std::u16string target = InstallTestHost::kTarget;
+        EXPECT_EQ(h.host().exists(target + u"\\Client\\profile\\stray.dat"), c.clientCopied) << toUtf8(c.previous);
+        EXPECT_EQ(h.host().exists(target + u"\\Server\\profile\\setup.dat"), c.serverCopied) << toUtf8(c.previous);
+        EXPECT_TRUE(h.host().exists(target + u"\\Server\\profile\\own.dat"));
+    }
+}
+
 // Cancel during the runtime step: the runtime installer finishes, nothing after it runs.
 TEST(InstallWorkerStopTest, StopDuringTheRuntimeStepEndsBeforeThePackage) {
     InstallTestHost h;
