@@ -6,16 +6,17 @@ namespace Zorv {
 template <class T>
 class Singleton {
 public:
-    Singleton() { instancePointer() = static_cast<T*>(this); }
+    Singleton() { instancePointer() = this; }
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
     virtual ~Singleton() { instancePointer() = nullptr; }
 
-    static T* instance() { return instancePointer(); }
+    // Cast on reading: while the base is being built the T part does not exist yet.
+    static T* instance() { return static_cast<T*>(instancePointer()); }
 
 private:
-    static T*& instancePointer() {
-        static T* pointer = nullptr;
+    static Singleton*& instancePointer() {
+        static Singleton* pointer = nullptr;
         return pointer;
     }
 };
