@@ -5,6 +5,7 @@
 
 #include "Y4Foundation/Y4ByteOrder.h"
 #include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4MemoryStream.h"
 #include "Y4Foundation/Y4String.h"
 
 namespace Zorv {
@@ -86,14 +87,16 @@ Y4Archive::Scanner::~Scanner() = default;
 Y4Archive::Y4Archive() = default;
 Y4Archive::~Y4Archive() = default;
 
-uint64_t Y4Archive::streamSize() const { return _stream->size(); }
+uint64_t Y4Archive::streamSize() const {
+    return _memory != nullptr ? _memory->Y4MemoryStream::size() : _stream->size();
+}
 
 void Y4Archive::open(Y4Stream& stream, bool create) {
     _stream = &stream;
+    _memory = dynamic_cast<Y4MemoryStream*>(&stream);
     _start = stream.position();
     _paths.clear();
-    _savedLast.clear();
-    _last = ItemHeader{};
+    _recent = ItemHeader{};
     if (create) {
         writeHeader();
     } else {
@@ -111,8 +114,7 @@ void Y4Archive::writeHeader() {
     root.position = _start + kRootOffset;
     writeItemHeader(root);
     _paths.assign(1, root);
-    _savedLast.clear();
-    _last = ItemHeader{};
+    enterChain(0, root);
 }
 
 void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
@@ -136,8 +138,7 @@ void Y4Archive::readHeader() {
     ItemHeader root;
     readHeaderInto(_version, root);
     _paths.assign(1, root);
-    _savedLast.clear();
-    _last = ItemHeader{};
+    enterChain(0, root);
 }
 
 void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
@@ -146,8 +147,19 @@ void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
         static_cast<uint64_t>(position) + kItemHeaderSize > streamSize()) {
         throwDamaged();
     }
-    _stream->seek(position);
     header.position = position;
+    if (_memory != nullptr && !_memory->isFieldWise()) {
+        // The bounds were checked against the size above, which the buffer holds.
+        const uint8_t* bytes = _memory->buffer() + position;
+        header.id = bytes[0];
+        header.type = bytes[1];
+        header.next = byteorder::load<uint32_t>(bytes + 2, false);
+        header.sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
+        _memory->Y4MemoryStream::seek(position + kItemHeaderSize);
+        _recent = header;
+        return;
+    }
+    _stream->seek(position);
     if (_stream->isFieldWise()) {
         header.id = _stream->readUInt8();
         header.type = _stream->readUInt8();
@@ -161,9 +173,11 @@ void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
         header.next = byteorder::load<uint32_t>(bytes + 2, false);
         header.sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
     }
+    _recent = header;
 }
 
 void Y4Archive::writeItemHeader(const ItemHeader& header) {
+    _recent = header;
     _stream->seek(header.position);
     if (_stream->isFieldWise()) {
         _stream->writeUInt8(header.id);
@@ -186,14 +200,46 @@ uint64_t Y4Archive::maxItems() const {
     return size > first ? (size - first) / kItemHeaderSize : 0;
 }
 
+void Y4Archive::enterChain(size_t level, const ItemHeader& path) {
+    if (_chains.size() <= level) _chains.resize(level + 1);
+    Chain& c = _chains[level];
+    std::memset(c.known, 0, sizeof c.known);
+    c.next = path.sizeOrFirstChild;
+    c.read = 0;
+    c.last = 0;
+}
+
+// Headers are read again from the start of every chain: a write in place may have changed them.
+void Y4Archive::forgetChains() {
+    _recent = ItemHeader{};
+    for (size_t level = 0; level < _paths.size(); ++level) enterChain(level, _paths[level]);
+}
+
+bool Y4Archive::readNextChild(Chain& c, ItemHeader& header) {
+    if (c.next == 0) return false;
+    if (c.read >= maxItems()) throwDamaged();
+    readItemHeader(c.next, header);
+    ++c.read;
+    if (!isKnown(c, header.id)) setKnown(c, header.id, header.position);
+    c.last = header.position;
+    c.next = header.next;
+    return true;
+}
+
+// The first child in chain order with the id. The chain is read on from where an earlier lookup stopped; a child
+// read before costs one header read.
 bool Y4Archive::lookUp(uint8_t id, ItemHeader& found) {
-    uint32_t position = _paths.back().sizeOrFirstChild;
-    uint64_t remaining = maxItems();
-    while (position != 0) {
-        if (remaining-- == 0) throwDamaged();
-        readItemHeader(position, found);
+    Chain& c = chain();
+    if (isKnown(c, id)) {
+        if (_recent.position == c.first[id]) {
+            found = _recent;
+        } else {
+            readItemHeader(c.first[id], found);
+        }
+        return true;
+    }
+    while (readNextChild(c, found)) {
         if (found.id == id) return true;
-        position = found.next;
     }
     return false;
 }
@@ -234,44 +280,37 @@ void Y4Archive::pathInto(uint8_t id) {
         throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
     }
     if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged();
-    _savedLast.push_back(_last.id != 0 ? _last.position : 0);
     _paths.push_back(header);
-    _last = ItemHeader{};
+    enterChain(_paths.size() - 1, header);
 }
 
 int Y4Archive::leavePath() {
     const int depthBefore = static_cast<int>(_paths.size());
     if (_paths.size() <= 1) return depthBefore;
     _paths.pop_back();
-    // Nothing was linked into this PATH meanwhile, so its last item is still the one remembered on entering.
-    const uint32_t saved = _savedLast.empty() ? 0 : _savedLast.back();
-    if (!_savedLast.empty()) _savedLast.pop_back();
-    _last = ItemHeader{};
-    if (saved != 0) readItemHeader(saved, _last);
     return depthBefore;
 }
 
 void Y4Archive::linkItem(ItemHeader& item) {
     ItemHeader& path = _paths.back();
+    Chain& c = chain();
     if (path.sizeOrFirstChild == 0) {
         path.sizeOrFirstChild = item.position;
         writeItemHeader(path);
     } else {
-        ItemHeader predecessor = _last;
-        if (predecessor.id == 0) {
-            uint32_t position = path.sizeOrFirstChild;
-            uint64_t remaining = maxItems();
-            for (;;) {
-                if (remaining-- == 0) throwDamaged();
-                readItemHeader(position, predecessor);
-                if (predecessor.next == 0) break;
-                position = predecessor.next;
-            }
+        ItemHeader predecessor;
+        while (readNextChild(c, predecessor)) {
         }
+        if (c.last == 0) throwDamaged();
+        // Read afresh: a PATH may have gained its first child since it was last read.
+        readItemHeader(c.last, predecessor);
         predecessor.next = item.position;
         writeItemHeader(predecessor);
     }
-    _last = item;
+    ++c.read;
+    if (!isKnown(c, item.id)) setKnown(c, item.id, item.position);
+    c.last = item.position;
+    c.next = 0;
 }
 
 Y4Archive::ItemHeader Y4Archive::beginAppend(uint8_t id, uint8_t type, uint32_t size) {
@@ -305,6 +344,7 @@ template <class T>
 void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
     if (findItem(id, type, widthOf(type))) {
         writeRaw(*_stream, value);
+        forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
         return;
     }
@@ -346,6 +386,7 @@ void Y4Archive::writeDouble(uint8_t id, double value) { writeValue(id, FLOAT64, 
 void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
     if (findItem(id, BINARY, n)) {
         _stream->write(data, n);
+        forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
         return;
     }
@@ -408,6 +449,7 @@ void Y4Archive::writeArray(uint8_t id, const T* data, uint32_t count) {
     if (exists) {
         findItem(2, BINARY, bytes);
         writeElements(*_stream, data, count);
+        forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
     } else {
         ItemHeader header = beginAppend(2, BINARY, static_cast<uint32_t>(bytes));

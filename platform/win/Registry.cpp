@@ -210,6 +210,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acce
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
     Path path = join(ref.path, subKey);
     if (denied(ref.hive, path)) return ERROR_ACCESS_DENIED;
+    if (path.size() > RegistryHive::kMaxDepth) return ERROR_INVALID_PARAMETER;
     for (const auto& name : path) {
         if (name.size() > 255) return ERROR_INVALID_PARAMETER;
     }
