@@ -10,7 +10,7 @@ dir=build-fuzz
 seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(archive hive script settings table png vpk shelllink)
+targets=(archive hive script settings table png vpk shelllink restore)
 ninja -C "$dir" "${targets[@]/%/_fuzz}"
 rm -rf "$dir/artifacts" "$dir/corpus"
 mkdir -p "$dir/artifacts"
@@ -41,6 +41,8 @@ for f in tests/data/shelllink/*.hex; do
   perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$shelllink/$(basename "$f" .hex).bin"
 done
 for target in script settings table png vpk; do seeds "$target" >/dev/null; done
+restore=$(seeds restore)
+cp tests/data/brenlo/*.sql "$restore/"
 
 run archive 4096
 run hive 4096
@@ -52,6 +54,7 @@ run table 4096
 run png 65536
 run vpk 65536
 run shelllink 1024
+run restore 4096
 
 if [ -n "$(ls -A "$dir/artifacts")" ]; then
   echo "fuzzing left artifacts:" >&2
