@@ -182,6 +182,10 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 template <class T>
+struct IsNumberVector : std::false_type {};
+template <class T>
+struct IsNumberVector<std::vector<T>> : std::is_arithmetic<T> {};
+template <class T>
 struct IsShared : std::false_type {};
 template <class T>
 struct IsShared<std::shared_ptr<T>> : std::true_type {};
@@ -309,7 +313,11 @@ void valueFill(T& v, Filler& f) {
         T n = static_cast<T>(f.take());
         if (n == v) n = static_cast<T>(n + 1);
         v = n;
-    } else if constexpr (IsVector<T>::value && std::is_arithmetic_v<typename T::value_type>) {
+    } else if constexpr (std::is_same_v<T, Y4MemoryStream>) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(f.take()), 0xff};
+        v.clear();
+        v.write(bytes, sizeof bytes);
+    } else if constexpr (IsNumberVector<T>::value) {
         v.clear();
         for (int i = 0; i < 3; ++i) v.push_back(static_cast<typename T::value_type>(f.take()));
     } else if constexpr (IsVector<T>::value) {
