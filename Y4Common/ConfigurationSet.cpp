@@ -135,10 +135,10 @@ void ConfigurationSet::readFromArchive(Y4Archive& archive) {
             Y4Object* object = categoryObject(entry.id);
             if (object == nullptr) continue;
             archive.readObject(entry.id, *object);
-            const int32_t numbers[] = {version.systemVersion,       version.cameraVersion,   version.networkVersion,
-                                       version.userVersion,         version.audioAlarmVersion, version.audioVersion,
-                                       version.alarmOutVersion,     version.displayVersion,  version.remoteControlVersion,
-                                       version.recordingVersion,    version.eventVersion,    version.videoVersion};
+            const int32_t numbers[] = {
+                version.systemVersion,        version.cameraVersion,    version.networkVersion,  version.userVersion,
+                version.audioAlarmVersion,    version.audioVersion,     version.alarmOutVersion, version.displayVersion,
+                version.remoteControlVersion, version.recordingVersion, version.eventVersion,    version.videoVersion};
             categoryBase(entry.id)->version = numbers[entry.id - 3];
         }
     } catch (...) {

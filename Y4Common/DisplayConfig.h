@@ -27,9 +27,8 @@ public:
     static constexpr auto fields() {
         using namespace setup;
         using D = DisplayConfig;
-        return std::make_tuple(set8<A::INT8>(1, &D::item1), set8<A::INT8>(2, &D::item2),
-                               leaf<A::UINT16>(3, &D::item3), leaf<A::UINT8>(4, &D::item4),
-                               leaf<A::UINT16>(5, &D::item5), leaf<A::BOOL>(6, &D::item6),
+        return std::make_tuple(set8<A::INT8>(1, &D::item1), set8<A::INT8>(2, &D::item2), leaf<A::UINT16>(3, &D::item3),
+                               leaf<A::UINT8>(4, &D::item4), leaf<A::UINT16>(5, &D::item5), leaf<A::BOOL>(6, &D::item6),
                                leaf<A::UINT8>(7, &D::item7), leaf<A::UINT16>(8, &D::item8),
                                map<MapRead::BothPresent, false, A::INT8, A::UINT16>(9, 10, &D::item9));
     }

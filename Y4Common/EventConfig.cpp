@@ -59,9 +59,8 @@ void EventConfig::Motion::writeItems(const Motion& m, Y4Archive& archive) {
 }
 
 void EventConfig::Motion::readItems(Motion& m, Y4Archive& archive) {
-    const auto list = setup::objects(9, &Motion::items, [](const Motion& owner) {
-        return MotionItem(owner.columns, owner.rows);
-    });
+    const auto list =
+        setup::objects(9, &Motion::items, [](const Motion& owner) { return MotionItem(owner.columns, owner.rows); });
     if (!archive.findItem(9, Y4Archive::PATH, 0)) return;
     list.read(m, archive);
     for (MotionItem& item : m.items) {

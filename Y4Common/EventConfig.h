@@ -34,12 +34,12 @@ public:
         static constexpr auto fields() {
             using namespace setup;
             using T = ActionToTake;
-            return std::make_tuple(leaf<A::UINT32>(1, &T::item1), leaf<A::INT32>(2, &T::item2),
-                                   leaf<A::BOOL>(3, &T::item3), leaf<A::UINT32>(4, &T::item4),
-                                   leaf<A::INT8>(5, &T::item5), leaf<A::INT8>(6, &T::item6), leaf<A::BOOL>(7, &T::item7),
-                                   leaf<A::UINT32>(8, &T::item8), leaf<A::BOOL>(9, &T::item9),
-                                   leaf<A::UINT8>(10, &T::item10), leaf<A::UINT8>(11, &T::item11),
-                                   array<A::INT8>(12, &T::item12), leaf<A::BOOL>(13, &T::item13));
+            return std::make_tuple(
+                leaf<A::UINT32>(1, &T::item1), leaf<A::INT32>(2, &T::item2), leaf<A::BOOL>(3, &T::item3),
+                leaf<A::UINT32>(4, &T::item4), leaf<A::INT8>(5, &T::item5), leaf<A::INT8>(6, &T::item6),
+                leaf<A::BOOL>(7, &T::item7), leaf<A::UINT32>(8, &T::item8), leaf<A::BOOL>(9, &T::item9),
+                leaf<A::UINT8>(10, &T::item10), leaf<A::UINT8>(11, &T::item11), array<A::INT8>(12, &T::item12),
+                leaf<A::BOOL>(13, &T::item13));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };
@@ -142,8 +142,7 @@ public:
 
             static constexpr auto fields() {
                 using namespace setup;
-                return std::make_tuple(leaf<A::FLOAT32>(1, &VideoLossItem::item1),
-                                       object(2, &VideoLossItem::action));
+                return std::make_tuple(leaf<A::FLOAT32>(1, &VideoLossItem::item1), object(2, &VideoLossItem::action));
             }
             ZORV_SETUP_ARCHIVE_FORM
         };
@@ -215,11 +214,10 @@ public:
                 static constexpr auto fields() {
                     using namespace setup;
                     using S = TextInSetup;
-                    return std::make_tuple(object(1, &S::port), leaf<A::UINT8>(2, &S::item2),
-                                           leaf<A::BOOL>(3, &S::item3), object(4, &S::item4), object(5, &S::item5),
-                                           leaf<A::UINT8>(6, &S::item6), object(7, &S::item7),
-                                           leaf<A::BOOL>(9, &S::item9), object(8, &S::item8),
-                                           packedTime<A::UINT32>(10, &S::time));
+                    return std::make_tuple(
+                        object(1, &S::port), leaf<A::UINT8>(2, &S::item2), leaf<A::BOOL>(3, &S::item3),
+                        object(4, &S::item4), object(5, &S::item5), leaf<A::UINT8>(6, &S::item6), object(7, &S::item7),
+                        leaf<A::BOOL>(9, &S::item9), object(8, &S::item8), packedTime<A::UINT32>(10, &S::time));
                 }
                 ZORV_SETUP_ARCHIVE_FORM
             };
@@ -287,9 +285,8 @@ public:
                 object(7, &S::action7), object(9, &S::action9), leaf<A::UINT8>(10, &S::item10),
                 object(11, &S::action11), object(12, &S::action12), leaf<A::UINT8>(13, &S::item13),
                 object(14, &S::action14), leaf<A::UINT8>(15, &S::item15), leaf<A::UINT8>(16, &S::item16),
-                object(17, &S::action17), object(18, &S::action18), object(19, &S::action19),
-                object(20, &S::action20), object(21, &S::action21), leaf<A::BOOL>(22, &S::item22),
-                object(23, &S::action23));
+                object(17, &S::action17), object(18, &S::action18), object(19, &S::action19), object(20, &S::action20),
+                object(21, &S::action21), leaf<A::BOOL>(22, &S::item22), object(23, &S::action23));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };

@@ -25,11 +25,10 @@ public:
         static constexpr auto fields() {
             using namespace setup;
             using C = Common;
-            return std::make_tuple(leaf<A::UINT32>(1, &C::item1), leaf<A::UINT32>(2, &C::item2),
-                                   leaf<A::UINT32>(3, &C::item3), leaf<A::UINT32>(4, &C::item4),
-                                   leaf<A::UINT32>(5, &C::item5), leaf<A::UINT32>(6, &C::item6),
-                                   leaf<A::UINT32>(7, &C::item7), leaf<A::FLOAT32>(8, &C::item8),
-                                   leaf<A::UINT32>(9, &C::item9));
+            return std::make_tuple(
+                leaf<A::UINT32>(1, &C::item1), leaf<A::UINT32>(2, &C::item2), leaf<A::UINT32>(3, &C::item3),
+                leaf<A::UINT32>(4, &C::item4), leaf<A::UINT32>(5, &C::item5), leaf<A::UINT32>(6, &C::item6),
+                leaf<A::UINT32>(7, &C::item7), leaf<A::FLOAT32>(8, &C::item8), leaf<A::UINT32>(9, &C::item9));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };
@@ -58,9 +57,8 @@ public:
                 using N = NetworkInterface;
                 return std::make_tuple(leaf<A::UINT32>(1, &N::item1), object(2, &N::item2), object(3, &N::item3),
                                        object(4, &N::item4), object(5, &N::item5), object(6, &N::item6),
-                                       objects(7, &N::item7), leaf<A::BOOL>(8, &N::item8),
-                                       leaf<A::BOOL>(9, &N::item9), object(10, &N::item10),
-                                       leaf<A::BOOL>(11, &N::item11), object(12, &N::item12),
+                                       objects(7, &N::item7), leaf<A::BOOL>(8, &N::item8), leaf<A::BOOL>(9, &N::item9),
+                                       object(10, &N::item10), leaf<A::BOOL>(11, &N::item11), object(12, &N::item12),
                                        leaf<A::UINT16>(13, &N::item13), leaf<A::UINT8>(14, &N::item14));
             }
             ZORV_SETUP_ARCHIVE_FORM
@@ -324,8 +322,8 @@ public:
         Y4String item2{u"127.0.0.1"};  // master address
         uint16_t item3 = 0;            // master port
         bool item4 = false;
-        Y4String item5;       // dynamic-DNS host
-        uint16_t item6 = 0;   // dynamic-DNS port
+        Y4String item5;      // dynamic-DNS host
+        uint16_t item6 = 0;  // dynamic-DNS port
 
         static constexpr auto fields() {
             using namespace setup;
@@ -347,8 +345,8 @@ public:
             static constexpr auto fields() {
                 using namespace setup;
                 using S = SnsItem;
-                return std::make_tuple(leaf<A::BOOL>(1, &S::item1), leaf<A::UINT32>(2, &S::item2),
-                                       object(3, &S::item3), object(4, &S::item4), object(5, &S::item5));
+                return std::make_tuple(leaf<A::BOOL>(1, &S::item1), leaf<A::UINT32>(2, &S::item2), object(3, &S::item3),
+                                       object(4, &S::item4), object(5, &S::item5));
             }
             ZORV_SETUP_ARCHIVE_FORM
         };
@@ -450,13 +448,13 @@ public:
     static constexpr auto fields() {
         using namespace setup;
         using N = NetworkConfig;
-        return std::make_tuple(subKinds(
-            object(1, &N::common), object(2, &N::lan), object(3, &N::modem), object(4, &N::pirse),
-            object(5, &N::harbrink), object(6, &N::callbackServer), object(7, &N::ddns), object(8, &N::dashboard),
-            object(9, &N::rtsp), object(10, &N::ipFiltering), object(11, &N::onvif), object(12, &N::ieee8021x),
-            object(14, &N::mail), object(13, &N::upgradeServer), object(15, &N::ftp), object(16, &N::masterSlave),
-            object(17, &N::sns), object(18, &N::sevlink), object(19, &N::imageTransfer), object(20, &N::texting),
-            object(21, &N::gps)));
+        return std::make_tuple(subKinds(object(1, &N::common), object(2, &N::lan), object(3, &N::modem),
+                                        object(4, &N::pirse), object(5, &N::harbrink), object(6, &N::callbackServer),
+                                        object(7, &N::ddns), object(8, &N::dashboard), object(9, &N::rtsp),
+                                        object(10, &N::ipFiltering), object(11, &N::onvif), object(12, &N::ieee8021x),
+                                        object(14, &N::mail), object(13, &N::upgradeServer), object(15, &N::ftp),
+                                        object(16, &N::masterSlave), object(17, &N::sns), object(18, &N::sevlink),
+                                        object(19, &N::imageTransfer), object(20, &N::texting), object(21, &N::gps)));
     }
     ZORV_SETUP_ARCHIVE_FORM
 };

@@ -26,12 +26,11 @@ public:
         static constexpr auto fields() {
             using namespace setup;
             using G = General;
-            return std::make_tuple(leaf<A::BOOL>(1, &G::item1), leaf<A::UINT16>(2, &G::item2),
-                                   leaf<A::BOOL>(3, &G::item3), leaf<A::UINT16>(4, &G::item4),
-                                   leaf<A::UINT16>(5, &G::item5), leaf<A::BOOL>(6, &G::item6),
-                                   leaf<A::BOOL>(7, &G::item7), leaf<A::UINT8>(8, &G::item8),
-                                   leaf<A::UINT8>(9, &G::item9), leaf<A::UINT8>(10, &G::item10),
-                                   leaf<A::UINT8>(11, &G::item11), leaf<A::UINT8>(12, &G::item12));
+            return std::make_tuple(
+                leaf<A::BOOL>(1, &G::item1), leaf<A::UINT16>(2, &G::item2), leaf<A::BOOL>(3, &G::item3),
+                leaf<A::UINT16>(4, &G::item4), leaf<A::UINT16>(5, &G::item5), leaf<A::BOOL>(6, &G::item6),
+                leaf<A::BOOL>(7, &G::item7), leaf<A::UINT8>(8, &G::item8), leaf<A::UINT8>(9, &G::item9),
+                leaf<A::UINT8>(10, &G::item10), leaf<A::UINT8>(11, &G::item11), leaf<A::UINT8>(12, &G::item12));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };
@@ -58,9 +57,8 @@ public:
             static constexpr auto fields() {
                 using namespace setup;
                 using S = ScheduleItem;
-                return std::make_tuple(objects(1, &S::settings1), objects(2, &S::settings2),
-                                       objects(3, &S::settings3), objects(4, &S::settings4),
-                                       objects(5, &S::settings5), objects(6, &S::settings6),
+                return std::make_tuple(objects(1, &S::settings1), objects(2, &S::settings2), objects(3, &S::settings3),
+                                       objects(4, &S::settings4), objects(5, &S::settings5), objects(6, &S::settings6),
                                        base<S, GeneralScheduleItem>());
             }
             ZORV_SETUP_ARCHIVE_FORM
@@ -89,12 +87,13 @@ public:
         static constexpr auto fields() {
             using namespace setup;
             using S = Schedule;
-            return std::make_tuple(
-                leaf<A::BOOL>(1, &S::item1), leaf<A::UINT8>(4, &S::mode),
-                when<S>(objects(2, &S::scheduleItems), [](const S& s) { return s.mode == 1; },
-                        [](const S& s, Y4Archive&) { return s.mode == 1; }),
-                when<S>(objects(3, &S::simpleItems), [](const S& s) { return s.mode == 0; },
-                        [](const S& s, Y4Archive&) { return s.mode == 0; }));
+            return std::make_tuple(leaf<A::BOOL>(1, &S::item1), leaf<A::UINT8>(4, &S::mode),
+                                   when<S>(
+                                       objects(2, &S::scheduleItems), [](const S& s) { return s.mode == 1; },
+                                       [](const S& s, Y4Archive&) { return s.mode == 1; }),
+                                   when<S>(
+                                       objects(3, &S::simpleItems), [](const S& s) { return s.mode == 0; },
+                                       [](const S& s, Y4Archive&) { return s.mode == 0; }));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };
@@ -132,11 +131,10 @@ public:
         static constexpr auto fields() {
             using namespace setup;
             using S = SDRecording;
-            return std::make_tuple(leaf<A::BOOL>(1, &S::item1), leaf<A::BOOL>(2, &S::item2),
-                                   leaf<A::UINT32>(3, &S::item3), leaf<A::UINT32>(4, &S::item4),
-                                   array<A::INT8>(5, &S::item5), leaf<A::UINT8>(6, &S::item6),
-                                   leaf<A::UINT8>(7, &S::item7), leaf<A::UINT8>(8, &S::item8),
-                                   leaf<A::UINT8>(9, &S::item9));
+            return std::make_tuple(
+                leaf<A::BOOL>(1, &S::item1), leaf<A::BOOL>(2, &S::item2), leaf<A::UINT32>(3, &S::item3),
+                leaf<A::UINT32>(4, &S::item4), array<A::INT8>(5, &S::item5), leaf<A::UINT8>(6, &S::item6),
+                leaf<A::UINT8>(7, &S::item7), leaf<A::UINT8>(8, &S::item8), leaf<A::UINT8>(9, &S::item9));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };

@@ -18,8 +18,7 @@ public:
 
     static constexpr auto fields() {
         using namespace setup;
-        return std::make_tuple(leaf<A::UINT8>(1, &RemoteControlConfig::item1),
-                               object(2, &RemoteControlConfig::port));
+        return std::make_tuple(leaf<A::UINT8>(1, &RemoteControlConfig::item1), object(2, &RemoteControlConfig::port));
     }
     ZORV_SETUP_ARCHIVE_FORM
 };

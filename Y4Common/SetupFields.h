@@ -175,7 +175,9 @@ bool readVector(A& a, uint8_t id, std::vector<E>& v) {
 // ---- Comparing, dumping and filling values (for tests) ----
 
 template <class T>
-concept HasFields = requires { T::fields(); };
+concept HasFields = requires {
+    T::fields();
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -245,9 +247,8 @@ bool valueEqual(const T& x, const T& y) {
     } else if constexpr (IsShared<T>::value) {
         return (!x && !y) || (x && y && valueEqual(*x, *y));
     } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
-        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) {
-                   return valueEqual(p, q);
-               });
+        return x.size() == y.size() &&
+               std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) { return valueEqual(p, q); });
     } else if constexpr (IsMap<T>::value) {
         return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) {
                    return p.first == q.first && valueEqual(p.second, q.second);
@@ -344,7 +345,7 @@ struct Leaf {
     static_assert(fits<Type, M>(), "member width or kind does not match the item type");
     using W = typename Wire<Type>::type;
     uint8_t id;
-    M C::* m;
+    M C::*m;
     void write(const C& o, A& a) const { writeWire(a, id, static_cast<W>(o.*m)); }
     void read(C& o, A& a) const {
         W v{};
@@ -359,7 +360,7 @@ struct Leaf {
 };
 
 template <uint8_t Type, class C, class M>
-constexpr Leaf<Type, C, M> leaf(uint8_t id, M C::* m) {
+constexpr Leaf<Type, C, M> leaf(uint8_t id, M C::*m) {
     return {id, m};
 }
 
@@ -367,7 +368,7 @@ constexpr Leaf<Type, C, M> leaf(uint8_t id, M C::* m) {
 template <class C, class M>
 struct MemberBase {
     uint8_t id;
-    M C::* m;
+    M C::*m;
     bool equal(const C& x, const C& y) const { return valueEqual(x.*m, y.*m); }
     void dump(const C& o, std::string& out, int indent) const {
         dumpLine(out, indent, std::to_string(id) + ":");
@@ -384,7 +385,7 @@ struct Object : MemberBase<C, M> {
     void read(C& o, A& a) const { a.readObject(this->id, o.*(this->m)); }
 };
 template <class C, class M>
-constexpr Object<C, M> object(uint8_t id, M C::* m) {
+constexpr Object<C, M> object(uint8_t id, M C::*m) {
     return {{id, m}};
 }
 
@@ -398,7 +399,7 @@ struct PackedTime : MemberBase<C, Y4Time> {
     }
 };
 template <uint8_t Type, class C>
-constexpr PackedTime<C> packedTime(uint8_t id, Y4Time C::* m) {
+constexpr PackedTime<C> packedTime(uint8_t id, Y4Time C::*m) {
     static_assert(Type == A::UINT32);
     return {{id, m}};
 }
@@ -415,7 +416,7 @@ struct Array : MemberBase<C, std::vector<E>> {
     void read(C& o, A& a) const { readVector(a, this->id, o.*(this->m)); }
 };
 template <uint8_t Type, class C, class E>
-constexpr Array<Type, C, E> array(uint8_t id, std::vector<E> C::* m) {
+constexpr Array<Type, C, E> array(uint8_t id, std::vector<E> C::*m) {
     return {{id, m}};
 }
 
@@ -433,7 +434,7 @@ struct Set8 : MemberBase<C, std::set<uint8_t>> {
     }
 };
 template <uint8_t Type, class C>
-constexpr Set8<C> set8(uint8_t id, std::set<uint8_t> C::* m) {
+constexpr Set8<C> set8(uint8_t id, std::set<uint8_t> C::*m) {
     static_assert(Type == A::INT8);
     return {{id, m}};
 }
@@ -488,11 +489,11 @@ struct DefaultMake {
 };
 
 template <class C, class E>
-constexpr Objects<C, E, DefaultMake<E>> objects(uint8_t id, std::vector<E> C::* m) {
+constexpr Objects<C, E, DefaultMake<E>> objects(uint8_t id, std::vector<E> C::*m) {
     return {{id, m}, {}};
 }
 template <class C, class E, class Make>
-constexpr Objects<C, E, Make> objects(uint8_t id, std::vector<E> C::* m, Make make) {
+constexpr Objects<C, E, Make> objects(uint8_t id, std::vector<E> C::*m, Make make) {
     return {{id, m}, make};
 }
 
@@ -538,7 +539,7 @@ struct Map : MemberBase<C, std::map<K, V>> {
     }
 };
 template <MapRead Rule, bool ValuesFirst, uint8_t KeyType, uint8_t ValueType, class C, class K, class V>
-constexpr Map<C, K, V, Rule, ValuesFirst> map(uint8_t keysId, uint8_t valuesId, std::map<K, V> C::* m) {
+constexpr Map<C, K, V, Rule, ValuesFirst> map(uint8_t keysId, uint8_t valuesId, std::map<K, V> C::*m) {
     static_assert(arrayTypeOf<K>() == KeyType, "key width does not match the key array type");
     static_assert(arrayTypeOf<V>() == ValueType, "value width does not match the value array type");
     return {{keysId, m}, keysId, valuesId};
@@ -586,7 +587,7 @@ struct Hook : MemberBase<C, M> {
     }
 };
 template <class C, class M>
-constexpr Hook<C, M> hook(uint8_t id, M C::* m, void (*writer)(const C&, A&), void (*reader)(C&, A&),
+constexpr Hook<C, M> hook(uint8_t id, M C::*m, void (*writer)(const C&, A&), void (*reader)(C&, A&),
                           void (*filler)(C&, Filler&) = nullptr) {
     return {{id, m}, writer, reader, filler};
 }
@@ -596,9 +597,7 @@ template <class C, class B>
 struct Base {
     void write(const C& o, A& a) const;
     void read(C& o, A& a) const;
-    bool equal(const C& x, const C& y) const {
-        return equalFields(static_cast<const B&>(x), static_cast<const B&>(y));
-    }
+    bool equal(const C& x, const C& y) const { return equalFields(static_cast<const B&>(x), static_cast<const B&>(y)); }
     void dump(const C& o, std::string& out, int indent) const { dumpFields(static_cast<const B&>(o), out, indent); }
     void fill(C& o, Filler& f) const { fillFields(static_cast<B&>(o), f); }
 };
@@ -676,8 +675,6 @@ std::string dump(const C& o) {
 }  // namespace Zorv::setup
 
 // The archive operations of a class with a field list.
-#define ZORV_SETUP_ARCHIVE_FORM                                                                   \
-    void writeToArchive(::Zorv::Y4Archive& archive) const override {                              \
-        ::Zorv::setup::writeFields(*this, archive);                                               \
-    }                                                                                             \
+#define ZORV_SETUP_ARCHIVE_FORM                                                                                    \
+    void writeToArchive(::Zorv::Y4Archive& archive) const override { ::Zorv::setup::writeFields(*this, archive); } \
     void readFromArchive(::Zorv::Y4Archive& archive) override { ::Zorv::setup::readFields(*this, archive); }

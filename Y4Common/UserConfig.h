@@ -23,8 +23,8 @@ public:
 
         static constexpr auto fields() {
             using namespace setup;
-            return std::make_tuple(leaf<A::UINT32>(1, &User::item1), object(2, &User::item2),
-                                   object(3, &User::item3), leaf<A::BOOL>(4, &User::item4));
+            return std::make_tuple(leaf<A::UINT32>(1, &User::item1), object(2, &User::item2), object(3, &User::item3),
+                                   leaf<A::BOOL>(4, &User::item4));
         }
         ZORV_SETUP_ARCHIVE_FORM
     };

@@ -50,8 +50,15 @@ public:
             StreamConfig() = default;
             StreamConfig(bool item1, bool item2, uint8_t item3, uint8_t item4, uint8_t item5, uint8_t item6,
                          uint8_t item7, uint16_t item9, uint16_t item10)
-                : item1(item1), item2(item2), item3(item3), item4(item4), item5(item5), item6(item6),
-                  item7(item7), item9(item9), item10(item10) {}
+                : item1(item1),
+                  item2(item2),
+                  item3(item3),
+                  item4(item4),
+                  item5(item5),
+                  item6(item6),
+                  item7(item7),
+                  item9(item9),
+                  item10(item10) {}
 
             bool item1 = false, item2 = false;
             uint8_t item3 = 0, item4 = 0, item5 = 0, item6 = 0, item7 = 0;

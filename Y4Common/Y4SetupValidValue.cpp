@@ -4,8 +4,7 @@
 
 namespace Zorv {
 
-Y4SetupValidValue::Value::Value(uint8_t number, const Y4String& text)
-    : item1(number), item2(text), payload(64, true) {}
+Y4SetupValidValue::Value::Value(uint8_t number, const Y4String& text) : item1(number), item2(text), payload(64, true) {}
 
 void Y4SetupValidValue::Value::writePayload(const Value& v, Y4Archive& archive) {
     if (!v.payloadEmpty) archive.writeBinary(3, v.payload.buffer(), v.payload.size());

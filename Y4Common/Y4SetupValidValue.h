@@ -54,13 +54,13 @@ public:
         // Items 11 and 12 belong to the list of item 10: stored only with it.
         constexpr auto withList = [](const V& v) { return !v.item10.empty(); };
         constexpr auto listRead = [](const V&, Y4Archive& a) { return a.findItem(10, A::PATH, 0); };
-        return std::make_tuple(
-            leaf<A::UINT8>(1, &V::item1), leaf<A::UINT8>(2, &V::item2), object(3, &V::item3), object(4, &V::item4),
-            object(5, &V::item5), object(6, &V::item6), leaf<A::UINT32>(7, &V::item7),
-            objects(8, &V::item8, [](const V&) { return std::make_shared<Value>(0, Y4String()); }),
-            objects(9, &V::item9), objects(10, &V::item10),
-            when<V>(leaf<A::UINT32>(11, &V::item11), withList, listRead),
-            when<V>(leaf<A::UINT32>(12, &V::item12), withList, listRead));
+        return std::make_tuple(leaf<A::UINT8>(1, &V::item1), leaf<A::UINT8>(2, &V::item2), object(3, &V::item3),
+                               object(4, &V::item4), object(5, &V::item5), object(6, &V::item6),
+                               leaf<A::UINT32>(7, &V::item7),
+                               objects(8, &V::item8, [](const V&) { return std::make_shared<Value>(0, Y4String()); }),
+                               objects(9, &V::item9), objects(10, &V::item10),
+                               when<V>(leaf<A::UINT32>(11, &V::item11), withList, listRead),
+                               when<V>(leaf<A::UINT32>(12, &V::item12), withList, listRead));
     }
     ZORV_SETUP_ARCHIVE_FORM
 };

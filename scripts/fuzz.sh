@@ -23,3 +23,11 @@ mkdir -p "$dir/corpus/hive"
 cp tests/data/registry/*.reg "$dir/corpus/hive/"
 "$dir/tests/fuzz/hive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$dir/" "$dir/corpus/hive"
+
+# The setup model's readers, from the item trees its tests spell by hand; the RSS limit catches a reader that
+# allocates what the input cannot back.
+ninja -C "$dir" setup_model_fuzz setup_model_corpus
+mkdir -p "$dir/corpus/setup"
+"$dir/tests/fuzz/setup_model_corpus" "$dir/corpus/setup"
+"$dir/tests/fuzz/setup_model_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=512 -artifact_prefix="$dir/" "$dir/corpus/setup"

@@ -1,7 +1,6 @@
-#include "Y4Common/CameraConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "Y4Common/CameraConfig.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
@@ -37,9 +36,9 @@ TEST(CameraConfigTest, PtzReadsThePortFromTheOlderItems) {
         ptz.port.item1 = ptz.port.item2 = ptz.port.item3 = ptz.port.item4 = ptz.port.item5 = 6;
         ptz.port.item6 = 77;
         readPath(encode({P(1, c.items)}), ptz);
-        EXPECT_EQ((std::vector<uint8_t>{ptz.port.item1, ptz.port.item2, ptz.port.item3, ptz.port.item4,
-                                        ptz.port.item5}),
-                  c.port);
+        EXPECT_EQ(
+            (std::vector<uint8_t>{ptz.port.item1, ptz.port.item2, ptz.port.item3, ptz.port.item4, ptz.port.item5}),
+            c.port);
         EXPECT_EQ(ptz.port.item6, 77);
     }
 }
@@ -52,9 +51,9 @@ TEST(CameraConfigTest, PtzTextsNeedEqualCounts) {
     EXPECT_EQ(ptz.texts[1], u"kept");
 
     // A repeated key keeps the later text.
-    readPath(encode({P(1, {Objs(8, {{U16(1, 1), Bin(2, {'x'})}, {U16(1, 1), Bin(2, {'y'})}}),
-                           Arr<uint16_t>(9, {5, 5})})}),
-             ptz);
+    readPath(
+        encode({P(1, {Objs(8, {{U16(1, 1), Bin(2, {'x'})}, {U16(1, 1), Bin(2, {'y'})}}), Arr<uint16_t>(9, {5, 5})})}),
+        ptz);
     ASSERT_EQ(ptz.texts.size(), 1u);
     EXPECT_EQ(ptz.texts[5], u"y");
 }

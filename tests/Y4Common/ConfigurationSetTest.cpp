@@ -1,9 +1,8 @@
-#include "Y4Common/ConfigurationSet.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "Y4Common/ConfigurationSet.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 

@@ -1,7 +1,6 @@
-#include "Y4Common/DisplayConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "Y4Common/DisplayConfig.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
 using namespace Zorv;

@@ -1,7 +1,6 @@
-#include "Y4Common/EventConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "Y4Common/EventConfig.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
@@ -19,8 +18,9 @@ std::vector<Item> motionItemTail() {
 }
 
 std::vector<Item> motionWith(uint16_t columns, uint16_t rows, std::vector<Item> element) {
-    return {U16(1, 0), U16(2, 0), U16(3, columns), U16(4, rows), Bool(5, false), I32(6, -1), U32(7, 0), U32(8, 0),
-            Objs(9, {std::move(element)})};
+    return {U16(1, 0),    U16(2, 0),      U16(3, columns),
+            U16(4, rows), Bool(5, false), I32(6, -1),
+            U32(7, 0),    U32(8, 0),      Objs(9, {std::move(element)})};
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ TEST(EventConfigTest, MotionGridEdgeCases) {
         {"packed byte 1", 8, 1, {Arr<int8_t>(2, {1})}, {1}},
         {"item 9 wins", 3, 2, {Arr<int8_t>(2, {0x0c}), Arr<int8_t>(9, {1, 1, 0, 0, 0, 0})}, {1, 1, 0, 0, 0, 0}},
         // Fewer packed bytes than the grid needs: the cells they do not reach are 0.
-        {"short grid", 8, 3, {Arr<int8_t>(2, {0x0c})}, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0, 0, 0, 0, 0, 0, 0, 0}},
+        {"short grid", 8, 3, {Arr<int8_t>(2, {0x0c})}, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0,
+                                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"no cells", 4, 4, {}, {}},
     };
     for (const Case& c : cases) {
@@ -92,8 +92,8 @@ TEST(EventConfigTest, AudioWritesItsFirstItemInTheOlderFormToo) {
     EventConfig::Audio audio;
     audio.items.resize(2);
     audio.items[0].item7 = 4;
-    const std::vector<Item> first{Bool(1, false), U8(2, 1), F32(3, 0), Bool(4, false), U32(5, 0), U32(6, 0), U8(7, 4),
-                                  P(8, actionItems())};
+    const std::vector<Item> first{Bool(1, false), U8(2, 1),  F32(3, 0), Bool(4, false),
+                                  U32(5, 0),      U32(6, 0), U8(7, 4),  P(8, actionItems())};
     std::vector<Item> second = first;
     second[6] = U8(7, 0);
     std::vector<Item> expected{Objs(200, {first, second})};
@@ -132,9 +132,27 @@ TEST(EventConfigTest, SystemWritesItsListsBeforeItem7) {
     EXPECT_EQ(read.recordCheckSchedules.size(), 1u);
     // Items 8 and 6 come right after item 5's action.
     const auto a = [](uint8_t id) { return P(id, actionItems()); };
-    EXPECT_BYTES(written,
-                 encode({P(1, {U16(1, 0), a(2), a(3), a(4), a(5), Arr<uint16_t>(8, {300}),
-                               Objs(6, {{U8(1, 255), U32(2, 0), U32(3, 0), U16(4, 0)}}), a(7), a(9), U8(10, 50), a(11),
-                               a(12), U8(13, 50), a(14), U8(15, 0), U8(16, 50), a(17), a(18), a(19), a(20), a(21),
-                               Bool(22, false), a(23)})}));
+    EXPECT_BYTES(written, encode({P(1, {U16(1, 0),
+                                        a(2),
+                                        a(3),
+                                        a(4),
+                                        a(5),
+                                        Arr<uint16_t>(8, {300}),
+                                        Objs(6, {{U8(1, 255), U32(2, 0), U32(3, 0), U16(4, 0)}}),
+                                        a(7),
+                                        a(9),
+                                        U8(10, 50),
+                                        a(11),
+                                        a(12),
+                                        U8(13, 50),
+                                        a(14),
+                                        U8(15, 0),
+                                        U8(16, 50),
+                                        a(17),
+                                        a(18),
+                                        a(19),
+                                        a(20),
+                                        a(21),
+                                        Bool(22, false),
+                                        a(23)})}));
 }

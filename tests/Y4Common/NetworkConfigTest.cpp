@@ -1,7 +1,6 @@
-#include "Y4Common/NetworkConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "Y4Common/NetworkConfig.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
@@ -58,9 +57,8 @@ TEST(NetworkConfigTest, WriteOrdersOfTheIrregularClasses) {
     NetworkConfig::CallbackServer callback;
     callback.item2 = {Y4String("a")};
     callback.item4 = {1};
-    EXPECT_BYTES(writtenAsPath(callback),
-                 encode({P(1, {Bool(1, false), Objs(2, {{U16(1, 1), Bin(2, {'a'})}}), Arr<uint16_t>(4, {1}), U32(3, 0),
-                               U16(5, 30)})}));
+    EXPECT_BYTES(writtenAsPath(callback), encode({P(1, {Bool(1, false), Objs(2, {{U16(1, 1), Bin(2, {'a'})}}),
+                                                        Arr<uint16_t>(4, {1}), U32(3, 0), U16(5, 30)})}));
 
     NetworkConfig::UpgradeServer upgrade;
     upgrade.hosts.emplace_back(Y4String("h"), true, 7);

@@ -124,27 +124,24 @@ TEST(ObjectArrayTest, HostileListsAreRefusedFastInLittleMemory) {
     {
         // 30,000 inputs, each claiming a million samples it does not hold.
         AudioConfig config;
-        const auto bytes = encode({P(1, {listOf(2, 30000, [](uint32_t) {
-                                              return std::vector<Item>{P(4, {U32(1, 1000000)})};
-                                          })})});
+        const auto bytes =
+            encode({P(1, {listOf(2, 30000, [](uint32_t) { return std::vector<Item>{P(4, {U32(1, 1000000)})}; })})});
         EXPECT_EQ(damageCode(bytes, config), Y4Archive::kDamaged);
     }
     {
         // 30,000 schedule items, each claiming the most settings a list can hold: refused at the first missing
         // group.
         AudioAlarmConfig config;
-        const auto bytes = encode({P(1, {listOf(1, 30000, [](uint32_t) {
-                                              return std::vector<Item>{P(1, {U32(1, 64770)})};
-                                          })})});
+        const auto bytes =
+            encode({P(1, {listOf(1, 30000, [](uint32_t) { return std::vector<Item>{P(1, {U32(1, 64770)})}; })})});
         EXPECT_EQ(damageCode(bytes, config), Y4Archive::kNoSuchChild);
     }
     {
         // 30,000 schedule items, each claiming 254 settings it does not hold (absent elements are allowed): the
         // elements that resizing creates in one read stay within the item headers the stream holds.
         AudioAlarmConfig config;
-        const auto bytes = encode({P(1, {listOf(1, 30000, [](uint32_t) {
-                                              return std::vector<Item>{P(1, {U32(1, 254)})};
-                                          })})});
+        const auto bytes =
+            encode({P(1, {listOf(1, 30000, [](uint32_t) { return std::vector<Item>{P(1, {U32(1, 254)})}; })})});
         EXPECT_EQ(damageCode(bytes, config), Y4Archive::kDamaged);
     }
     {
@@ -155,9 +152,9 @@ TEST(ObjectArrayTest, HostileListsAreRefusedFastInLittleMemory) {
     {
         // Motion items whose packed byte asks for a 65535 x 65535 grid each.
         EventConfig::Motion motion;
-        const auto bytes = encode({P(1, {U16(3, 65535), U16(4, 65535), listOf(9, 300, [](uint32_t) {
-                                              return std::vector<Item>{Arr<int8_t>(2, {2})};
-                                          })})});
+        const auto bytes =
+            encode({P(1, {U16(3, 65535), U16(4, 65535),
+                          listOf(9, 300, [](uint32_t) { return std::vector<Item>{Arr<int8_t>(2, {2})}; })})});
         EXPECT_EQ(damageCode(bytes, motion), Y4Archive::kDamaged);
     }
     // Refusals come before anything big is made; this only catches a runaway.

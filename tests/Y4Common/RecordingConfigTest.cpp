@@ -1,9 +1,8 @@
-#include "Y4Common/RecordingConfig.h"
-
 #include <gtest/gtest.h>
 
 #include "Y4Common/AlarmOutConfig.h"
 #include "Y4Common/AudioAlarmConfig.h"
+#include "Y4Common/RecordingConfig.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
 using namespace Zorv;
@@ -40,7 +39,8 @@ TEST(RecordingConfigTest, SimpleScheduleItemNeverStoresItsOtherMembers) {
     readPath(writtenAsPath(item), read);
     EXPECT_EQ(read.item254, 8u);
     EXPECT_EQ(read.unsavedNumber, 0u);
-    EXPECT_EQ(std::vector<uint8_t>(read.unsavedBytes, read.unsavedBytes + 6), (std::vector<uint8_t>{30, 2, 0, 30, 2, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(read.unsavedBytes, read.unsavedBytes + 6),
+              (std::vector<uint8_t>{30, 2, 0, 30, 2, 0}));
     // Copies carry them.
     const Schedule::SimpleScheduleItem copy(item);
     EXPECT_EQ(copy.unsavedBytes[0], 1);
@@ -49,8 +49,8 @@ TEST(RecordingConfigTest, SimpleScheduleItemNeverStoresItsOtherMembers) {
 TEST(RecordingConfigTest, ScheduleItemsWriteTheirOwnItemsBeforeTheBase) {
     AudioAlarmConfig::ScheduleItem audio;
     audio.settings.resize(1);
-    EXPECT_BYTES(writtenAsPath(audio), encode({P(1, {Bool(2, false), Objs(1, {{I32(1, -1)}}), U8(253, 255),
-                                                     U32(254, 0), U32(255, 0)})}));
+    EXPECT_BYTES(writtenAsPath(audio),
+                 encode({P(1, {Bool(2, false), Objs(1, {{I32(1, -1)}}), U8(253, 255), U32(254, 0), U32(255, 0)})}));
     // A new setting made while reading starts at -1.
     AudioAlarmConfig::ScheduleItem read;
     readPath(encode({P(1, {P(1, {U32(1, 2), P(2), P(3, {I32(1, 4)})})})}), read);

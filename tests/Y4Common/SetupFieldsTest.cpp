@@ -1,8 +1,7 @@
-#include "Y4Common/SetupFields.h"
-
 #include <gtest/gtest.h>
 
 #include "Y4Common/ConfigurationSet.h"
+#include "Y4Common/SetupFields.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 #include "tests/Y4Foundation/ArchiveFixtures.h"
 
@@ -62,11 +61,11 @@ using AllClasses = ::testing::Types<
     AlarmOutConfig::AlarmOutItem, AlarmOutConfig::ScheduleItem, DisplayConfig, RemoteControlConfig, NetworkConfig,
     NetworkConfig::Common, NetworkConfig::Lan, NetworkConfig::Lan::NetworkInterface, NetworkConfig::Modem,
     NetworkConfig::Pirse, NetworkConfig::Harbrink, NetworkConfig::CallbackServer, NetworkConfig::Ddns,
-    NetworkConfig::Dashboard, NetworkConfig::Rtsp, NetworkConfig::IpFiltering, NetworkConfig::IpFiltering::IpAddressGroup,
-    NetworkConfig::Onvif, NetworkConfig::IEEE8021x, NetworkConfig::Mail, NetworkConfig::UpgradeServer,
-    NetworkConfig::UpgradeServer::Host, NetworkConfig::Ftp, NetworkConfig::Ftp::Server, NetworkConfig::MasterSlave,
-    NetworkConfig::Sns, NetworkConfig::Sns::SnsItem, NetworkConfig::Sevlink, NetworkConfig::ImageTransfer,
-    NetworkConfig::Texting, NetworkConfig::Texting::TextingItem, NetworkConfig::Gps>;
+    NetworkConfig::Dashboard, NetworkConfig::Rtsp, NetworkConfig::IpFiltering,
+    NetworkConfig::IpFiltering::IpAddressGroup, NetworkConfig::Onvif, NetworkConfig::IEEE8021x, NetworkConfig::Mail,
+    NetworkConfig::UpgradeServer, NetworkConfig::UpgradeServer::Host, NetworkConfig::Ftp, NetworkConfig::Ftp::Server,
+    NetworkConfig::MasterSlave, NetworkConfig::Sns, NetworkConfig::Sns::SnsItem, NetworkConfig::Sevlink,
+    NetworkConfig::ImageTransfer, NetworkConfig::Texting, NetworkConfig::Texting::TextingItem, NetworkConfig::Gps>;
 
 template <class T>
 class EveryClassTest : public ::testing::Test {};
@@ -74,9 +73,9 @@ TYPED_TEST_SUITE(EveryClassTest, AllClasses);
 
 // Readers that change members on an empty PATH, as their older forms require (each has cases of its own).
 template <class T>
-constexpr bool emptyPathChanges = std::is_same_v<T, CameraConfig::Ptz> || std::is_same_v<T, VideoConfig::Streaming> ||
-                                  std::is_same_v<T, EventConfig::Audio> ||
-                                  std::is_same_v<T, EventConfig::Motion::MotionItem>;
+constexpr bool emptyPathChanges =
+    std::is_same_v<T, CameraConfig::Ptz> || std::is_same_v<T, VideoConfig::Streaming> ||
+    std::is_same_v<T, EventConfig::Audio> || std::is_same_v<T, EventConfig::Motion::MotionItem>;
 
 template <class T>
 T filledObject() {
@@ -120,13 +119,11 @@ TYPED_TEST(EveryClassTest, UnlinkedCategoryWritesNothing) {
     if constexpr (std::is_base_of_v<BaseConfig, TypeParam>) {
         TypeParam object = filledObject<TypeParam>();
         object.categoryEntry = nullptr;
-        const bool hasSubKinds = !std::is_same_v<TypeParam, UserConfig> &&
-                                 !std::is_same_v<TypeParam, AccountModification> &&
-                                 !std::is_same_v<TypeParam, AudioAlarmConfig> &&
-                                 !std::is_same_v<TypeParam, AudioConfig> &&
-                                 !std::is_same_v<TypeParam, AlarmOutConfig> &&
-                                 !std::is_same_v<TypeParam, DisplayConfig> &&
-                                 !std::is_same_v<TypeParam, RemoteControlConfig>;
+        const bool hasSubKinds =
+            !std::is_same_v<TypeParam, UserConfig> && !std::is_same_v<TypeParam, AccountModification> &&
+            !std::is_same_v<TypeParam, AudioAlarmConfig> && !std::is_same_v<TypeParam, AudioConfig> &&
+            !std::is_same_v<TypeParam, AlarmOutConfig> && !std::is_same_v<TypeParam, DisplayConfig> &&
+            !std::is_same_v<TypeParam, RemoteControlConfig>;
         // Categories without sub-kinds store their items whatever their entry holds.
         EXPECT_EQ(writtenAsPath(object) == encode({P(1)}), hasSubKinds);
     }

@@ -93,7 +93,8 @@ inline std::string hexOf(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-#define EXPECT_BYTES(actual, expected) \
-    EXPECT_EQ((actual), (expected)) << "actual:" << ::vantu::test::hexOf(actual) << "\nexpected:" << ::vantu::test::hexOf(expected)
+#define EXPECT_BYTES(actual, expected)                                           \
+    EXPECT_EQ((actual), (expected)) << "actual:" << ::vantu::test::hexOf(actual) \
+                                    << "\nexpected:" << ::vantu::test::hexOf(expected)
 
 }  // namespace vantu::test

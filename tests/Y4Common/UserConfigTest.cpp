@@ -1,8 +1,7 @@
-#include "Y4Common/UserConfig.h"
-
 #include <gtest/gtest.h>
 
 #include "Y4Common/SystemConfig.h"
+#include "Y4Common/UserConfig.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 

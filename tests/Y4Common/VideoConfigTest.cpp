@@ -1,7 +1,6 @@
-#include "Y4Common/VideoConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "Y4Common/VideoConfig.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
 using namespace Zorv;
@@ -38,8 +37,9 @@ StreamConfig stream(bool item1, bool item2, uint8_t base) {
 TEST(VideoConfigTest, StreamingWritesTheTwoStreamFormWithTwoStreams) {
     Streaming one;
     one.streams.push_back(stream(true, true, 1));
-    EXPECT_BYTES(writtenAsPath(one), encode({P(1, {Objs(12, {streamItems(true, true, 1)}), U32(13, 0), U32(14, 0),
-                                                   U32(15, 0), U32(16, 0)})}));
+    EXPECT_BYTES(
+        writtenAsPath(one),
+        encode({P(1, {Objs(12, {streamItems(true, true, 1)}), U32(13, 0), U32(14, 0), U32(15, 0), U32(16, 0)})}));
 
     struct Case {
         bool s0item1, s0item2, s1item1, s1item2;
@@ -52,11 +52,11 @@ TEST(VideoConfigTest, StreamingWritesTheTwoStreamFormWithTwoStreams) {
                                            {true, false, true, false, 0}}) {
         Streaming two;
         two.streams = {stream(c.s0item1, c.s0item2, 1), stream(c.s1item1, c.s1item2, 11)};
-        EXPECT_BYTES(writtenAsPath(two),
-                     encode({P(1, {Objs(12, {streamItems(c.s0item1, c.s0item2, 1), streamItems(c.s1item1, c.s1item2, 11)}),
-                                   U32(13, 0), U32(14, 0), U32(15, 0), U32(16, 0), U8(1, c.mode), U8(2, 1), U8(3, 2),
-                                   U8(4, 3), U8(5, 4), U8(6, 5), U8(7, 11), U8(8, 12), U8(9, 13), U8(10, 14),
-                                   U8(11, 15)})}));
+        EXPECT_BYTES(
+            writtenAsPath(two),
+            encode({P(1, {Objs(12, {streamItems(c.s0item1, c.s0item2, 1), streamItems(c.s1item1, c.s1item2, 11)}),
+                          U32(13, 0), U32(14, 0), U32(15, 0), U32(16, 0), U8(1, c.mode), U8(2, 1), U8(3, 2), U8(4, 3),
+                          U8(5, 4), U8(6, 5), U8(7, 11), U8(8, 12), U8(9, 13), U8(10, 14), U8(11, 15)})}));
     }
 }
 
@@ -117,6 +117,6 @@ TEST(VideoConfigTest, PrivacyMaskItemWritesItem2First) {
     item.rectangles.resize(1);
     item.rectangles[0].item3 = 6;
     EXPECT_BYTES(writtenAsPath(item),
-                 encode({P(1, {Bool(2, true), Objs(1, {{U8(200, 0), Str(5, ""), U32(1, 0), U32(2, 0), U32(3, 6),
-                                                         U32(4, 0)}})})}));
+                 encode({P(1, {Bool(2, true),
+                               Objs(1, {{U8(200, 0), Str(5, ""), U32(1, 0), U32(2, 0), U32(3, 6), U32(4, 0)}})})}));
 }

@@ -1,7 +1,6 @@
-#include "Y4Common/Y4SetupValidValue.h"
-
 #include <gtest/gtest.h>
 
+#include "Y4Common/Y4SetupValidValue.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
