@@ -24,6 +24,15 @@ cp tests/data/registry/*.reg "$dir/corpus/hive/"
 "$dir/tests/fuzz/hive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$dir/" "$dir/corpus/hive"
 
+# The shell link reader, from the hand-written link.
+ninja -C "$dir" shelllink_fuzz
+mkdir -p "$dir/corpus/shelllink"
+for f in tests/data/shelllink/*.hex; do
+  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$dir/corpus/shelllink/$(basename "$f" .hex).bin"
+done
+"$dir/tests/fuzz/shelllink_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-30}" -max_len=1024 -timeout=10 \
+  -artifact_prefix="$dir/" "$dir/corpus/shelllink"
+
 # The setup model's readers, from the item trees its tests spell by hand; the RSS limit catches a reader that
 # allocates what the input cannot back.
 ninja -C "$dir" setup_model_fuzz setup_model_corpus

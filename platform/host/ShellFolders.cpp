@@ -62,6 +62,9 @@ std::u16string ShellFolders::path(int csidl, int windowsMajor, char drive, const
 
 std::u16string ShellFolders::path(int csidl) {
     auto settings = HostSettings::current();
+    // A host may keep a folder elsewhere, as a relocated profile or Startup folder does: [folders] <csidl> = path.
+    if (auto moved = settings->get("folders", std::to_string(csidl & 0xFF)); moved && !moved->empty())
+        return fromUtf8(*moved);
     return path(csidl, static_cast<int>(settings->getInt("windows", "major", 6)), PathMap::mainDrive(), user());
 }
 

@@ -12,7 +12,7 @@ class ShellFolders {
 public:
     // The Windows path of a special folder, empty when the number is not one the host knows.
     static std::u16string path(int csidl, int windowsMajor, char drive, const std::u16string& user);
-    // The same for the current host's settings.
+    // The same for the current host's settings; [folders] <csidl in decimal> = <Windows path> moves a folder.
     static std::u16string path(int csidl);
     // Every folder of the table, for a new host.
     static std::vector<std::u16string> all(int windowsMajor, char drive, const std::u16string& user);

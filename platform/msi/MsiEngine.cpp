@@ -898,6 +898,11 @@ uint32_t MsiEngine::remove(const std::string& productCode) {
         return it == record->info.end() ? std::string() : it->second;
     };
     const int root = info("Root").empty() ? 2 : std::atoi(info("Root").c_str());
+    if (const uint32_t fault = host_.removeFault(info("ProductName")); fault != 0) {
+        log.error("Error " + std::to_string(fault) + ". The host's fault settings fail the removal of " +
+                  info("ProductName") + ".");
+        return fault;
+    }
 
     int64_t total = kRegistryTicks * int64_t(record->values.size() + 1);
     for (const auto& f : record->files) total += f.size;

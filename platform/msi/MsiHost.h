@@ -35,6 +35,8 @@ public:
     // The result code the host's fault settings give to installing the named package (the .msi file name without
     // extension), or 0 when it installs normally.
     virtual uint32_t installFault(const std::string& packageName) = 0;
+    // The same for removing the installed product of that name; 0 when it is removed normally.
+    virtual uint32_t removeFault(const std::string& productName) = 0;
 };
 
 // The host named by VANTU_HOST.

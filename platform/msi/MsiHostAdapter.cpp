@@ -118,10 +118,16 @@ public:
     }
 
     // [faults] msi_fail = <package name> <result code>, one entry per package.
-    uint32_t installFault(const std::string& packageName) override {
+    uint32_t installFault(const std::string& packageName) override { return fault("msi_fail", packageName); }
+
+    // [faults] msi_remove_fail = <product name> <result code>.
+    uint32_t removeFault(const std::string& productName) override { return fault("msi_remove_fail", productName); }
+
+private:
+    static uint32_t fault(const char* key, const std::string& packageName) {
         const auto settings = host::HostSettings::current();
         if (!settings) return 0;
-        for (const std::string& entry : settings->getAll("faults", "msi_fail")) {
+        for (const std::string& entry : settings->getAll("faults", key)) {
             const size_t space = entry.find_last_of(" \t");
             if (space == std::string::npos) continue;
             std::string name = entry.substr(0, space);

@@ -21,6 +21,7 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/ServiceApi.h"
+#include "tools/standin/Pindle.h"
 
 namespace {
 
@@ -447,6 +448,8 @@ int main(int argc, char** argv) {
         rc = caclsMain(a);
     } else if (base == "msiexec") {
         rc = vantu::msi::msiexecMain(argc, argv);
+    } else if (base == "pindle") {
+        rc = vantu::standin::pindleMain(a);
     } else if (base == "standin") {
         std::printf("usage: install this program under the name of the program it stands in for\n");
         rc = 1;

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds, makes a fresh demo host (build/demo-host) with the demo client package installed through the stand-in
+# msiexec and the values an install records, then runs its Uninstall. Extra arguments go to `vantu-host create`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+build=$(cd "${VANTU_BUILD_DIR:-build}" && pwd)
+host="$build/demo-host"
+rm -rf "$host"
+"$build/tools/vantu-host" create "$host" --build "$build" --demo "$@" >/dev/null
+export VANTU_HOST="$host"
+tool="$build/tools/vantu-host"
+drive=$("$tool" setting drives main)
+target="$drive:\\Program Files\\oBRI"
+cp "$build/resources/packages/oBRI.msi" "$("$tool" path "$drive:\\Setup\\oBRI.msi")"
+system32=$("$tool" path "$drive:\\Windows\\System32")
+"$system32/msiexec.exe" /i "$drive:\\Setup\\oBRI.msi" "TARGETDIR=$target" /qn
+"$tool" reg set 'HKLM\SOFTWARE\VANTU' Path sz "$target" >/dev/null
+echo "demo host: $host (inspect it with: VANTU_HOST=$host $tool show)"
+cd "$("$tool" path "$drive:\\Setup\\bin")"
+status=0
+./Uninstall.exe || status=$?
+echo "Uninstall ended with $status; trace: $host/log/trace.log"
+exit "$status"
