@@ -485,6 +485,8 @@ public:
         // The connection is left to the end of the process: closing it and opening another (a second front end in
         // one process) made later requests of the new connection fail with protocol errors, through per-display
         // state the libraries keep by the Display's address.
+        static std::vector<Display*>* retired = new std::vector<Display*>();
+        retired->push_back(display_);
         display_ = nullptr;
         close(wake_[0]);
         close(wake_[1]);

@@ -229,11 +229,20 @@ struct Running {
     Running() {
         result = std::async(std::launch::async, [this] { return dialog.DoModal(); });
     }
+    // The dialog once its modal loop waits for input (taken from the window manager: m_hWnd is the dialog
+    // thread's).
     HWND hwnd() {
-        for (int i = 0; i < 1000 && !dialog.m_hWnd; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        for (int i = 0; i < 1000 && !vantu::ui::Manager::get().isSettled(dialog.m_hWnd); ++i)
+        HWND d = nullptr;
+        for (int i = 0; i < 2000 && !d; ++i) {
+            auto open = vantu::ui::openDialogs();
+            if (!open.empty())
+                d = open.back();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < 2000 && d && !vantu::ui::Manager::get().isSettled(d); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return dialog.m_hWnd;
+        return d;
     }
     INT_PTR wait() {
         if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
