@@ -5,13 +5,14 @@
 
 #include "Y4Foundation/Y4ByteOrder.h"
 #include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4MemoryStream.h"
 #include "Y4Foundation/Y4String.h"
 
 namespace Zorv {
 
 namespace {
 
-[[noreturn]] void throwDamaged() { throw Y4Exception(u"Y4Archive::readItemHeader()", Y4Archive::kDamaged); }
+[[noreturn]] void throwDamaged(const char16_t* where) { throw Y4Exception(where, Y4Archive::kDamaged); }
 
 // Payload width of the fixed-size leaf types; 0 for PATH, BINARY and unknown types.
 uint32_t widthOf(uint8_t type) {
@@ -86,14 +87,16 @@ Y4Archive::Scanner::~Scanner() = default;
 Y4Archive::Y4Archive() = default;
 Y4Archive::~Y4Archive() = default;
 
-uint64_t Y4Archive::streamSize() const { return _stream->size(); }
+uint64_t Y4Archive::streamSize() const {
+    return _memory != nullptr ? _memory->Y4MemoryStream::size() : _stream->size();
+}
 
 void Y4Archive::open(Y4Stream& stream, bool create) {
     _stream = &stream;
+    _memory = dynamic_cast<Y4MemoryStream*>(&stream);
     _start = stream.position();
     _paths.clear();
-    _savedLast.clear();
-    _last = ItemHeader{};
+    _recent = ItemHeader{};
     if (create) {
         writeHeader();
     } else {
@@ -111,8 +114,7 @@ void Y4Archive::writeHeader() {
     root.position = _start + kRootOffset;
     writeItemHeader(root);
     _paths.assign(1, root);
-    _savedLast.clear();
-    _last = ItemHeader{};
+    enterChain(0, root);
 }
 
 void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
@@ -128,7 +130,7 @@ void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
     for (uint8_t b : reserved) {
         if (b != 0) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
     }
-    readItemHeader(_start + kRootOffset, root);
+    readItemHeader(_start + kRootOffset, root, u"Y4Archive::readHeader()");
     if (root.id != 0 || root.type != PATH) throw Y4Exception(u"Y4Archive::readHeader()", kBadHeader);
 }
 
@@ -136,18 +138,28 @@ void Y4Archive::readHeader() {
     ItemHeader root;
     readHeaderInto(_version, root);
     _paths.assign(1, root);
-    _savedLast.clear();
-    _last = ItemHeader{};
+    enterChain(0, root);
 }
 
-void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
+void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, const char16_t* where) const {
     const bool isRoot = position == static_cast<uint64_t>(_start) + kRootOffset;
     if ((!isRoot && position < static_cast<uint64_t>(_start) + kHeaderSize) ||
         static_cast<uint64_t>(position) + kItemHeaderSize > streamSize()) {
-        throwDamaged();
+        throwDamaged(where);
+    }
+    header.position = position;
+    if (_memory != nullptr && !_memory->isFieldWise()) {
+        // The bounds were checked against the size above, which the buffer holds.
+        const uint8_t* bytes = _memory->buffer() + position;
+        header.id = bytes[0];
+        header.type = bytes[1];
+        header.next = byteorder::load<uint32_t>(bytes + 2, false);
+        header.sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
+        _memory->Y4MemoryStream::seek(position + kItemHeaderSize);
+        _recent = header;
+        return;
     }
     _stream->seek(position);
-    header.position = position;
     if (_stream->isFieldWise()) {
         header.id = _stream->readUInt8();
         header.type = _stream->readUInt8();
@@ -161,9 +173,11 @@ void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header) const {
         header.next = byteorder::load<uint32_t>(bytes + 2, false);
         header.sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
     }
+    _recent = header;
 }
 
 void Y4Archive::writeItemHeader(const ItemHeader& header) {
+    _recent = header;
     _stream->seek(header.position);
     if (_stream->isFieldWise()) {
         _stream->writeUInt8(header.id);
@@ -186,29 +200,61 @@ uint64_t Y4Archive::maxItems() const {
     return size > first ? (size - first) / kItemHeaderSize : 0;
 }
 
-bool Y4Archive::lookUp(uint8_t id, ItemHeader& found) {
-    uint32_t position = _paths.back().sizeOrFirstChild;
-    uint64_t remaining = maxItems();
-    while (position != 0) {
-        if (remaining-- == 0) throwDamaged();
-        readItemHeader(position, found);
+void Y4Archive::enterChain(size_t level, const ItemHeader& path) {
+    if (_chains.size() <= level) _chains.resize(level + 1);
+    Chain& c = _chains[level];
+    std::memset(c.known, 0, sizeof c.known);
+    c.next = path.sizeOrFirstChild;
+    c.read = 0;
+    c.last = 0;
+}
+
+// Headers are read again from the start of every chain: a write in place may have changed them.
+void Y4Archive::forgetChains() {
+    _recent = ItemHeader{};
+    for (size_t level = 0; level < _paths.size(); ++level) enterChain(level, _paths[level]);
+}
+
+bool Y4Archive::readNextChild(Chain& c, ItemHeader& header, const char16_t* where) {
+    if (c.next == 0) return false;
+    if (c.read >= maxItems()) throwDamaged(where);
+    readItemHeader(c.next, header, where);
+    ++c.read;
+    if (!isKnown(c, header.id)) setKnown(c, header.id, header.position);
+    c.last = header.position;
+    c.next = header.next;
+    return true;
+}
+
+// The first child in chain order with the id. The chain is read on from where an earlier lookup stopped; a child
+// read before costs one header read.
+bool Y4Archive::lookUp(uint8_t id, ItemHeader& found, const char16_t* where) {
+    Chain& c = chain();
+    if (isKnown(c, id)) {
+        if (_recent.position == c.first[id]) {
+            found = _recent;
+        } else {
+            readItemHeader(c.first[id], found, where);
+        }
+        return true;
+    }
+    while (readNextChild(c, found, where)) {
         if (found.id == id) return true;
-        position = found.next;
     }
     return false;
 }
 
-void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width) const {
-    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged();
+void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const {
+    if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged(where);
 }
 
 bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
     ItemHeader header;
-    if (!lookUp(id, header)) return false;
+    if (!lookUp(id, header, u"Y4Archive::findItem()")) return false;
     if (header.type != type) throw Y4Exception(u"Y4Archive::findItem()", kTypeMismatch);
     if (type != PATH) {
         if (header.sizeOrFirstChild != size) throw Y4Exception(u"Y4Archive::findItem()", kSizeMismatch);
-        checkLeaf(header, size);
+        checkLeaf(header, size, u"Y4Archive::findItem()");
     }
     _stream->seek(header.position + kItemHeaderSize);
     return true;
@@ -216,7 +262,9 @@ bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
 
 bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
     ItemHeader header;
-    if (!lookUp(id, header)) return false;
+    if (!lookUp(id, header, u"Y4Archive::itemInfo()")) return false;
+    // Callers size buffers from the stored size: it must lie within the stream.
+    if (header.type != PATH) checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::itemInfo()");
     if (type != nullptr) *type = header.type;
     if (size != nullptr) *size = header.sizeOrFirstChild;
     return true;
@@ -224,54 +272,48 @@ bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
 
 uint32_t Y4Archive::readDataSize(uint8_t id) {
     ItemHeader header;
-    if (!lookUp(id, header)) throw Y4Exception(u"readDataSize", kMissingItem);
+    if (!lookUp(id, header, u"Y4Archive::readDataSize()")) throw Y4Exception(u"readDataSize", kMissingItem);
+    if (header.type != PATH) checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::readDataSize()");
     return header.sizeOrFirstChild;
 }
 
 void Y4Archive::pathInto(uint8_t id) {
     ItemHeader header;
-    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header)) {
+    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header, u"Y4Archive::pathInto()")) {
         throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
     }
-    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged();
-    _savedLast.push_back(_last.id != 0 ? _last.position : 0);
+    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
     _paths.push_back(header);
-    _last = ItemHeader{};
+    enterChain(_paths.size() - 1, header);
 }
 
 int Y4Archive::leavePath() {
     const int depthBefore = static_cast<int>(_paths.size());
     if (_paths.size() <= 1) return depthBefore;
     _paths.pop_back();
-    // Nothing was linked into this PATH meanwhile, so its last item is still the one remembered on entering.
-    const uint32_t saved = _savedLast.empty() ? 0 : _savedLast.back();
-    if (!_savedLast.empty()) _savedLast.pop_back();
-    _last = ItemHeader{};
-    if (saved != 0) readItemHeader(saved, _last);
     return depthBefore;
 }
 
 void Y4Archive::linkItem(ItemHeader& item) {
     ItemHeader& path = _paths.back();
+    Chain& c = chain();
     if (path.sizeOrFirstChild == 0) {
         path.sizeOrFirstChild = item.position;
         writeItemHeader(path);
     } else {
-        ItemHeader predecessor = _last;
-        if (predecessor.id == 0) {
-            uint32_t position = path.sizeOrFirstChild;
-            uint64_t remaining = maxItems();
-            for (;;) {
-                if (remaining-- == 0) throwDamaged();
-                readItemHeader(position, predecessor);
-                if (predecessor.next == 0) break;
-                position = predecessor.next;
-            }
+        ItemHeader predecessor;
+        while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
         }
+        if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
+        // Read afresh: a PATH may have gained its first child since it was last read.
+        readItemHeader(c.last, predecessor, u"Y4Archive::linkItem()");
         predecessor.next = item.position;
         writeItemHeader(predecessor);
     }
-    _last = item;
+    ++c.read;
+    if (!isKnown(c, item.id)) setKnown(c, item.id, item.position);
+    c.last = item.position;
+    c.next = 0;
 }
 
 Y4Archive::ItemHeader Y4Archive::beginAppend(uint8_t id, uint8_t type, uint32_t size) {
@@ -305,6 +347,7 @@ template <class T>
 void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
     if (findItem(id, type, widthOf(type))) {
         writeRaw(*_stream, value);
+        forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
         return;
     }
@@ -346,6 +389,7 @@ void Y4Archive::writeDouble(uint8_t id, double value) { writeValue(id, FLOAT64, 
 void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
     if (findItem(id, BINARY, n)) {
         _stream->write(data, n);
+        forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
         return;
     }
@@ -362,7 +406,7 @@ uint32_t Y4Archive::readArrayCount(uint8_t id) {
     leavePath();
     if (!present) throw Y4Exception(u"readArrayCount", kMissingItem);
     // Every element takes at least one byte of the stream.
-    if (count > streamSize()) throwDamaged();
+    if (count > streamSize()) throwDamaged(u"Y4Archive::readArrayCount()");
     return count;
 }
 
@@ -408,6 +452,7 @@ void Y4Archive::writeArray(uint8_t id, const T* data, uint32_t count) {
     if (exists) {
         findItem(2, BINARY, bytes);
         writeElements(*_stream, data, count);
+        forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
     } else {
         ItemHeader header = beginAppend(2, BINARY, static_cast<uint32_t>(bytes));
@@ -460,7 +505,7 @@ void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
 
 void Y4Archive::checkObjectCount(uint32_t count) const {
     // Every element is a PATH header of its own.
-    if (count > maxItems()) throwDamaged();
+    if (count > maxItems()) throwDamaged(u"Y4Archive::readObjects()");
 }
 
 void Y4Archive::scan(Scanner& scanner) const {
@@ -481,10 +526,10 @@ void Y4Archive::scan(Scanner& scanner) const {
 
 void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
     for (;;) {
-        if (state.remaining == 0) throwDamaged();
+        if (state.remaining == 0) throwDamaged(u"Y4Archive::scan()");
         --state.remaining;
         ItemHeader header;
-        readItemHeader(position, header);
+        readItemHeader(position, header, u"Y4Archive::scan()");
         if (header.type != PATH) {
             const uint32_t width = widthOf(header.type);
             void* value = scanner._valueBuffer;
@@ -492,20 +537,20 @@ void Y4Archive::walk(uint32_t position, Scanner& scanner, Walk& state) const {
                 if (width > scanner._valueBufferSize) {
                     value = nullptr;
                 } else {
-                    checkLeaf(header, width);
+                    checkLeaf(header, width, u"Y4Archive::scan()");
                     uint8_t bytes[8];
                     _stream->read(bytes, width);
                     if (_stream->swapsBytes()) std::reverse(bytes, bytes + width);
                     std::memcpy(value, bytes, width);
                 }
             } else if (header.type == BINARY) {
-                checkLeaf(header, header.sizeOrFirstChild);
+                checkLeaf(header, header.sizeOrFirstChild, u"Y4Archive::scan()");
             }
             scanner.visitItem(header.id, header.type, value);
         } else {
             scanner.visitItem(header.id, PATH, nullptr);
             if (header.sizeOrFirstChild != 0) {
-                if (scanner._depth + 1 >= kMaxDepth) throwDamaged();
+                if (scanner._depth + 1 >= kMaxDepth) throwDamaged(u"Y4Archive::scan()");
                 ++scanner._depth;
                 walk(header.sizeOrFirstChild, scanner, state);
                 --scanner._depth;

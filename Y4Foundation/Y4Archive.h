@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -176,14 +177,34 @@ public:
 
 private:
     struct Walk;
+    // What is known of each entered PATH's chain of children (index as in _paths; entries past the depth are spare):
+    // the chain is read from its first child on and never again, so a lookup or an append costs a few header reads.
+    struct Chain {
+        uint32_t first[256];  // position of the first child read with each id, where known says so
+        uint64_t known[4];    // bit per id
+        uint32_t next;        // position of the first child not read yet; 0 when the whole chain is known
+        uint64_t read;        // children read, for the loop check
+        uint32_t last;        // position of the last child read (the chain's end once next is 0); 0 when none
+    };
 
     uint64_t streamSize() const;
     uint64_t maxItems() const;
     void readHeaderInto(uint8_t& version, ItemHeader& root) const;
-    void readItemHeader(uint32_t position, ItemHeader& header) const;
+    // `where` names the public operation in the damage error.
+    void readItemHeader(uint32_t position, ItemHeader& header,
+                        const char16_t* where = u"Y4Archive::readItemHeader()") const;
     void writeItemHeader(const ItemHeader& header);
-    bool lookUp(uint8_t id, ItemHeader& found);
-    void checkLeaf(const ItemHeader& header, uint64_t width) const;
+    bool lookUp(uint8_t id, ItemHeader& found, const char16_t* where);
+    Chain& chain() { return _chains[_paths.size() - 1]; }
+    void enterChain(size_t level, const ItemHeader& path);
+    void forgetChains();
+    bool readNextChild(Chain& chain, ItemHeader& header, const char16_t* where);
+    static bool isKnown(const Chain& chain, uint8_t id) { return (chain.known[id >> 6] >> (id & 63)) & 1; }
+    static void setKnown(Chain& chain, uint8_t id, uint32_t position) {
+        chain.known[id >> 6] |= uint64_t(1) << (id & 63);
+        chain.first[id] = position;
+    }
+    void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);
@@ -226,11 +247,12 @@ private:
     }
 
     Y4Stream* _stream = nullptr;
+    class Y4MemoryStream* _memory = nullptr;  // the stream, when it is a memory stream: headers read from its buffer
     uint32_t _start = 0;
     uint8_t _version = kVersion;
     std::vector<ItemHeader> _paths;
-    ItemHeader _last;                  // last item linked into the current PATH; valid while its id is not 0
-    std::vector<uint32_t> _savedLast;  // per entered PATH: the enclosing PATH's last item, 0 when not known
+    std::vector<Chain> _chains;
+    mutable ItemHeader _recent;  // the header read or written last, as it stands in the stream; position 0 when none
     Listener* _listener = nullptr;
 };
 

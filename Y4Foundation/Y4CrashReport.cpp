@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -30,6 +32,48 @@ constexpr int kMaxFrames = 20;
 
 std::atomic<int> g_reportCounter{0};
 thread_local int t_guardDepth = 0;
+// The local time zone's offset from UTC in seconds, taken outside any fault: the fault path must not call
+// localtime_r, whose lock the faulting thread may hold.
+std::atomic<long> g_utcOffset{0};
+thread_local bool t_inFault = false;
+// A report that does not finish within this many seconds ends the process (the faulting thread may hold a lock
+// that writing the report needs).
+constexpr unsigned kFaultReportSeconds = 10;
+// File names hold at most this many bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+long currentUtcOffset() {
+    time_t now = time(nullptr);
+    struct tm t {};
+    if (!localtime_r(&now, &t)) return 0;
+    return t.tm_gmtoff;
+}
+
+// Civil date and time of a UTC instant shifted by an offset, without the C library's time-zone lock.
+struct tm civilTime(time_t utc, long offset) {
+    long long secs = static_cast<long long>(utc) + offset;
+    long long days = secs / 86400, rest = secs % 86400;
+    if (rest < 0) rest += 86400, --days;
+    // Days since 1970-01-01 to year, month, day (proleptic Gregorian calendar).
+    long long z = days + 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    struct tm t {};
+    t.tm_mday = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.tm_mon = static_cast<int>(mp < 10 ? mp + 2 : mp - 10);
+    t.tm_year = static_cast<int>(yoe + era * 400 + (t.tm_mon <= 1 ? 1 : 0) - 1900);
+    t.tm_hour = static_cast<int>(rest / 3600);
+    t.tm_min = static_cast<int>(rest / 60 % 60);
+    t.tm_sec = static_cast<int>(rest % 60);
+    return t;
+}
+
+struct tm localTimeOf(time_t utc) {
+    return civilTime(utc, t_inFault ? g_utcOffset.load() : currentUtcOffset());
+}
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_previous[sizeof(kFaultSignals) / sizeof(kFaultSignals[0])];
@@ -156,8 +200,7 @@ Y4String buildReport(const Y4ExceptionRecord* record, const std::u16string& prog
             text.appendFormat(u"\r\nModule:  %s", m.path.c_str());
             struct stat st {};
             if (stat(m.path.c_str(), &st) == 0) {
-                struct tm t {};
-                localtime_r(&st.st_mtime, &t);
+                struct tm t = localTimeOf(st.st_mtime);
                 text.appendFormat(u"\r\nDate Modified:  %02d/%02d/%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
             }
         } else {
@@ -181,9 +224,35 @@ Y4String buildReport(const Y4ExceptionRecord* record, const std::u16string& prog
     return text;
 }
 
-void writeFile(const std::string& path, const std::u16string& text) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+// Creates a new report file, never opening one that exists or following a link planted at its name; an existing
+// name takes the next counter value.
+int createReportFile(const std::string& folder, const std::string& stem, int& counter) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string path = folder + "/" + stem + std::to_string(counter) + ".dmz";
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        counter = g_reportCounter.fetch_add(1);
+    }
+    return -1;
+}
+
+// The reason as the file name holds it: shortened, at a whole character, so that the name stays within the limit.
+std::u16string reasonForName(const std::u16string& reason, size_t otherBytes) {
+    size_t room = otherBytes < kMaxNameBytes ? kMaxNameBytes - otherBytes : 0;
+    size_t bytes = 0, end = 0;
+    while (end < reason.size()) {
+        char16_t c = reason[end];
+        bool pair = c >= 0xD800 && c <= 0xDBFF && end + 1 < reason.size() && reason[end + 1] >= 0xDC00 &&
+                    reason[end + 1] <= 0xDFFF;
+        size_t n = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + n > room) break;
+        bytes += n;
+        end += pair ? 2 : 1;
+    }
+    return reason.substr(0, end);
+}
+
+void writeFile(int fd, const std::u16string& text) {
     std::string bytes;
     bytes.reserve((text.size() + 1) * 2);
     for (char16_t u : text) {
@@ -221,6 +290,17 @@ uint32_t codeOfSignal(int sig, const siginfo_t* info) {
 void faultHandler(int sig, siginfo_t* info, void* context) {
     if (t_guardDepth > 0) {
         t_guardDepth = 0;
+        t_inFault = true;
+        // Should writing the report wait for a lock the faulting code holds, the alarm ends the process.
+        struct sigaction alarmAction {};
+        alarmAction.sa_handler = SIG_DFL;
+        sigemptyset(&alarmAction.sa_mask);
+        sigaction(SIGALRM, &alarmAction, nullptr);
+        sigset_t alarmSet;
+        sigemptyset(&alarmSet);
+        sigaddset(&alarmSet, SIGALRM);
+        pthread_sigmask(SIG_UNBLOCK, &alarmSet, nullptr);
+        alarm(kFaultReportSeconds);
         Y4ExceptionRecord record;
         record.code = codeOfSignal(sig, info);
         record.context = context;
@@ -241,6 +321,8 @@ void faultHandler(int sig, siginfo_t* info, void* context) {
             record.parameters[1] = reinterpret_cast<uintptr_t>(info->si_addr);
         }
         crashReportFilter(&record);
+        alarm(0);
+        t_inFault = false;
     }
     // On to the handling that was there before: the faulting instruction runs again under it.
     for (size_t i = 0; i < sizeof(kFaultSignals) / sizeof(kFaultSignals[0]); ++i) {
@@ -313,18 +395,22 @@ int writeCrashReport(const Y4ExceptionRecord* record, const char16_t* reason) {
     try {
         std::u16string program = crashReportProgramPath();
         int counter = g_reportCounter.fetch_add(1);
-        time_t now = time(nullptr);
-        struct tm t {};
-        localtime_r(&now, &t);
+        struct tm t = localTimeOf(time(nullptr));
         Y4String programName = lastPathComponent(Y4String(program));
-        Y4String cleaned(cleanReason(reason));
-        Y4String base =
-            Y4String::formatted(u"%@.%@.%04d%02d%02d%02d%02d%02d_%d", programName, cleaned, t.tm_year + 1900,
-                                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, counter);
+        std::u16string cleaned = cleanReason(reason);
+        Y4String stamp = Y4String::formatted(u"%04d%02d%02d%02d%02d%02d_", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                             t.tm_hour, t.tm_min, t.tm_sec);
+        // Program, two dots, stamp, a counter of up to ten digits and ".dmz".
+        size_t otherBytes = narrow(programName.str()).size() + 2 + narrow(stamp.str()).size() + 10 + 4;
+        std::u16string shortened = reasonForName(cleaned, otherBytes);
+        std::string stem = narrow(programName.str()) + "." + narrow(shortened) + "." + narrow(stamp.str());
         std::u16string text = buildReport(record, program).str();
         text.erase(0, 2);  // the first line's leading CR LF
+        // A reason too long for the name is kept whole in the text.
+        if (shortened.size() < cleaned.size()) text += u"\r\nReason:  " + std::u16string(reason);
         if (text.size() > kReportUnits - 1) text.resize(kReportUnits - 1);
-        writeFile(crashReportFolder() + "/" + narrow(base.str()) + ".dmz", text);
+        int fd = createReportFile(crashReportFolder(), stem, counter);
+        if (fd >= 0) writeFile(fd, text);
     } catch (...) {
     }
     return 1;
@@ -337,6 +423,7 @@ int crashReportFilter(const Y4ExceptionRecord* record) {
 
 void invokeWithCrashReport(Y4Object* object, Y4Object::Method method) {
     installFaultHandlers();
+    g_utcOffset.store(currentUtcOffset());
     static thread_local SignalStack signalStack;
     struct Depth {
         Depth() { ++t_guardDepth; }

@@ -24,7 +24,13 @@ struct Y4ExceptionRecord {
 };
 
 // Writes "<program>.<reason>.<yyyymmddhhmmss>_<n>.dmz" (UTF-16LE text) beside the program, or into the folder
-// named by VANTU_CRASH_DIR. The reason is cleaned of characters a file name cannot hold. Never throws; returns 1.
+// named by VANTU_CRASH_DIR. The reason is cleaned of characters a file name cannot hold and shortened to keep the
+// name within 255 bytes (the text then ends with the whole reason). The file is always a new one: a name that
+// exists, also as a link, takes the next counter. Never throws; returns 1.
+//
+// On a processor fault the report is written by the signal handler without the C library's time-zone lock (the
+// offset is taken when the guard is entered); should it still wait on a lock the faulting code holds, an alarm
+// ends the process after a few seconds instead of letting it hang.
 int writeCrashReport(const Y4ExceptionRecord* record, const char16_t* reason);
 
 // Calls method on object; every exception or processor fault that leaves it writes one report with the reason

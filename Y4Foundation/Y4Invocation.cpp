@@ -37,8 +37,10 @@ void Y4Invocation::readFromArchive(Y4Archive& archive) {
     _argumentStream.clear();
     archive.readObject(1, _target);
     archive.readObject(2, _method);
-    archive.readObject(3, _argumentStream);
-    _arguments.open(_argumentStream, false);
+    // Each PATH is read only when present; a request without arguments gets the empty argument archive of a new
+    // invocation.
+    const bool haveArguments = archive.readObject(3, _argumentStream);
+    _arguments.open(_argumentStream, !haveArguments);
 }
 
 void Y4Invocation::writeToStream(Y4Stream& stream) const {

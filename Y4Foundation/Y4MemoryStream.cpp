@@ -1,5 +1,6 @@
 #include "Y4Foundation/Y4MemoryStream.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -29,12 +30,8 @@ Y4MemoryStream::Y4MemoryStream(const Y4MemoryStream& other) : Y4Stream(other) { 
 Y4MemoryStream::~Y4MemoryStream() { releaseBuffer(); }
 
 uint8_t* Y4MemoryStream::allocate(uint32_t size) const {
-    uint8_t* buffer = nullptr;
-    if (_allocate != nullptr) {
-        buffer = _allocate(size);
-    } else {
-        buffer = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
-    }
+    if (_allocate == nullptr) return static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    uint8_t* buffer = _allocate(size);
     if (buffer != nullptr) std::memset(buffer, 0, size);
     return buffer;
 }
@@ -44,7 +41,7 @@ void Y4MemoryStream::releaseBuffer() {
         if (_release != nullptr) {
             _release(_buffer);
         } else {
-            delete[] _buffer;
+            std::free(_buffer);
         }
     }
     _buffer = nullptr;
@@ -154,6 +151,17 @@ void Y4MemoryStream::reallocIfNeeded(uint64_t needed) {
                                    {0, static_cast<int32_t>(_maximumCapacity) - 1, clampToInt32(needed)});
         }
         newCapacity = _maximumCapacity;
+    }
+    if (_allocate == nullptr && _release == nullptr && _owned) {
+        // A heap buffer grows in place where it can; a large one moves by remapping its pages, not by copying.
+        auto* buffer = static_cast<uint8_t*>(std::realloc(_buffer, newCapacity));
+        if (buffer == nullptr) {
+            throw Y4BadAllocException(u"Y4MemoryStream::reallocIfNeeded()", static_cast<uint32_t>(newCapacity));
+        }
+        std::memset(buffer + _capacity, 0, newCapacity - _capacity);
+        _buffer = buffer;
+        _capacity = static_cast<uint32_t>(newCapacity);
+        return;
     }
     uint8_t* buffer = allocate(static_cast<uint32_t>(newCapacity));
     if (buffer == nullptr) {

@@ -23,7 +23,13 @@ public:
     Y4String(const char16_t* text, size_t length);
     Y4String(std::u16string text) : _text(std::move(text)) {}
     explicit Y4String(std::u16string_view text) : _text(text) {}
-    // 8-bit text taken as UTF-8 (up to its first NUL), converted under the string-conversion lock.
+    // Two 8-bit forms exist, and they differ for characters beyond U+FFFF:
+    // - the system's 8-bit text (these constructors, toUtf8, toSerializedUtf8, assignSerializedUtf8): one UTF-8
+    //   sequence per UTF-16 unit, so a surrogate pair becomes two three-byte sequences (decoding also accepts the
+    //   standard four-byte form). It is the byte layout of every serialized form; it is not standard UTF-8.
+    // - standard UTF-8, for file names, SQLite paths and anything else the operating system or a library reads:
+    //   vantu::host::toUtf8 / fromUtf8 (platform/host/Utf.h) on str(). Never hand toUtf8's bytes to those.
+    // 8-bit text taken as the system's form (up to its first NUL), converted under the string-conversion lock.
     Y4String(const char* text);
     Y4String(const std::string& text);
     Y4String(const char* text, const std::locale& locale);

@@ -8,7 +8,9 @@ namespace Zorv {
 // not copied: it must outlive the tokenizer and stay unchanged meanwhile.
 class Y4StringTokenizer : public Y4Object {
 public:
+    // Keeps a reference to text, which must outlive the tokenizer: a temporary text is refused.
     Y4StringTokenizer(const Y4String& text, const Y4String& separators);
+    Y4StringTokenizer(Y4String&& text, const Y4String& separators) = delete;
     ~Y4StringTokenizer() override;
 
     // Copies the current token into token and moves on; false when no token is left.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4NotificationCenter.h"
 #include "Y4Foundation/Y4ThreadManager.h"
 #include "platform/win/SyncApi.h"
@@ -20,13 +21,13 @@ Y4Thread::Y4Thread(const Y4String& name, Y4ThreadManager* manager)
     : name_(name), manager_(manager ? manager : &Y4ThreadManager::defaultManager()) {}
 
 Y4Thread::~Y4Thread() {
-    if (handle_.joinable()) {
-        if (handle_.get_id() == std::this_thread::get_id()) {
-            handle_.detach();
-        } else {
-            handle_.join();
-        }
+    if (!handle_.joinable()) return;
+    if (handle_.get_id() == std::this_thread::get_id()) {
+        handle_.detach();
+        return;
     }
+    Y4ASSERT(exited_.load(), u"a Y4Thread is destroyed while its thread runs; stop it and waitUntilFinished first");
+    handle_.join();
 }
 
 void Y4Thread::setState(int state) {
@@ -49,6 +50,7 @@ bool Y4Thread::run(bool waitUntilStarted) {
         setState(kIdle);
         return false;
     }
+    exited_.store(false);
     try {
         handle_ = std::thread(&Y4Thread::threadEntry, this);
     } catch (const std::system_error& e) {
@@ -76,6 +78,7 @@ void Y4Thread::threadEntry() {
         safeInvoke(&Y4Thread::bodyStage);
     }
     safeInvoke(&Y4Thread::terminateStage);
+    exited_.store(true);
 }
 
 void Y4Thread::registerStage() {

@@ -32,7 +32,9 @@ public:
     enum State : int { kIdle = 0, kStarting = 1, kRunning = 2, kFinished = 5 };
 
     Y4Thread(const Y4String& name, Y4ThreadManager* manager = nullptr);
-    // Joins a thread that still runs on this object (the owner should have done so with waitUntilFinished).
+    // The owner stops the thread where its body needs telling and waits with waitUntilFinished before it destroys
+    // the object: by the time this base destructor runs, the subclass's members and hooks are gone, so a thread
+    // still on the object is a fault of the owner and a Y4ASSERT. A thread that has left the object is joined.
     ~Y4Thread() override;
     Y4Thread(const Y4Thread&) = delete;
     Y4Thread& operator=(const Y4Thread&) = delete;
@@ -99,6 +101,8 @@ private:
     std::atomic<int> state_{kIdle};
     Y4Lock stateLock_;
     std::atomic<bool> handleRecorded_{false};
+    // Set as the thread's last act on this object, after the terminate stage.
+    std::atomic<bool> exited_{false};
     std::unordered_map<uint32_t, std::unique_ptr<RequestEntry>> requests_;
     mutable Y4Lock requestLock_;
 };

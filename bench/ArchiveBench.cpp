@@ -1,9 +1,12 @@
 // Writing and reading back an archive of 100,000 mixed items: 10,000 records of ten leaves each, stored as an
-// object array in a memory stream.
+// object array in a memory stream; beside it, the anchor: a hand-written tag-length-value coder of the same items
+// (each bound checked, unknown ids skipped), the two timed in turn with their ratios as counters.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "Y4Foundation/Y4Archive.h"
@@ -108,6 +111,161 @@ void BM_ReadArchive(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords * 10);
 }
 BENCHMARK(BM_ReadArchive)->Unit(benchmark::kMillisecond);
+
+// A stream made for each write, so that its growth is paid.
+void BM_WriteArchiveFreshStream(benchmark::State& state) {
+    const std::vector<Record> records = makeRecords();
+    for (auto _ : state) {
+        Zorv::Y4MemoryStream stream(4096, true);
+        writeArchive(stream, records);
+        benchmark::DoNotOptimize(stream.buffer());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords * 10);
+}
+BENCHMARK(BM_WriteArchiveFreshStream)->Unit(benchmark::kMillisecond);
+
+// The anchor's form: per record an id byte and a 32-bit length, then its items, each an id byte, a 32-bit length
+// and the value's bytes.
+template <class T>
+void put(std::vector<uint8_t>& out, uint8_t id, const T& value) {
+    const uint32_t n = sizeof(T);
+    out.push_back(id);
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&value), reinterpret_cast<const uint8_t*>(&value) + n);
+}
+
+void writeTlv(std::vector<uint8_t>& out, const std::vector<Record>& records) {
+    out.clear();
+    for (const Record& r : records) {
+        out.push_back(1);
+        const size_t lengthAt = out.size();
+        out.resize(out.size() + 4);
+        put(out, 1, r.u32);
+        put(out, 2, r.i16);
+        put(out, 3, r.flag);
+        put(out, 4, r.f32);
+        put(out, 5, r.name);
+        put(out, 6, r.u8);
+        put(out, 7, r.i32);
+        put(out, 8, r.f64);
+        put(out, 9, r.u16);
+        put(out, 10, r.i8);
+        const uint32_t length = static_cast<uint32_t>(out.size() - lengthAt - 4);
+        std::memcpy(&out[lengthAt], &length, 4);
+    }
+}
+
+// Reads a value when its length matches; every length is checked against what is left.
+struct TlvReader {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint8_t id = 0;
+    uint32_t length = 0;
+    bool next() {
+        if (end - p < 5) return false;
+        id = p[0];
+        std::memcpy(&length, p + 1, 4);
+        p += 5;
+        if (static_cast<size_t>(end - p) < length) throw std::runtime_error("damaged");
+        return true;
+    }
+    template <class T>
+    void take(T& value) {
+        if (length == sizeof(T)) std::memcpy(&value, p, sizeof(T));
+        p += length;
+    }
+    void skip() { p += length; }
+};
+
+void readTlv(const std::vector<uint8_t>& in, std::vector<Record>& records) {
+    TlvReader outer{in.data(), in.data() + in.size()};
+    size_t i = 0;
+    while (outer.next()) {
+        if (outer.id != 1 || i == records.size()) {
+            outer.skip();
+            continue;
+        }
+        Record& r = records[i++];
+        TlvReader item{outer.p, outer.p + outer.length};
+        while (item.next()) {
+            switch (item.id) {
+                case 1:
+                    item.take(r.u32);
+                    break;
+                case 2:
+                    item.take(r.i16);
+                    break;
+                case 3:
+                    item.take(r.flag);
+                    break;
+                case 4:
+                    item.take(r.f32);
+                    break;
+                case 5:
+                    item.take(r.name);
+                    break;
+                case 6:
+                    item.take(r.u8);
+                    break;
+                case 7:
+                    item.take(r.i32);
+                    break;
+                case 8:
+                    item.take(r.f64);
+                    break;
+                case 9:
+                    item.take(r.u16);
+                    break;
+                case 10:
+                    item.take(r.i8);
+                    break;
+                default:
+                    item.skip();
+                    break;
+            }
+        }
+        outer.skip();
+    }
+}
+
+// Both coders in turn in every iteration (the archive into a fresh stream); the time is the archive's.
+void BM_ArchiveAgainstTagLengthValue(benchmark::State& state) {
+    const std::vector<Record> records = makeRecords();
+    std::vector<Record> back(kRecords);
+    double archiveWrite = 0, archiveRead = 0, tlvWrite = 0, tlvRead = 0;
+    auto seconds = [](auto from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        Zorv::Y4MemoryStream stream(4096, true);
+        writeArchive(stream, records);
+        const double w = seconds(t);
+        t = std::chrono::steady_clock::now();
+        stream.seek(0);
+        Y4Archive archive;
+        archive.open(stream, false);
+        archive.readObjects(1, back);
+        const double r = seconds(t);
+        benchmark::DoNotOptimize(back.data());
+
+        t = std::chrono::steady_clock::now();
+        std::vector<uint8_t> tlv;
+        writeTlv(tlv, records);
+        tlvWrite += seconds(t);
+        t = std::chrono::steady_clock::now();
+        readTlv(tlv, back);
+        tlvRead += seconds(t);
+        benchmark::DoNotOptimize(back.data());
+
+        archiveWrite += w, archiveRead += r;
+        state.SetIterationTime(w + r);
+    }
+    state.counters["write_ratio"] = archiveWrite / tlvWrite;
+    state.counters["read_ratio"] = archiveRead / tlvRead;
+    state.counters["tlv_ms"] = 1000 * (tlvWrite + tlvRead) / double(state.iterations());
+}
+BENCHMARK(BM_ArchiveAgainstTagLengthValue)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

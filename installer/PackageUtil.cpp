@@ -7,6 +7,7 @@
 
 #include "MoRUGeneric/console_logger.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ModuleApi.h"
 #include "platform/win/ProcessApi.h"
@@ -21,6 +22,8 @@ namespace {
 
 using Text = std::u16string;
 
+// waitOrTerminateProcess ends at most this many copies of one program.
+constexpr int kMaxCopiesEnded = 64;
 constexpr const WCHAR* kInstallerPolicyKey = u"Software\\Policies\\Microsoft\\Windows\\Installer";
 constexpr const WCHAR* kAlwaysInstallElevated = u"AlwaysInstallElevated";
 
@@ -147,7 +150,12 @@ DWORD terminateProcessByName(const WCHAR* exeName, DWORD timeoutMs) {
 
 bool waitOrTerminateProcess(const WCHAR* exeName, DWORD intervalMs, DWORD count) {
     for (DWORD round = 0; findProcessByName(exeName); ++round) {
-        if (round >= count) return terminateProcessByName(exeName, intervalMs) == 0;
+        if (round >= count) {
+            // Every copy goes, not only the first found: the caller replaces the program's files next.
+            for (int copy = 0; copy < kMaxCopiesEnded && findProcessByName(exeName); ++copy)
+                if (terminateProcessByName(exeName, intervalMs) != 0) return false;
+            return !findProcessByName(exeName);
+        }
         Sleep(intervalMs);
     }
     return true;
@@ -336,21 +344,17 @@ bool grantFullAccessToEveryone(const WCHAR* folder) {
     bool ok = true;
     for (const WCHAR* sub : {u"\\Client\\profile", u"\\Server\\profile"}) {
         Text data = root + sub;
-        int made = SHCreateDirectoryExW(nullptr, data.c_str(), nullptr);
         bool isClient = sub[1] == u'C';
-        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
-            ok = false;
-            continue;
-        }
-        if (!isClient && made == ERROR_SUCCESS) {
-            // Only an existing server data folder is opened up; the one just made goes again.
-            SHFILEOPSTRUCTW op{};
-            Text from = data + Text(1, u'\0');
-            op.wFunc = FO_DELETE;
-            op.pFrom = from.c_str();
-            op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-            SHFileOperationW(&op);
-            continue;
+        if (!isClient) {
+            // Only an existing server data folder is opened up; nothing is made on a client-only target.
+            DWORD attributes = GetFileAttributesW(data.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        } else {
+            int made = SHCreateDirectoryExW(nullptr, data.c_str(), nullptr);
+            if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
+                ok = false;
+                continue;
+            }
         }
         Text parameters = u"\"" + data + u"\" /T /E /G Users:C";
         if (parameters.size() + 1 > 1024) {
@@ -376,16 +380,21 @@ int copyFolder(const WCHAR* sourcePath, const WCHAR* destinationFolder) {
     return SHFileOperationW(&op);
 }
 
-DWORD enableAlwaysInstallElevated(InstallerPolicyState* state) {
+bool readAlwaysInstallElevated(InstallerPolicyState* state) {
     DWORD major = 0;
-    if (!state || getWindowsVersion(&major, nullptr) != 0 || major < 6) return 0;
-    DWORD result = 0;
+    if (!state || getWindowsVersion(&major, nullptr) != 0 || major < 6) return false;
     state->userReadResult =
         readRegistryDword(HKEY_CURRENT_USER, kInstallerPolicyKey, kAlwaysInstallElevated, &state->userValue);
-    if (state->userReadResult != 0 || state->userValue != 1)
-        result = writeRegistryDword(HKEY_CURRENT_USER, kInstallerPolicyKey, kAlwaysInstallElevated, 1);
     state->machineReadResult =
         readRegistryDword(HKEY_LOCAL_MACHINE, kInstallerPolicyKey, kAlwaysInstallElevated, &state->machineValue);
+    return true;
+}
+
+DWORD enableAlwaysInstallElevated(InstallerPolicyState* state) {
+    if (!readAlwaysInstallElevated(state)) return 0;
+    DWORD result = 0;
+    if (state->userReadResult != 0 || state->userValue != 1)
+        result = writeRegistryDword(HKEY_CURRENT_USER, kInstallerPolicyKey, kAlwaysInstallElevated, 1);
     if (state->machineReadResult != 0 || state->machineValue != 1)
         result = writeRegistryDword(HKEY_LOCAL_MACHINE, kInstallerPolicyKey, kAlwaysInstallElevated, 1);
     return result;

@@ -23,6 +23,7 @@ DWORD runProcess(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow,
 DWORD runProcessAtMediumIntegrity(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow, int waitMode);
 bool findProcessByName(const WCHAR* exeName, DWORD* processId = nullptr);
 DWORD terminateProcessByName(const WCHAR* exeName, DWORD timeoutMs);
+// Waits count intervals for the program to end, then ends every running copy of it; true when none is left.
 bool waitOrTerminateProcess(const WCHAR* exeName, DWORD intervalMs, DWORD count);
 
 // System information.
@@ -44,10 +45,15 @@ DWORD disableService(const WCHAR* serviceName);
 
 // Shell, firewall and folders.
 bool addFirewallException(const WCHAR* programPath, const WCHAR* name, const WCHAR* workingFolder, bool wait);
+// Despite its name, grants change rights ("Users:C", with the subfolders) to ordinary users on the product's data
+// folders only: <folder>\Client\profile, made when missing, and <folder>\Server\profile when it exists. The
+// install folder itself keeps its rights, so users cannot replace programs that run elevated.
 bool grantFullAccessToEveryone(const WCHAR* folder);
 int copyFolder(const WCHAR* sourcePath, const WCHAR* destinationFolder);
 
 // Windows Installer elevation policy (Windows 6 and later only).
+// Reads both hives' values into state without writing; false before Windows 6.
+bool readAlwaysInstallElevated(InstallerPolicyState* state);
 DWORD enableAlwaysInstallElevated(InstallerPolicyState* state);
 DWORD restoreAlwaysInstallElevated(const InstallerPolicyState* state);
 

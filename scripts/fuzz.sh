@@ -1,34 +1,60 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs the archive reader's for 60 seconds
-# (FUZZ_SECONDS to change it), starting from the hand-made fixtures; a fixed seed makes a run repeatable.
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (30 by default) from its
+# checked-in seeds (tests/fuzz/corpus/<target>, plus hand-made fixtures); a fixed seed makes a run repeatable.
+# New inputs grow a copy of the seeds in build-fuzz/corpus; any crash, leak, time-out or out-of-memory input left
+# in build-fuzz/artifacts fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 dir=build-fuzz
+seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$dir" archive_fuzz
-corpus="$dir/corpus/archive"
-mkdir -p "$corpus"
-for f in tests/data/archive/*.hex; do
-  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$corpus/$(basename "$f" .hex).bin"
-done
+targets=(archive hive script settings table png vpk shelllink)
+ninja -C "$dir" "${targets[@]/%/_fuzz}"
+rm -rf "$dir/artifacts" "$dir/corpus"
+mkdir -p "$dir/artifacts"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$dir/tests/fuzz/archive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
-  -artifact_prefix="$dir/" "$corpus"
 
-# The registry hive reader of the simulated host, from a hand-written hive.
-ninja -C "$dir" hive_fuzz
-mkdir -p "$dir/corpus/hive"
-cp tests/data/registry/*.reg "$dir/corpus/hive/"
-"$dir/tests/fuzz/hive_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
-  -artifact_prefix="$dir/" "$dir/corpus/hive"
+# seeds TARGET: the corpus folder of a target, filled from its checked-in seeds.
+seeds() {
+  local corpus="$dir/corpus/$1"
+  mkdir -p "$corpus"
+  if [ -d "tests/fuzz/corpus/$1" ]; then cp "tests/fuzz/corpus/$1"/* "$corpus/"; fi
+  echo "$corpus"
+}
 
-# The shell link reader, from the hand-written link.
-ninja -C "$dir" shelllink_fuzz
-mkdir -p "$dir/corpus/shelllink"
-for f in tests/data/shelllink/*.hex; do
-  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$dir/corpus/shelllink/$(basename "$f" .hex).bin"
+# run TARGET MAX_LEN: one fuzzing run; libFuzzer ends non-zero on a finding.
+run() {
+  "$dir/tests/fuzz/$1_fuzz" -seed=1 -max_total_time="$seconds" -max_len="$2" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$dir/artifacts/$1-" "$dir/corpus/$1"
+}
+
+archive=$(seeds archive)
+for f in tests/data/archive/*.hex; do
+  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$archive/$(basename "$f" .hex).bin"
 done
-"$dir/tests/fuzz/shelllink_fuzz" -seed=1 -max_total_time="${FUZZ_SECONDS:-30}" -max_len=1024 -timeout=10 \
-  -artifact_prefix="$dir/" "$dir/corpus/shelllink"
+hive=$(seeds hive)
+cp tests/data/registry/*.reg "$hive/"
+shelllink=$(seeds shelllink)
+for f in tests/data/shelllink/*.hex; do
+  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$shelllink/$(basename "$f" .hex).bin"
+done
+for target in script settings table png vpk; do seeds "$target" >/dev/null; done
+
+run archive 4096
+run hive 4096
+# Large inputs as well: keys deep beyond the limit, many values in one key.
+run hive 1048576
+run script 4096
+run settings 4096
+run table 4096
+run png 65536
+run vpk 65536
+run shelllink 1024
+
+if [ -n "$(ls -A "$dir/artifacts")" ]; then
+  echo "fuzzing left artifacts:" >&2
+  ls -l "$dir/artifacts" >&2
+  exit 1
+fi

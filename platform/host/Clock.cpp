@@ -24,7 +24,7 @@ std::optional<double> parseScale(const std::string& text) {
     try {
         size_t used = 0;
         double v = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(v) && v > 0) return v;
+        if (used == text.size() && v >= Clock::kMinScale && v <= Clock::kMaxScale) return v;
     } catch (const std::exception&) {
     }
     return std::nullopt;
@@ -47,7 +47,10 @@ double Clock::scale() {
 }
 
 std::chrono::nanoseconds Clock::realDuration(uint32_t milliseconds) {
+    // Saturated: a long wait under a large scale stays a long wait instead of overflowing into none at all.
+    constexpr double kLongest = 1e18;  // about 31 years, far from the end of the steady clock's range
     double ns = static_cast<double>(milliseconds) * 1e6 * scale();
+    if (!(ns < kLongest)) ns = kLongest;
     return std::chrono::nanoseconds(static_cast<int64_t>(ns));
 }
 

@@ -3,7 +3,8 @@
 // The one clock behind every Sleep, poll and time-out. The time scale (VANTU_TIME_SCALE in the environment, else
 // [clock] time_scale of the host's settings, else 1) multiplies the real length of every wait, so scenario tests
 // run the programs' long waits quickly while the programs still count the same number of rounds. The tick count
-// advances in program time: a 500 ms Sleep always moves it by about 500.
+// advances in program time: a 500 ms Sleep always moves it by about 500. A scale outside kMinScale..kMaxScale
+// (or not a number) is ignored; real waits are saturated, never wrapped.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,9 @@ namespace vantu::host {
 
 class Clock {
 public:
+    static constexpr double kMinScale = 0.0001;
+    static constexpr double kMaxScale = 1000;
+
     static double scale();
     // Waits the given program time (milliseconds).
     static void sleep(uint32_t milliseconds);

@@ -13,12 +13,19 @@ std::optional<std::string> Host::root() {
     if (value == nullptr || *value == 0) return std::nullopt;
     std::string r(value);
     while (r.size() > 1 && r.back() == '/') r.pop_back();
+    if (!isHost(r)) return std::nullopt;
     return r;
+}
+
+bool Host::isHost(const std::string& folder) {
+    struct stat st {};
+    return ::stat((folder + "/settings.ini").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::stat((folder + "/drives").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Host::requireRoot() {
     auto r = root();
-    if (!r) throw HostError("VANTU_HOST is not set: no simulated Windows host to act on");
+    if (!r) throw HostError("VANTU_HOST is not set or names no host: no simulated Windows host to act on");
     return *r;
 }
 

@@ -17,8 +17,11 @@ public:
 
 class Host {
 public:
-    // The host folder from VANTU_HOST, or nothing when the variable is unset or empty.
+    // The host folder from VANTU_HOST, or nothing when the variable is unset or empty or names no host: a folder
+    // without the host's marks (settings.ini and drives/) is never written to, so a wrong VANTU_HOST or a host
+    // removed meanwhile gets nothing created in it.
     static std::optional<std::string> root();
+    static bool isHost(const std::string& folder);
     // As root(), but throws HostError when no host is set.
     static std::string requireRoot();
     // A path below the host folder ("drives/C", "log/trace.log"); throws HostError when no host is set.

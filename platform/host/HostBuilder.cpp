@@ -11,6 +11,7 @@
 #include "platform/host/RegistryHive.h"
 #include "platform/host/ShellFolders.h"
 #include "platform/host/Utf.h"
+#include "platform/proc/NativePrograms.h"
 
 namespace vantu::host {
 
@@ -170,6 +171,17 @@ void HostBuilder::create(const std::string& dir, const HostOptions& options) {
         copyFile(build / "uninstaller" / "Uninstall", setup / "bin" / "Uninstall.exe");
     copyTree(build / "hostfiles" / "System32", hostPathOf(dir, root + u"\\Windows\\System32"));
     if (options.demo) copyTree(build / "hostfiles" / "Setup", setup);
+    // The native programs copied in are the only ones the host will ever start natively, with the stand-in as the
+    // build's packages carry it (stripped of debug information, so other content).
+    vantu::proc::NativePrograms native(dir);
+    for (const fs::path& folder : {fs::path(dir) / "drives", build / "resources" / "packages" / "stage"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+            if (entry.is_regular_file(ec) && vantu::proc::NativePrograms::isNative(entry.path()) &&
+                !native.add(entry.path()))
+                throw HostError("cannot record the host's programs");
+        }
+        ec.clear();
+    }
 }
 
 }  // namespace vantu::host

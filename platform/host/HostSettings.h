@@ -5,6 +5,7 @@
 //   [windows]  major, minor, build, platform_id, product_type, service_pack, sp_major, sp_minor, suite_mask, user
 //   [drives]   main = C; <letter> = fixed|removable|cdrom|remote|ramdisk; <letter>.free / <letter>.total (bytes)
 //   [faults]   registry_deny = HKLM\... (every access answers 5); registry_readonly = HKCU\... (writes answer 5);
+//              registry_end_on_write = HKLM\... (the first value write there kills the writing program; used once);
 //              msi_fail = <package> <code> (installing it fails); msi_remove_fail = <product> <code> (removing it)
 //   [clock]    time_scale = factor applied to every wait (VANTU_TIME_SCALE in the environment wins)
 //   [programs] behaviour of the stand-in programs (read by the process layer)

@@ -11,6 +11,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/WinError.h"
 
@@ -101,7 +102,12 @@ DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool all
     for (auto& c : p) {
         if (c == u'/') c = u'\\';
     }
-    if (p.starts_with(u"\\\\?\\") || p.starts_with(u"\\\\.\\")) p.erase(0, 4);
+    // "\\?\" takes a drive path as it is; its "UNC\" form names a share, and "\\.\" names devices
+    // (COM1, pipes, volumes): none of those lies on a host drive.
+    if (p.starts_with(u"\\\\?\\")) {
+        p.erase(0, 4);
+        if (p.size() < 2 || !isLetter(p[0]) || p[1] != u':') return ERROR_BAD_NETPATH;
+    }
     if (p.starts_with(u"\\\\")) return ERROR_BAD_NETPATH;
 
     char16_t drive = 0;
@@ -157,8 +163,8 @@ DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool all
     return ERROR_SUCCESS;
 }
 
-DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath,
-                      bool allowWildcards) {
+DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
+                      bool followLast) {
     hostPath.clear();
     std::u16string full;
     if (DWORD e = fullPath(path, full, allowWildcards); e != ERROR_SUCCESS) return e;
@@ -180,6 +186,8 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         if (searching) {
             std::string exact = current + "/" + name;
             if (::lstat(exact.c_str(), &st) != 0) {
+                // The folder is listed only once it is known to lie inside the host.
+                if (DWORD e = PathConfinement::check(current, true); e != ERROR_SUCCESS) return e;
                 if (auto found = findEntryNoCase(current, part)) {
                     name = *found;
                 } else {
@@ -191,6 +199,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         if (resolved.size() > 3) resolved += u'\\';
         resolved += searching ? fromUtf8(name) : std::u16string(part);
     }
+    if (DWORD e = PathConfinement::check(current, followLast); e != ERROR_SUCCESS) return e;
     hostPath = current;
     if (windowsPath != nullptr) *windowsPath = resolved;
     return ERROR_SUCCESS;

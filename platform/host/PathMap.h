@@ -3,7 +3,8 @@
 // Windows paths of the system code mapped onto the host folder: "X:\a\b" -> "<host>/drives/X/a/b". Each existing
 // component is found without regard to case; new names keep the case given. Names holding "<>|?* (wildcards
 // only where a search pattern is allowed), ':' outside the drive or control characters are refused, and a full
-// path keeps within MAX_PATH. The reverse map turns a host file back into its Windows path.
+// path keeps within MAX_PATH; links planted in a drive never lead out of the host. The reverse map turns a host file
+// back into its Windows path.
 
 #include <optional>
 #include <string>
@@ -20,8 +21,10 @@ public:
     static DWORD fullPath(std::u16string_view path, std::u16string& full, bool allowWildcards = false);
     // The host file of a Windows path. The drive must exist in the host (else ERROR_PATH_NOT_FOUND).
     // windowsPath, when given, receives the full path with the case of the components that exist.
+    // A path that a link takes out of the host's drives answers ERROR_ACCESS_DENIED (see PathConfinement);
+    // followLast = false for calls that act on a link itself rather than on its target (delete, rename).
     static DWORD toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath = nullptr,
-                        bool allowWildcards = false);
+                        bool allowWildcards = false, bool followLast = true);
     // The Windows path of a host file, or nothing when it lies outside the host's drives.
     static std::optional<std::u16string> toWindows(const std::string& hostPath);
 

@@ -240,26 +240,42 @@ RegistryHive::Key& RegistryHive::Key::createSubkey(std::u16string_view name) {
 
 bool RegistryHive::Key::removeSubkey(std::u16string_view name) { return subkeys.erase(foldCase(name)) > 0; }
 
+size_t* RegistryHive::Key::indexOf(std::u16string_view name) const {
+    auto lookup = [&]() -> size_t* {
+        auto it = index_.find(foldCase(name));
+        return it == index_.end() ? nullptr : &it->second;
+    };
+    size_t* at = lookup();
+    bool stale = index_.size() != values.size() ||
+                 (at != nullptr && (*at >= values.size() || !equalsNoCase(values[*at].name, name)));
+    if (!stale) return at;
+    index_.clear();
+    for (size_t i = 0; i < values.size(); ++i) index_[foldCase(values[i].name)] = i;
+    return lookup();
+}
+
 const RegistryHive::Value* RegistryHive::Key::value(std::u16string_view name) const {
-    for (const auto& v : values) {
-        if (equalsNoCase(v.name, name)) return &v;
-    }
-    return nullptr;
+    size_t* at = indexOf(name);
+    return at == nullptr ? nullptr : &values[*at];
 }
 
 void RegistryHive::Key::setValue(std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
-    for (auto& v : values) {
-        if (equalsNoCase(v.name, name)) {
-            v.type = type;
-            v.data = std::move(data);
-            return;
-        }
+    if (size_t* at = indexOf(name)) {
+        values[*at].type = type;
+        values[*at].data = std::move(data);
+        return;
     }
+    index_[foldCase(name)] = values.size();
     values.push_back(Value{std::u16string(name), type, std::move(data)});
 }
 
 bool RegistryHive::Key::removeValue(std::u16string_view name) {
-    return std::erase_if(values, [&](const Value& v) { return equalsNoCase(v.name, name); }) > 0;
+    size_t* at = indexOf(name);
+    if (at == nullptr) return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(*at));
+    index_.clear();
+    for (size_t i = 0; i < values.size(); ++i) index_[foldCase(values[i].name)] = i;
+    return true;
 }
 
 RegistryHive::RegistryHive() : root_(std::make_unique<Key>()) {}
@@ -299,6 +315,9 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
             if (line.back() != ']') return std::nullopt;
             current = &hive.root();
             std::string_view path = line.substr(1, line.size() - 2);
+            // Deeper keys than Windows allows mean a damaged hive; counted before any key is made.
+            if (!path.empty() && static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxDepth)
+                return std::nullopt;
             size_t start = path.empty() ? 1 : 0;
             while (start <= path.size()) {
                 size_t stop = path.find('\\', start);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantu::host {
@@ -39,7 +40,17 @@ public:
         const Value* value(std::u16string_view name) const;
         void setValue(std::u16string_view name, uint32_t type, std::vector<uint8_t> data);
         bool removeValue(std::u16string_view name);
+
+    private:
+        // Position of each value by folded name, so setting n values costs O(n); rebuilt when `values` was
+        // changed from outside. A cache filled by lookups too: callers serialise access to a hive (the store's
+        // lock), so const lookups never race.
+        size_t* indexOf(std::u16string_view name) const;
+        mutable std::unordered_map<std::u16string, size_t> index_;
     };
+
+    // Windows keeps keys at most 512 levels deep; a deeper key is refused when created or read.
+    static constexpr size_t kMaxDepth = 512;
 
     RegistryHive();
     Key& root() { return *root_; }
@@ -49,7 +60,7 @@ public:
     Key* find(const std::vector<std::u16string>& path) const;
 
     std::string serialize() const;
-    // Nothing when the text is not a hive.
+    // Nothing when the text is not a hive (also when a key lies deeper than kMaxDepth).
     static std::optional<RegistryHive> parse(std::string_view text);
 
 private:

@@ -1,5 +1,9 @@
 #include "platform/host/RegistryStore.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <mutex>
 
@@ -33,6 +37,19 @@ DWORD load(const std::string& path, std::shared_ptr<RegistryHive>& hive) {
     if (!parsed) return ERROR_REGISTRY_CORRUPT;
     hive = std::make_shared<RegistryHive>(std::move(*parsed));
     return ERROR_SUCCESS;
+}
+
+// Temporary files of writers killed before their rename. Called with the hive's write lock held: every writer
+// holds it while its temporary file exists, so any found now is stale.
+void removeStaleTemporaries(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    std::string prefix = path.substr(slash + 1) + ".tmp.";
+    DIR* dir = ::opendir(path.substr(0, slash).c_str());
+    if (dir == nullptr) return;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::string_view(e->d_name).starts_with(prefix)) ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -72,6 +89,7 @@ DWORD RegistryStore::write(HiveId id, const std::function<DWORD(RegistryHive&, b
     bool changed = false;
     DWORD result = action(*hive, changed);
     if (changed) {
+        removeStaleTemporaries(path);
         if (!writeFileAtomically(path, hive->serialize())) return ERROR_REGISTRY_IO_FAILED;
         cache = Cache{path, FileStamp::of(path), hive};
     }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/msi/MsiCommandLine.h"
@@ -214,6 +216,15 @@ struct Record {
     }
 };
 
+// The mode a newly created file gets (0666 less the process's file mode mask), read without changing the mask.
+mode_t fileCreationMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return 0666 & ~mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 0;
+}
+
 std::string today() {
     const time_t t = time(nullptr);
     std::tm tm{};
@@ -254,33 +265,63 @@ struct MsiEngine::Impl {
 
     Impl(MsiHost& h, const UiCallback& u) : host(h), ui(u) {}
 
-    // Files of a package go into few folders: each folder is mapped and listed once, and a file's name is then
-    // matched without regard to case against that listing, as the host's path mapping would match it.
+    // The folders of a package, by folded Windows path. Each is mapped once, and listed once when it exists, so that
+    // a name is matched without regard to case against the listing as the host's path mapping would match it. Below
+    // a folder that does not exist yet nothing can match: there a name keeps its case without asking the host, and
+    // names that differ only in case are one.
     struct Folder {
-        std::string linux;
-        std::map<std::string, std::string> names;  // folded name -> name on disk
+        std::string linux;  // empty: refused by the host
+        bool exists = false;
+        bool isDir = true;
+        bool listed = false;
+        std::map<std::string, std::string> names;  // folded name -> name on disk, or as first planned
     };
-    std::map<std::string, Folder> folders;
+    std::unordered_map<std::string, Folder> folders;
 
-    std::string mapFile(const std::string& winPath) {
+    static bool plainComponent(const std::string& name) {
+        bool plain = isPlainName(name);
+        for (char c : name) plain = plain && static_cast<unsigned char>(c) >= 0x20;
+        return plain;
+    }
+
+    // winDir has no trailing backslash.
+    Folder& folder(const std::string& winDir) {
+        const std::string key = host.foldName(winDir);
+        if (const auto it = folders.find(key); it != folders.end()) return it->second;
+        Folder f;
+        const size_t cut = winDir.rfind('\\');
+        Folder* parent = cut != std::string::npos && cut > 2 ? &folder(winDir.substr(0, cut)) : nullptr;
+        const std::string name = cut == std::string::npos ? std::string() : winDir.substr(cut + 1);
+        if (parent && !parent->linux.empty() && !parent->exists && plainComponent(name) && winDir.size() < kMaxPath) {
+            const auto entry = parent->names.emplace(host.foldName(name), name).first;
+            f.linux = parent->linux + "/" + entry->second;
+        } else {
+            f.linux = host.mapPath(winDir);
+            struct stat st {};
+            f.exists = !f.linux.empty() && ::stat(f.linux.c_str(), &st) == 0;
+            f.isDir = !f.exists || S_ISDIR(st.st_mode);
+        }
+        return folders.emplace(key, std::move(f)).first->second;
+    }
+
+    // fresh (when given) is set when no file of that name existed in the folder, nor was mapped before.
+    std::string mapFile(const std::string& winPath, bool* fresh = nullptr) {
+        if (fresh) *fresh = false;
         const size_t cut = winPath.rfind('\\');
         const std::string name = cut == std::string::npos ? std::string() : winPath.substr(cut + 1);
-        bool plain = cut > 2 && isPlainName(name) && winPath.size() < kMaxPath;
-        for (char c : name) plain = plain && static_cast<unsigned char>(c) >= 0x20;
-        if (!plain) return host.mapPath(winPath);
-        const std::string dir = winPath.substr(0, cut);
-        auto it = folders.find(host.foldName(dir));
-        if (it == folders.end()) {
-            Folder f;
-            f.linux = host.mapPath(dir);
-            if (f.linux.empty()) return {};
+        if (cut == std::string::npos || cut <= 2 || !plainComponent(name) || winPath.size() >= kMaxPath)
+            return host.mapPath(winPath);
+        Folder& f = folder(winPath.substr(0, cut));
+        if (f.linux.empty()) return {};
+        if (f.exists && !f.listed) {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(f.linux, ec))
                 f.names.emplace(host.foldName(e.path().filename().string()), e.path().filename().string());
-            it = folders.emplace(host.foldName(dir), std::move(f)).first;
+            f.listed = true;
         }
-        const auto entry = it->second.names.emplace(host.foldName(name), name).first;
-        return it->second.linux + "/" + entry->second;
+        const auto [entry, inserted] = f.names.emplace(host.foldName(name), name);
+        if (fresh) *fresh = inserted;
+        return f.linux + "/" + entry->second;
     }
 
     int send(uint32_t type, const std::string& text) {
@@ -355,35 +396,26 @@ struct MsiEngine::Impl {
     bool createFolder(const std::string& winFolder, std::vector<std::string>& created, std::string& error) {
         std::string path = winFolder;
         while (!path.empty() && path.back() == '\\') path.pop_back();
-        std::vector<std::string> missing;
-        for (std::string p = path; !p.empty();) {
-            const std::string linux = host.mapPath(p);
-            if (linux.empty()) {
-                error = "folder refused by the host: " + p;
-                return false;
-            }
-            struct stat st {};
-            if (::stat(linux.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode)) {
-                    error = "not a folder: " + p;
-                    return false;
-                }
-                break;
-            }
-            missing.push_back(p);
-            const size_t cut = p.rfind('\\');
-            if (cut == std::string::npos || cut < 3) break;  // the drive root is the host's
-            p = p.substr(0, cut);
+        Folder& f = folder(path);
+        if (f.linux.empty()) {
+            error = "folder refused by the host: " + path;
+            return false;
         }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            const std::string linux = host.mapPath(*it);
-            if (::mkdir(linux.c_str(), 0755) != 0 && errno != EEXIST) {
-                error = "cannot create folder " + *it;
-                return false;
-            }
-            created.push_back(*it);
-            undo.folders.push_back(linux);
+        if (f.exists) {
+            if (f.isDir) return true;
+            error = "not a folder: " + path;
+            return false;
         }
+        const size_t cut = path.rfind('\\');
+        if (cut != std::string::npos && cut > 2 && !createFolder(path.substr(0, cut), created, error)) return false;
+        if (::mkdir(f.linux.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = "cannot create folder " + path;
+            return false;
+        }
+        // A folder made here holds only the names planned for it.
+        f.listed = f.exists = true;
+        created.push_back(path);
+        undo.folders.push_back(f.linux);
         return true;
     }
 
@@ -611,6 +643,7 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     struct PlannedFile {
         std::string key, winPath, linuxPath;
         int64_t size;
+        bool fresh;  // no file was there when the folder was listed
     };
     std::vector<PlannedFile> files;
     std::map<std::string, std::string> componentDirs, filePaths;
@@ -629,9 +662,10 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         if (dir == componentDirs.end() || !isPlainName(name) || !MsiPackage::isIdentifier(f.key))
             return fail(kInstallFailure, "Error 2228. The File table entry '" + f.key + "' is not valid.");
         const std::string win = dir->second + name;
-        const std::string linux = impl.mapFile(win);
+        bool fresh = false;
+        const std::string linux = impl.mapFile(win, &fresh);
         if (linux.empty()) return fail(kInstallFailure, "Error 1310. Error writing to file: " + win + ".");
-        files.push_back({f.key, win, linux, std::max<int64_t>(f.size, 0)});
+        files.push_back({f.key, win, linux, std::max<int64_t>(f.size, 0), fresh});
         filePaths[f.key] = win;
         fileBytes += std::max<int64_t>(f.size, 0);
     }
@@ -730,8 +764,9 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
 
     impl.actionStart("InstallFiles", "Copying new files");
     impl.actionInfo(1, false);
-    // The cabinets are unpacked into a folder of the engine's own, from which each file moves into place; files
-    // that are replaced wait there until the installation has succeeded.
+    // A new file is written in place (a failed installation removes it). One that replaces a file is unpacked into
+    // a folder of the engine's own and moved into place once complete, so the old file is never seen half
+    // replaced; the file it replaces waits there until the installation has succeeded.
     struct TmpGuard {
         std::string path;
         ~TmpGuard() {
@@ -747,14 +782,27 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         if (tmp.empty() || !fs::create_directories(tmp, ec))
             return abort(kInstallFailure, "Error 1305. Error reading from file: " + tmpWin);
         guard.path = tmp;
-        std::map<std::string, const PlannedFile*> byKey;
+        std::unordered_map<std::string, const PlannedFile*> byKey;
         std::vector<std::string> keys;
         for (const auto& f : files) byKey[f.key] = &f, keys.push_back(f.key);
+        const bool defaultMode = fileCreationMode() == 0644;
+        std::unordered_set<std::string> staged;
         std::string moveError;
-        const bool ok = package->extractFiles(
-            keys, tmp,
-            [&](const std::string& key) {
-                const PlannedFile& f = *byKey.at(key);
+        const auto destination = [&](const std::string& key) -> std::string {
+            if (!moveError.empty() || impl.cancelled) return {};
+            const PlannedFile& f = *byKey.at(key);
+            struct stat st {};
+            if ((f.fresh || (::lstat(f.linuxPath.c_str(), &st) != 0 && errno == ENOENT)) &&
+                f.linuxPath.find('\\') == std::string::npos) {
+                impl.undo.files.push_back({f.linuxPath, {}});
+                return f.linuxPath;
+            }
+            staged.insert(key);
+            return tmp + "/" + key;
+        };
+        const auto done = [&](const std::string& key) {
+            const PlannedFile& f = *byKey.at(key);
+            if (staged.count(key)) {
                 if (!moveError.empty() || impl.cancelled) return;
                 const std::string from = tmp + "/" + key;
                 Impl::Undo::File undo{f.linuxPath, {}};
@@ -772,20 +820,23 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
                         return;
                     }
                 }
-                ::chmod(f.linuxPath.c_str(), isExecutable(f.winPath) ? 0755 : 0644);
                 impl.undo.files.push_back(std::move(undo));
-                log.engine("Executing op: FileCopy(SourceName=" + key + ",DestName=" + f.winPath +
-                           ",FileSize=" + std::to_string(f.size) + ")");
-                impl.send(kMessageActionData, "File: " + f.winPath + ",  Size: " + std::to_string(f.size));
-                impl.step(f.size);
-            },
-            error);
+            }
+            const bool executable = isExecutable(f.winPath);
+            if (executable || !defaultMode || staged.count(key)) ::chmod(f.linuxPath.c_str(), executable ? 0755 : 0644);
+            log.engine("Executing op: FileCopy(SourceName=" + key + ",DestName=" + f.winPath +
+                       ",FileSize=" + std::to_string(f.size) + ")");
+            impl.send(kMessageActionData, "File: " + f.winPath + ",  Size: " + std::to_string(f.size));
+            impl.step(f.size);
+        };
+        const bool ok = package->extractFiles(keys, destination, done, error);
+        if (!moveError.empty()) return abort(kInstallFailure, moveError);
+        if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
         if (!ok)
             return abort(kInstallFailure,
                          "Error 1335. The cabinet file required for this installation is corrupt "
                          "and cannot be used: " +
                              error);
-        if (!moveError.empty()) return abort(kInstallFailure, moveError);
     }
     if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
     log.actionEnd("InstallFiles", 1);
@@ -847,7 +898,7 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         registered = registered && host_.setValue(productRoot, uninstall, name, value.first, value.second);
 
     // The record: what this install wrote, merged with an earlier install of the same package.
-    std::set<std::string> known;
+    std::unordered_set<std::string> known;
     for (const auto& f : record.files) known.insert(upper(f.path));
     for (const auto& f : files)
         if (known.insert(upper(f.winPath)).second) record.files.push_back({f.winPath, f.size});

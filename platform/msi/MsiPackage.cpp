@@ -3,7 +3,7 @@
 #include <libgcab.h>
 #include <libmsi.h>
 
-#include <set>
+#include <unordered_set>
 
 namespace vantu::msi {
 
@@ -46,14 +46,15 @@ struct MsiPackage::Db {
     GRef<LibmsiDatabase> handle;
 
     // Runs a query and calls row for each record. A table the package does not have reads as empty.
-    bool each(const char* sql, const std::function<void(LibmsiRecord*)>& row, std::string& error) const {
+    bool each(const char* sql, const std::function<void(LibmsiRecord*)>& row, std::string& error,
+              LibmsiRecord* params = nullptr) const {
         GError* err = nullptr;
         GRef<LibmsiQuery> q(libmsi_query_new(handle.get(), sql, &err));
         if (!q) {
             g_clear_error(&err);
             return true;
         }
-        if (!libmsi_query_execute(q.get(), nullptr, &err)) {
+        if (!libmsi_query_execute(q.get(), params, &err)) {
             error = takeError(err, "query failed");
             return false;
         }
@@ -150,13 +151,16 @@ bool MsiPackage::isIdentifier(const std::string& key) {
     return true;
 }
 
-bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::string& folder,
-                              const std::function<void(const std::string&)>& onFile, std::string& error) const {
+bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
+                              const std::function<std::string(const std::string&)>& destination,
+                              const std::function<void(const std::string&)>& done, std::string& error) const {
     struct Pass {
-        std::set<std::string> wanted;
-        std::set<std::string> found;
-        const std::function<void(const std::string&)>* onFile;
+        std::unordered_set<std::string> wanted;
+        std::unordered_set<std::string> found;
+        const std::function<std::string(const std::string&)>* destination;
+        const std::function<void(const std::string&)>* done;
         std::string last;  // the file being written; reported once the next one starts or the cabinet ends
+        std::string refused;
     } pass;
     for (const auto& k : keys) {
         if (!isIdentifier(k)) {
@@ -165,8 +169,10 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::s
         }
         pass.wanted.insert(k);
     }
-    pass.onFile = &onFile;
-    GRef<GFile> dest(g_file_new_for_path(folder.c_str()));
+    pass.destination = &destination;
+    pass.done = &done;
+    // Every destination is absolute, so the files are extracted relative to the file system's root.
+    GRef<GFile> root(g_file_new_for_path("/"));
 
     for (const Media& m : media_) {
         if (pass.found.size() == pass.wanted.size()) break;
@@ -174,28 +180,19 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::s
         GError* err = nullptr;
         GRef<GInputStream> in;
         if (m.cabinet[0] == '#') {
-            // The stream name is compared as it stands; libmsi lists every stream of the package.
-            const std::string name = m.cabinet.substr(1);
-            GBytes* bytes = nullptr;
+            // The package's own stream, read in place as the cabinet is walked.
+            GRef<LibmsiRecord> name(libmsi_record_new(1));
+            libmsi_record_set_string(name.get(), 1, m.cabinet.c_str() + 1);
             db_->each(
-                "SELECT `Name`, `Data` FROM `_Streams`",
+                "SELECT `Data` FROM `_Streams` WHERE `Name` = ?",
                 [&](LibmsiRecord* r) {
-                    if (bytes || field(r, 1) != name) return;
-                    GRef<GInputStream> s(libmsi_record_get_stream(r, 2));
-                    if (!s) return;
-                    GRef<GOutputStream> mem(g_memory_output_stream_new_resizable());
-                    if (g_output_stream_splice(mem.get(), s.get(), G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET, nullptr,
-                                               &err) >= 0)
-                        bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(mem.get()));
-                    g_clear_error(&err);
+                    if (!in) in.reset(libmsi_record_get_stream(r, 1));
                 },
-                error);
-            if (!bytes) {
-                error = "embedded cabinet not found: " + name;
+                error, name.get());
+            if (!in || !G_IS_SEEKABLE(in.get())) {
+                error = "embedded cabinet not found: " + m.cabinet.substr(1);
                 return false;
             }
-            in.reset(g_memory_input_stream_new_from_bytes(bytes));
-            g_bytes_unref(bytes);
         } else {
             if (!isIdentifier(m.cabinet)) {
                 error = "cabinet name is not a plain file name: " + m.cabinet;
@@ -216,21 +213,32 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::s
         }
         auto select = [](GCabFile* file, gpointer data) -> gboolean {
             auto* p = static_cast<Pass*>(data);
-            if (!p->last.empty()) (*p->onFile)(p->last);
+            if (!p->last.empty()) (*p->done)(p->last);
             p->last.clear();
             const std::string name = gcab_file_get_name(file);
-            if (!p->wanted.count(name) || p->found.count(name)) return FALSE;
+            if (!p->refused.empty() || !p->wanted.count(name) || p->found.count(name)) return FALSE;
+            const std::string target = (*p->destination)(name);
+            if (target.empty()) return FALSE;
+            // gcab turns backslashes into separators; such a path would land elsewhere.
+            if (target.size() < 2 || target[0] != '/' || target.find('\\') != std::string::npos) {
+                p->refused = name;
+                return FALSE;
+            }
             p->found.insert(name);
             p->last = name;
-            gcab_file_set_extract_name(file, name.c_str());
+            gcab_file_set_extract_name(file, target.c_str() + 1);
             return TRUE;
         };
-        if (!gcab_cabinet_extract(cab.get(), dest.get(), select, nullptr, &pass, nullptr, &err)) {
+        if (!gcab_cabinet_extract(cab.get(), root.get(), select, nullptr, &pass, nullptr, &err)) {
             error = takeError(err, "cannot extract cabinet " + m.cabinet);
             return false;
         }
-        if (!pass.last.empty()) onFile(pass.last);
+        if (!pass.last.empty()) done(pass.last);
         pass.last.clear();
+        if (!pass.refused.empty()) {
+            error = "no place to extract file " + pass.refused;
+            return false;
+        }
     }
     for (const auto& k : pass.wanted) {
         if (!pass.found.count(k)) {

@@ -53,11 +53,13 @@ public:
     const std::vector<Registry>& registry() const { return registry_; }
     const std::vector<Media>& media() const { return media_; }
 
-    // Extracts the listed file keys from the package's cabinets into folder, each file named by its key. onFile is
-    // called after each file with its key. False (error set) when a cabinet is missing or damaged, or a file is
-    // not found in any cabinet.
-    bool extractFiles(const std::vector<std::string>& keys, const std::string& folder,
-                      const std::function<void(const std::string&)>& onFile, std::string& error) const;
+    // Extracts the listed file keys from the package's cabinets, streaming each cabinet. destination gives the
+    // absolute Linux path a file is written to (its folder must exist; empty skips the file); done is called with the
+    // key once the file is complete. False (error set) when a cabinet is missing or damaged, or a file is not found in
+    // any cabinet.
+    bool extractFiles(const std::vector<std::string>& keys,
+                      const std::function<std::string(const std::string&)>& destination,
+                      const std::function<void(const std::string&)>& done, std::string& error) const;
 
     // A File-table key is also the file's name in the cabinet and in the extraction folder; only identifiers
     // (letters, digits, '_' and '.') are accepted, so a key never names a path.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/proc/NativePrograms.h"
 #include "platform/proc/TableFile.h"
 
 extern char** environ;
@@ -108,10 +109,10 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 
     fs::path exe = req.file;
     std::string head = readHead(req.file);
-    if (head.rfind("\x7f"
-                   "ELF",
-                   0) == 0 ||
-        head.rfind("#!", 0) == 0) {
+    NativePrograms native(root_);
+    if (NativePrograms::isNative(req.file)) {
+        // Only the project's own programs run natively; any other file a package brought is no Windows program.
+        if (!native.allows(req.file)) return kBadExeFormat;
         // Windows files carry no execute bit; the host's copies get it on first start.
         if ((status.permissions() & fs::perms::owner_exec) == fs::perms::none)
             fs::permissions(req.file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
@@ -120,6 +121,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         const char* standin = std::getenv("VANTU_STANDIN");
         exe = !req.standin.empty() ? req.standin : standin && *standin ? fs::path(standin) : fs::path();
         if (exe.empty() || !fs::exists(exe, ec)) return kFileNotFound;
+        // The host's own copy of the stand-in is a file of its drives like any other.
+        if (!req.standin.empty() && !native.allows(exe)) return kBadExeFormat;
     } else {
         return kBadExeFormat;
     }
@@ -135,11 +138,14 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         std::string key = entry.substr(0, entry.find('='));
-        bool overridden = false;
+        bool overridden = key == "VANTU_HOST_ID";
         for (const auto& kv : req.env) overridden = overridden || kv.first == key;
         if (!overridden) envStrings.push_back(std::move(entry));
     }
     for (const auto& kv : req.env) envStrings.push_back(kv.first + "=" + kv.second);
+    // The mark that proves the process (and what it starts) belongs to this host before it is ever signalled.
+    std::string mark = markOf(root_);
+    if (!mark.empty()) envStrings.push_back(mark);
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -160,7 +166,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     std::string folder = req.folder.string();
     std::string exePath = exe.string();
     // A started program has no console of the starter's: its output goes to the host's console log.
-    fs::create_directories(root_ / "log", ec);
+    fs::create_directory(root_ / "log", ec);
     int output = ::open((root_ / "log" / "console.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int fds[2];
@@ -217,7 +223,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 
     pid = child;
     uint64_t start = startTimeOf(child);
-    fs::create_directories(dir_, ec);
+    fs::create_directory(dir_, ec);
     TableFile(recordPath(child, start)).write({{req.image, std::to_string(::getpid())}});
     return 0;
 }
@@ -225,7 +231,30 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 bool HostProcesses::isAlive(const ProcessRecord& r) const {
     bool ended = true;
     uint64_t start = startTimeOf(r.pid, &ended);
-    return start != 0 && start == r.startTime && !ended;
+    // A record is a file anyone in the host can plant: the process itself must carry this host's mark.
+    return start != 0 && start == r.startTime && !ended && belongsToHost(r.pid);
+}
+
+bool HostProcesses::belongsToHost(int pid) const {
+    std::string mark = markOf(root_);
+    if (mark.empty() || pid <= 0) return false;
+    // The environment the process was started with; unreadable (another user's) counts as not ours.
+    int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string environment;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && environment.size() < (1u << 20))
+        environment.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    mark.push_back('\0');
+    return environment.starts_with(mark) || environment.find("\0" + mark) != std::string::npos;
+}
+
+std::string HostProcesses::markOf(const fs::path& root) {
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0) return {};
+    return "VANTU_HOST_ID=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 std::vector<ProcessRecord> HostProcesses::running() const {
@@ -274,13 +303,13 @@ std::optional<uint32_t> HostProcesses::exitCodeOf(int pid, uint64_t startTime) c
 
 void HostProcesses::recordExitCode(int pid, uint64_t startTime, uint32_t exitCode) const {
     std::error_code ec;
-    fs::create_directories(dir_, ec);
+    fs::create_directory(dir_, ec);
     TableFile(fs::path(recordPath(pid, startTime).string() + ".exit")).write({{std::to_string(exitCode)}});
 }
 
 void HostProcesses::markIdle(int pid, uint64_t startTime) const {
     std::error_code ec;
-    fs::create_directories(dir_, ec);
+    fs::create_directory(dir_, ec);
     std::ofstream(recordPath(pid, startTime).string() + ".idle");
 }
 

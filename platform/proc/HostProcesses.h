@@ -32,9 +32,13 @@ struct SpawnRequest {
 // ending programs only ever looks at these records, so nothing outside the host is seen or signalled. A started
 // program reads nothing and writes its console output to <host>/log/console.log.
 //
-// Program files: an ELF binary or a "#!" script runs itself; a file that starts with "VANTU-STANDIN" runs the
-// stand-in program (the request's, else VANTU_STANDIN) under the file's own name; anything else is not a program
-// (ERROR_BAD_EXE_FORMAT).
+// Program files: an ELF binary or a "#!" script runs itself when it is one of the host's own programs (see
+// NativePrograms); a file that starts with "VANTU-STANDIN" runs the stand-in program (the request's, else
+// VANTU_STANDIN) under the file's own name; anything else is not a program (ERROR_BAD_EXE_FORMAT).
+//
+// Every started process carries the host's mark in its environment (VANTU_HOST_ID, the host folder's device and
+// inode). A record or service row naming a process without that mark is treated as gone: never seen, never
+// signalled.
 class HostProcesses {
 public:
     explicit HostProcesses(std::filesystem::path hostRoot);
@@ -62,6 +66,11 @@ public:
     void forget(int pid, uint64_t startTime) const;
 
     const std::filesystem::path& root() const { return root_; }
+
+    // True when the process was started by this host (or by one of its programs): it carries the host's mark.
+    bool belongsToHost(int pid) const;
+    // The environment entry that marks the processes of a host ("VANTU_HOST_ID=<device>:<inode>").
+    static std::string markOf(const std::filesystem::path& root);
 
     // The kernel's start time of a process, 0 when it does not exist; state 'Z' counts as ended.
     static uint64_t startTimeOf(int pid, bool* ended = nullptr);

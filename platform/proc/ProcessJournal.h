@@ -40,6 +40,7 @@ public:
     static std::filesystem::path fileOf(const std::filesystem::path& hostRoot);
 
 private:
+    bool inHost() const;
     std::filesystem::path file_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,7 @@ TableFile::TableFile(std::filesystem::path file) : file_(std::move(file)) {}
 TableFile::Lock::Lock(const TableFile& table) {
     threadLock().lock();
     std::error_code ec;
-    std::filesystem::create_directories(table.file_.parent_path(), ec);
+    std::filesystem::create_directory(table.file_.parent_path(), ec);
     std::string lockName = table.file_.string() + ".lock";
     fd_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ >= 0) {
@@ -101,8 +102,15 @@ std::string TableFile::unescape(const std::string& field) {
 }
 
 std::vector<TableFile::Row> TableFile::read() const {
-    std::vector<Row> rows;
     std::ifstream in(file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+}
+
+std::vector<TableFile::Row> TableFile::parse(std::string_view text) {
+    std::vector<Row> rows;
+    std::istringstream in{std::string(text)};
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
@@ -123,7 +131,7 @@ bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
     std::string data;
     for (const Row& row : rows) data += joinRow(row);
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
+    std::filesystem::create_directory(file_.parent_path(), ec);
     std::string temp = file_.string() + ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -138,10 +146,21 @@ bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
 
 bool TableFile::append(const Row& row) const {
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::filesystem::create_directory(file_.parent_path(), ec);
+    int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, joinRow(row));
+    // A record goes in whole or not at all: a write cut short (a full disk) is taken back, so the next record
+    // never continues a broken line. A line a crash left unfinished is closed first.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::string data = joinRow(row);
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data.insert(0, 1, '\n');
+    bool ok = writeAll(fd, data);
+    if (!ok && ::ftruncate(fd, st.st_size) != 0) ok = false;
     return ::close(fd) == 0 && ok;
 }
 

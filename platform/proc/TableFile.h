@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantu::proc {
@@ -32,6 +33,8 @@ public:
     // durable: flushed to disk before the rename; tables that do not outlive their processes skip that.
     bool write(const std::vector<Row>& rows, bool durable = true) const;
     bool append(const Row& row) const;
+    // The rows of a table's text (what read() gives for a file holding it).
+    static std::vector<Row> parse(std::string_view text);
 
     const std::filesystem::path& path() const { return file_; }
 

@@ -1,10 +1,16 @@
 #include "platform/ui/ScriptFrontEnd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/Wildcard.h"
 #include "platform/ui/WindowManager.h"
 
 namespace vantu::ui {
@@ -38,13 +44,6 @@ bool unquote(const std::string& s, std::string& out) {
             out += c;
         }
     }
-    return false;
-}
-
-bool globMatch(const char* p, const char* s) {
-    if (*p == 0) return *s == 0;
-    if (*p == '*') return globMatch(p + 1, s) || (*s && globMatch(p, s + 1));
-    if (*s && (*p == '?' || *p == *s)) return globMatch(p + 1, s + 1);
     return false;
 }
 
@@ -134,15 +133,33 @@ ScriptFrontEnd::~ScriptFrontEnd() {
 
 std::shared_ptr<ScriptFrontEnd> ScriptFrontEnd::fromFile(const std::string& file, const std::string& programName,
                                                          std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Only a regular file of bounded size: a FIFO would block, a device never end, a folder read as nothing.
+    // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
         error = "cannot read the answer script " + file;
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    if (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxScriptSize)) {
+        ::close(fd);
+        error = "the answer script " + file + (S_ISREG(st.st_mode) ? " is larger than 1 MiB" : " is no regular file");
+        return nullptr;
+    }
+    std::string text;
+    char buffer[65536];
+    ssize_t n = 0;
+    while (text.size() <= kMaxScriptSize && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    bool failed = n < 0;
+    ::close(fd);
+    if (failed || text.size() > kMaxScriptSize) {
+        error = "cannot read the answer script " + file;
+        return nullptr;
+    }
     auto transcript = std::make_shared<Transcript>(Transcript::defaultPath(), programName);
-    return fromText(ss.str(), programName, transcript, error);
+    return fromText(text, programName, transcript, error);
 }
 
 std::shared_ptr<ScriptFrontEnd> ScriptFrontEnd::fromText(const std::string& text, const std::string& programName,
@@ -229,8 +246,8 @@ int ScriptFrontEnd::finish() {
     std::lock_guard lk(mu_);
     if (failed_) return 3;
     if (next_ < lines_.size()) {
-        std::string msg = "script unfinished at line " + std::to_string(lines_[next_].number) + ": " +
-                          lines_[next_].source;
+        std::string msg =
+            "script unfinished at line " + std::to_string(lines_[next_].number) + ": " + lines_[next_].source;
         transcript_->write("FAIL " + msg);
         std::fprintf(stderr, "VANTU_UI script: %s\n", msg.c_str());
         return 4;
@@ -287,8 +304,8 @@ void ScriptFrontEnd::settle(const ScriptLine& line, HWND dialog) {
             }
             if (closed_.count(dialog)) {
                 lk.unlock();
-                fail("line " + std::to_string(line.number) + ": dialog \"" + captionOf(dialog) +
-                     "\" closed before '" + line.source + "'");
+                fail("line " + std::to_string(line.number) + ": dialog \"" + captionOf(dialog) + "\" closed before '" +
+                     line.source + "'");
             }
         }
         if (Manager::get().isSettled(dialog)) return;
@@ -333,7 +350,7 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         DialogSnapshot d = pending_.front();
         pending_.pop_front();
         std::string caption = toUtf8(d.caption);
-        if (!globMatch(line.text.c_str(), caption.c_str())) {
+        if (!vantu::host::wildcardMatch(line.text, caption)) {
             lk.unlock();
             fail(where + "expected dialog \"" + line.text + "\", but \"" + caption + "\" opened");
         }

@@ -34,6 +34,8 @@ bool parseScript(const std::string& text, const std::string& programName, std::v
 
 class ScriptFrontEnd : public FrontEnd, public std::enable_shared_from_this<ScriptFrontEnd> {
 public:
+    // An answer script is a regular file of at most this size; anything else is refused at once.
+    static constexpr size_t kMaxScriptSize = 1 << 20;
     ScriptFrontEnd(std::vector<ScriptLine> lines, std::shared_ptr<Transcript> transcript);
     ~ScriptFrontEnd() override;
     static std::shared_ptr<ScriptFrontEnd> fromFile(const std::string& file, const std::string& programName,

@@ -152,7 +152,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR classNameArg, LPCWSTR windowName, DW
     w->rect = RECT{x, y, x + width, y + height};
     HWND hwnd = m.create(std::move(w));
     m.runCreateHook(hwnd);
-    CREATESTRUCTW cs{param,  nullptr, menuOrId,  parent,  height, width, y, x, static_cast<LONG>(style),
+    CREATESTRUCTW cs{param,      nullptr,      menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                      windowName, classNameArg, exStyle};
     if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
@@ -441,7 +441,8 @@ HWND FindWindowW(LPCWSTR classNameArg, LPCWSTR windowName) {
     std::u16string cls = className(classNameArg);
     auto matches = [&](const std::u16string& windowClass, const std::u16string& title) {
         if (classNameArg && !vantu::ui::equalsNoCase(cls, windowClass)) return false;
-        return !windowName || title == windowName;
+        // Windows compares both the class and the title without regard to case.
+        return !windowName || vantu::ui::equalsNoCase(title, windowName);
     };
     {
         auto& m = Manager::get();

@@ -84,6 +84,8 @@ int _write(int fd, const void* buffer, unsigned int count) {
     do {
         n = ::write(fd, buffer, count);
     } while (n < 0 && errno == EINTR);
+    // A file past its size limit is a full disk to the program, as ENOSPC is the code the runtime gives for that.
+    if (n < 0 && errno == EFBIG) errno = ENOSPC;
     return static_cast<int>(n);
 }
 

@@ -33,6 +33,7 @@ DWORD errorFromErrno(int error) {
         case ENOTEMPTY:
             return ERROR_DIR_NOT_EMPTY;
         case ENOSPC:
+        case EFBIG:  // a file past the size limit: the disk is full for it
             return ERROR_DISK_FULL;
         case EMFILE:
         case ENFILE:
@@ -70,11 +71,12 @@ bool isDeniedPath(const std::u16string& full) {
     return false;
 }
 
-DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards) {
+DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
+                   bool followLast) {
     if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (*path == 0) return ERROR_PATH_NOT_FOUND;
     std::u16string full;
-    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards);
+    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast);
     if (e != ERROR_SUCCESS) return e;
     if (isDeniedPath(full)) return ERROR_ACCESS_DENIED;
     if (windowsPath != nullptr) *windowsPath = full;

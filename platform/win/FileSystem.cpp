@@ -12,6 +12,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 #include "platform/win/ErrorApi.h"
@@ -77,10 +78,10 @@ bool fillFindData(const std::string& path, const std::u16string& name, WIN32_FIN
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || name.size() >= MAX_PATH) return false;
     // A link shows its target's kind and is marked as a reparse point, as Windows marks symbolic links; a dangling
-    // one shows as a file.
+    // one, or one leading out of the host, shows as a file.
     bool link = S_ISLNK(st.st_mode);
     struct stat target {};
-    if (link && ::stat(path.c_str(), &target) == 0) st = target;
+    if (link && vantu::host::PathConfinement::statInside(path, target)) st = target;
     data = WIN32_FIND_DATAW{};
     data.dwFileAttributes = attributesOf(st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
     data.ftCreationTime = vantu::win::fileTimeOf(st.st_mtim);
@@ -152,7 +153,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
 
 BOOL DeleteFileW(LPCWSTR fileName) {
     std::string path;
-    if (DWORD e = mapForAccess(fileName, path); e != ERROR_SUCCESS) return fail(e);
+    if (DWORD e = mapForAccess(fileName, path, nullptr, false, false); e != ERROR_SUCCESS) return fail(e);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return fail(vantu::win::missingError(path));
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
@@ -162,7 +163,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
 
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
     std::string path;
-    if (DWORD e = mapForAccess(pathName, path); e != ERROR_SUCCESS) return fail(e);
+    if (DWORD e = mapForAccess(pathName, path, nullptr, false, false); e != ERROR_SUCCESS) return fail(e);
     if (::mkdir(path.c_str(), 0777) != 0) {
         if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
         return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
@@ -172,13 +173,14 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
 
 BOOL RemoveDirectoryW(LPCWSTR pathName) {
     std::string path;
-    if (DWORD e = mapForAccess(pathName, path); e != ERROR_SUCCESS) return fail(e);
+    if (DWORD e = mapForAccess(pathName, path, nullptr, false, false); e != ERROR_SUCCESS) return fail(e);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return fail(vantu::win::missingError(path));
     if (S_ISLNK(st.st_mode)) {
         // A link to a folder is removed as a link; its target stays.
         struct stat target {};
-        if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return fail(ERROR_DIRECTORY);
+        if (!vantu::host::PathConfinement::statInside(path, target) || !S_ISDIR(target.st_mode))
+            return fail(ERROR_DIRECTORY);
         if (::unlink(path.c_str()) != 0) return fail(errorFromErrno(errno));
         return TRUE;
     }
@@ -238,8 +240,9 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_INVALID_PARAMETER);
     std::string from, to;
     std::u16string fromFull, toFull;
-    if (DWORD e = mapForAccess(existingName, from, &fromFull); e != ERROR_SUCCESS) return fail(e);
-    if (DWORD e = mapForAccess(newName, to, &toFull); e != ERROR_SUCCESS) return fail(e);
+    // A rename moves a link itself, never its target.
+    if (DWORD e = mapForAccess(existingName, from, &fromFull, false, false); e != ERROR_SUCCESS) return fail(e);
+    if (DWORD e = mapForAccess(newName, to, &toFull, false, false); e != ERROR_SUCCESS) return fail(e);
     struct stat source {
     }, target{};
     if (::lstat(from.c_str(), &source) != 0) return fail(vantu::win::missingError(from));
@@ -263,6 +266,9 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     if (otherDrive && (S_ISDIR(source.st_mode) || !(flags & MOVEFILE_COPY_ALLOWED))) return fail(ERROR_NOT_SAME_DEVICE);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         if (errno != EXDEV) return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
+        // The copy opens both names, following links: a link is no file to copy, and the target must stay inside.
+        if (S_ISLNK(source.st_mode)) return fail(ERROR_NOT_SAME_DEVICE);
+        if (DWORD e = vantu::host::PathConfinement::check(to, true); e != ERROR_SUCCESS) return fail(e);
         if (DWORD e = copyContent(from, to); e != ERROR_SUCCESS) return fail(e);
         ::unlink(from.c_str());
     }

@@ -3,6 +3,7 @@
 // flocks on <name>.exist held by every process that has it open.
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -45,6 +46,24 @@ std::string encodeName(std::u16string_view name) {
             out += '%';
             out += digits[c >> 4];
             out += digits[c & 15];
+        }
+    }
+    // A file name holds 255 bytes with the ".exist"/".own" endings: a longer encoding keeps its start and adds a
+    // digest of the whole name, so distinct names stay distinct files.
+    constexpr size_t kLongest = 200;
+    constexpr size_t kKept = kLongest - 65;
+    if (out.size() > kLongest) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_Digest(utf8.data(), utf8.size(), digest, &size, EVP_sha256(), nullptr);
+        size_t kept = kKept;
+        while (kept > 0 && (out[kept - 1] == '%' || (kept > 1 && out[kept - 2] == '%'))) --kept;
+        out.resize(kept);
+        out += '~';
+        static const char* hex = "0123456789abcdef";
+        for (unsigned int i = 0; i < size; ++i) {
+            out += hex[digest[i] >> 4];
+            out += hex[digest[i] & 15];
         }
     }
     return out;

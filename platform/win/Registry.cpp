@@ -1,5 +1,8 @@
 #include "platform/win/Registry.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -107,6 +110,15 @@ bool faultCovers(const char* fault, HiveId hive, const Path& path) {
 }
 
 bool denied(HiveId hive, const Path& path) { return faultCovers("registry_deny", hive, path); }
+
+// The fault "registry_end_on_write" ends the program at once, before the first value write to its key, and is
+// used up by that: tests end a program at a chosen point of its work without stopping a helper that writes later.
+void endOnWrite(HiveId hive, const Path& path) {
+    if (!faultCovers("registry_end_on_write", hive, path)) return;
+    vantu::host::HostSettings::update(
+        [](vantu::host::HostSettings& s) { s.remove("faults", "registry_end_on_write"); });
+    ::kill(::getpid(), SIGKILL);
+}
 bool readOnly(HiveId hive, const Path& path) {
     return denied(hive, path) || faultCovers("registry_readonly", hive, path);
 }
@@ -198,6 +210,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acce
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
     Path path = join(ref.path, subKey);
     if (denied(ref.hive, path)) return ERROR_ACCESS_DENIED;
+    if (path.size() > RegistryHive::kMaxDepth) return ERROR_INVALID_PARAMETER;
     for (const auto& name : path) {
         if (name.size() > 255) return ERROR_INVALID_PARAMETER;
     }
@@ -263,6 +276,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
     if (!(ref.access & KEY_SET_VALUE) || readOnly(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
+    endOnWrite(ref.hive, ref.path);
     std::vector<uint8_t> bytes(data, data + dataSize);
     return RegistryStore::write(ref.hive, [&](RegistryHive& hive, bool& changed) -> DWORD {
         RegistryHive::Key* k;

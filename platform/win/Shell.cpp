@@ -4,6 +4,7 @@
 
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
+#include "platform/host/Wildcard.h"
 #include "platform/proc/CommandLine.h"
 #include "platform/proc/ProcessStart.h"
 #include "platform/win/ErrorApi.h"
@@ -65,14 +66,10 @@ DWORD expand(const std::u16string& source, std::vector<fs::path>& out) {
         std::u16string name = vantu::host::fromUtf8(it->path().filename().string());
         std::u16string pat = vantu::host::fromUtf8(pattern);
         // '*' and '?' without regard to case.
-        std::function<bool(size_t, size_t)> match = [&](size_t i, size_t j) -> bool {
-            if (j == pat.size()) return i == name.size();
-            if (pat[j] == u'*') return match(i, j + 1) || (i < name.size() && match(i + 1, j));
-            if (i == name.size()) return false;
-            if (pat[j] != u'?' && vantu::host::foldChar(pat[j]) != vantu::host::foldChar(name[i])) return false;
-            return match(i + 1, j + 1);
-        };
-        if (match(0, 0)) out.push_back(it->path());
+        if (vantu::host::wildcardMatch(std::u16string_view(pat), std::u16string_view(name), [](char16_t a, char16_t b) {
+                return vantu::host::foldChar(a) == vantu::host::foldChar(b);
+            }))
+            out.push_back(it->path());
     }
     return 0;
 }
@@ -156,7 +153,10 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
     for (const auto& s : sources) {
         fs::path dest = intoFolder ? fs::path(to) / s.filename() : fs::path(to);
         if (!fs::is_directory(dest.parent_path(), ec)) fs::create_directories(dest.parent_path(), ec);
-        fs::copy(s, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        // Links inside the tree are copied as links: following them could bring in files from outside the host.
+        fs::copy(s, dest,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+                 ec);
         if (ec) return ERROR_ACCESS_DENIED;
     }
     return 0;

@@ -267,6 +267,44 @@ TEST(Y4ArchiveTest, DamagedArchivesAreRefused) {
     }
 }
 
+TEST(Y4ArchiveTest, StoredSizesAreCheckedBeforeCallersUseThem) {
+    const std::vector<uint8_t> fixture = vantu::test::readHexFixture("archive/binary-leaf.hex");
+    ASSERT_EQ(fixture.size(), 139u);
+    struct Case {
+        uint32_t stored;
+        bool damaged;
+    } cases[] = {{99, false}, {100, true}, {0x00100000, true}, {0xFFFFFFF8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::vector<uint8_t> bytes = fixture;
+        for (int i = 0; i < 4; ++i) bytes[36 + i] = static_cast<uint8_t>(c.stored >> (8 * i));
+        Y4MemoryStream in = streamOf(bytes);
+        Y4Archive archive;
+        archive.open(in, false);
+        auto failure = [&](const std::function<void()>& action) -> std::pair<int32_t, Y4String> {
+            try {
+                action();
+            } catch (const Y4Exception& e) {
+                return {e.code(), e.where()};
+            }
+            return {-1, Y4String()};
+        };
+        uint8_t type = 0;
+        uint32_t size = 0;
+        auto info = failure([&] { archive.itemInfo(5, &type, &size); });
+        auto dataSize = failure([&] { size = archive.readDataSize(5); });
+        if (c.damaged) {
+            EXPECT_EQ(info, std::make_pair(int32_t{Y4Archive::kDamaged}, Y4String(u"Y4Archive::itemInfo()")));
+            EXPECT_EQ(dataSize, std::make_pair(int32_t{Y4Archive::kDamaged}, Y4String(u"Y4Archive::readDataSize()")));
+        } else {
+            EXPECT_EQ(info.first, -1);
+            EXPECT_EQ(dataSize.first, -1);
+            EXPECT_EQ(type, Y4Archive::BINARY);
+            EXPECT_EQ(size, 99u);
+        }
+    }
+}
+
 TEST(Y4ArchiveTest, NewArchiveLayout) {
     Y4MemoryStream s(16, true);
     Y4Archive a;
@@ -473,4 +511,65 @@ TEST(Y4ArchiveTest, ListenerHearsAddedAndUpdatedItems) {
     a.writeObject(2, inner);
     EXPECT_EQ(recorder.events,
               (std::vector<std::pair<char, int>>{{'+', 1}, {'=', 1}, {'+', 1}, {'+', 2}, {'=', 1}, {'=', 2}}));
+}
+
+TEST(Y4ArchiveTest, WritesAfterRewritesAndReentriesLinkWhereAFreshReadFindsThem) {
+    // The writer remembers each PATH's chain; writes in place, PATHs left and entered again, and a PATH that gains
+    // its first child while it is its parent's last item must leave a chain that a fresh reader follows.
+    for (bool fieldWise : {false, true}) {
+        Y4MemoryStream s(64, true);
+        s.setFieldWise(fieldWise);
+        Y4Archive a;
+        a.open(s, true);
+        a.writeUInt32(1, 10);
+        a.addPath(2);
+        a.pathInto(2);
+        a.writeUInt8(1, 20);
+        a.leavePath();
+        a.addPath(3);  // the root's last item, still without children
+        a.pathInto(3);
+        a.writeUInt16(7, 30);  // its first child rewrites its header
+        a.leavePath();
+        a.writeInt32(4, -40);  // linked after PATH 3, whose header changed meanwhile
+        a.writeUInt32(1, 11);  // in place
+        a.pathInto(2);
+        a.writeUInt8(1, 21);  // in place
+        a.writeUInt8(2, 22);
+        a.leavePath();
+        a.writeFloat(5, 5.5f);
+        a.pathInto(3);
+        a.writeUInt16(8, 31);
+        a.leavePath();
+
+        for (int pass = 0; pass < 2; ++pass) {
+            s.seek(0);
+            Y4Archive b;
+            b.open(s, false);
+            uint32_t u32 = 0;
+            int32_t i32 = 0;
+            float f = 0;
+            EXPECT_TRUE(b.readUInt32(1, u32));
+            EXPECT_EQ(u32, 11u);
+            EXPECT_TRUE(b.readInt32(4, i32));
+            EXPECT_EQ(i32, -40);
+            EXPECT_TRUE(b.readFloat(5, f));
+            EXPECT_EQ(f, 5.5f);
+            b.pathInto(2);
+            uint8_t u8 = 0;
+            EXPECT_TRUE(b.readUInt8(1, u8));
+            EXPECT_EQ(u8, 21);
+            EXPECT_TRUE(b.readUInt8(2, u8));
+            EXPECT_EQ(u8, 22);
+            b.leavePath();
+            b.pathInto(3);
+            uint16_t u16 = 0;
+            EXPECT_TRUE(b.readUInt16(7, u16));
+            EXPECT_EQ(u16, 30);
+            EXPECT_TRUE(b.readUInt16(8, u16));
+            EXPECT_EQ(u16, 31);
+            EXPECT_FALSE(b.readUInt16(9, u16));
+            b.leavePath();
+            EXPECT_FALSE(b.readUInt8(6, u8));
+        }
+    }
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CrashDir.h"
 #include "Y4Foundation/Y4Assert.h"
@@ -36,6 +42,17 @@ public:
     }
     int depth = 0;
     static inline volatile int limit = 1 << 30;
+};
+
+class FaultsInsideTheTimeZoneLock : public Y4Object {
+public:
+    ~FaultsInsideTheTimeZoneLock() override = default;
+    // The C library writes the result while it holds its time-zone lock.
+    void convert() {
+        time_t now = time(nullptr);
+        localtime_r(&now, static_cast<struct tm*>(target));
+    }
+    static inline void* volatile target = nullptr;
 };
 
 bool contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
@@ -148,4 +165,67 @@ TEST(Y4AssertTest, FunctionNames) {
     EXPECT_EQ(y4FunctionName("void Zorv::DBAgent::startup()"), u"Zorv::DBAgent::startup");
     EXPECT_EQ(y4FunctionName("std::map<int, int> Zorv::A<B>::f(std::pair<int, int>)"), u"Zorv::A<B>::f");
     EXPECT_EQ(y4FunctionName("main"), u"main");
+}
+
+TEST_F(Y4CrashReportTest, FaultHoldingTheTimeZoneLockStillWritesItsReport) {
+    EXPECT_DEATH(
+        {
+            alarm(60);  // a hanging handler fails the test instead of the run
+            FaultsInsideTheTimeZoneLock f;
+            f.safeInvoke(&FaultsInsideTheTimeZoneLock::convert);
+        },
+        "");
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(contains(readReport(found[0]), u"\r\nException Code:  C0000005"));
+}
+
+TEST_F(Y4CrashReportTest, APlantedLinkIsNeverFollowed) {
+    std::string victim = dir + "/victim.txt";
+    std::ofstream(victim) << "keep";
+    // Links at every name the next report can take, for this second and the next few.
+    std::vector<std::filesystem::path> planted;
+    time_t now = time(nullptr);
+    for (int s = 0; s < 3; ++s) {
+        time_t when = now + s;
+        struct tm t {};
+        localtime_r(&when, &t);
+        char stamp[32];
+        std::strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &t);
+        for (int n = 0; n < 200; ++n) {
+            auto link = std::filesystem::path(dir) /
+                        ("Y4FoundationTest.planted." + std::string(stamp) + "_" + std::to_string(n) + ".dmz");
+            std::filesystem::create_symlink(victim, link);
+            planted.push_back(link);
+        }
+    }
+    writeCrashReport(nullptr, u"planted");
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep");
+    int written = 0;
+    for (const auto& p : reports())
+        if (!std::filesystem::is_symlink(p)) {
+            ++written;
+            EXPECT_TRUE(readReport(p).rfind(u"Windows:", 0) == 0);
+        }
+    EXPECT_EQ(written, 1);
+}
+
+TEST_F(Y4CrashReportTest, ALongReasonIsShortenedInTheNameAndKeptWholeInTheText) {
+    std::u16string reason(400, u'r');
+    reason += u"\u00e9nd";
+    writeCrashReport(nullptr, reason.c_str());
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_LE(found[0].filename().string().size(), 255u);
+    EXPECT_NE(found[0].filename().string().find(".rrrr"), std::string::npos);
+    EXPECT_TRUE(contains(readReport(found[0]), (u"\r\nReason:  " + reason).c_str()));
+}
+
+TEST_F(Y4CrashReportTest, ConcurrentReportsGetDistinctFiles) {
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i) writers.emplace_back([] { writeCrashReport(nullptr, u"same"); });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(reports().size(), 8u);
 }

@@ -9,6 +9,7 @@
 #include "Y4Foundation/Y4FileStream.h"
 #include "Y4Foundation/Y4String.h"
 #include "tests/Y4Foundation/ArchiveFixtures.h"
+#include "tests/support/DiskLimit.h"
 #include "tests/support/TestHost.h"
 
 using namespace Zorv;
@@ -78,11 +79,12 @@ TEST_F(Y4FileStreamTest, WriteFailuresAreReported) {
     Y4FileStream reading(readOnly);
     EXPECT_THROW(reading.write("abc", 3), Y4Exception);
 
-    // A full disk: the host file is the system's full device.
-    ASSERT_EQ(symlink("/dev/full", host.hostPath(u"C:\\full.bin").c_str()), 0);
+    // A full disk: no file may grow at all.
+    host.writeFile(u"C:\\full.bin", "");
     Y4File full;
     ASSERT_TRUE(full.open(u"C:\\full.bin", true));
     Y4FileStream stream(full);
+    vantu::test::DiskLimit diskFull(0);
     try {
         stream.fill(0, 100);
         FAIL() << "a write to a full disk looked like success";

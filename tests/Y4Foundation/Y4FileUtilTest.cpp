@@ -56,6 +56,12 @@ TEST_F(Y4FileUtilTest, RemoveDirectoryTreeLeavesLinkedFoldersOutsideAlone) {
     EXPECT_FALSE(host.exists(u"C:\\tree"));
     EXPECT_EQ(host.readFile(u"C:\\outside\\keep.txt"), "keep");
     EXPECT_TRUE(fs::exists(beyondHost / "precious.txt"));
+
+    // A link leading out of the host as the tree's root: refused, the outside stays.
+    fs::create_directory_symlink(beyondHost, host.hostPath(u"C:\\rootLink"));
+    EXPECT_FALSE(removeDirectoryTree(Y4String(u"C:\\rootLink")));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(beyondHost / "precious.txt"));
     fs::remove_all(beyondHost);
 }
 

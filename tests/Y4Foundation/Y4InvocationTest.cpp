@@ -127,6 +127,22 @@ TEST(Y4InvocationTest, CopiesAndSerializedFormsKeepTheArguments) {
     }
 }
 
+TEST(Y4InvocationTest, ARequestWithoutArgumentsIsRead) {
+    Y4MemoryStream s(16, true);
+    Y4Archive a;
+    a.open(s, true);
+    Y4String target(u"Camera"), method(u"stop");
+    a.writeObject(1, target);
+    a.writeObject(2, method);
+    Y4Invocation call;
+    call.readFromArchive(a);
+    EXPECT_EQ(call.target(), target);
+    EXPECT_EQ(call.method(), method);
+    uint32_t v = 0;
+    EXPECT_FALSE(call.arguments().readUInt32(1, v));
+    EXPECT_EQ(call.toString(), Y4String(u"Camera.stop()"));
+}
+
 TEST(Y4InvocationTest, HandleRequestReportsEachStatus) {
     Y4Invocation call(u"Camera", u"move");
     Counting counting;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -17,12 +20,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The scheduler state of a thread of this process ('R' running, 'S' sleeping, ...), or 0 once it has gone.
+char threadState(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
 // Takes the lock on another thread; acquired() tells whether it has it yet.
 template <class L>
 class Contender {
 public:
     explicit Contender(L& lock)
         : _done(std::async(std::launch::async, [this, &lock] {
+              _tid = static_cast<pid_t>(::syscall(SYS_gettid));
+              _trying = true;
               lock.lock();
               _acquired = true;
               lock.unlock();
@@ -31,9 +44,21 @@ public:
 
     bool acquired() const { return _acquired; }
     bool waitAcquired() { return _done.wait_for(10s) == std::future_status::ready && _acquired; }
+    // Waits until the contender sleeps inside lock(): proof that the lock holds it off, whatever the machine's load.
+    // False when it got the lock instead or the wait ran out.
+    bool waitBlocked() {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end && !_acquired) {
+            if (_trying && threadState(_tid) == 'S') return !_acquired;
+            std::this_thread::yield();
+        }
+        return false;
+    }
 
 private:
     std::atomic<bool> _acquired{false};
+    std::atomic<bool> _trying{false};
+    std::atomic<pid_t> _tid{0};
     std::future<void> _done;
 };
 
@@ -43,7 +68,7 @@ TEST(Y4LockTest, SecondThreadWaitsForUnlock) {
     Y4Lock lock;
     lock.lock();
     Contender<Y4Lock> other(lock);
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(other.waitBlocked());
     EXPECT_FALSE(other.acquired());
     lock.unlock();
     EXPECT_TRUE(other.waitAcquired());
@@ -57,7 +82,7 @@ TEST(Y4LockTest, RecursiveLockIsReleasedAtTheLastUnlock) {
     Contender<Y4RecursiveLock> other(lock);
     lock.unlock();
     lock.unlock();
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(other.waitBlocked());
     EXPECT_FALSE(other.acquired());
     lock.unlock();
     EXPECT_TRUE(other.waitAcquired());
@@ -72,7 +97,7 @@ TEST(Y4LockTest, CriticalSectionMutexIsReentrant) {
     mutex.lock();
     Contender<Y4Mutex> other(mutex);
     mutex.unlock();
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(other.waitBlocked());
     EXPECT_FALSE(other.acquired());
     mutex.unlock();
     EXPECT_TRUE(other.waitAcquired());

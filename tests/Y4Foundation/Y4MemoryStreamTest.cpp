@@ -58,6 +58,28 @@ TEST(Y4MemoryStreamTest, GrowsInBlocksUpToTheMaximum) {
     EXPECT_EQ(rangeOf([&] { none.writeUInt8(1); }, u"MemoryStream::reallocIfNeeded()"), (Range{0, -1, 1}));
 }
 
+TEST(Y4MemoryStreamTest, GrowingLargeBuffersKeepsEveryByteAndZeroFillsGaps) {
+    // Blocks large enough that the heap moves the buffer by remapping; writes straddle every block boundary and a
+    // seek past the end leaves a gap across one.
+    constexpr uint32_t kBlock = 256 * 1024;
+    Y4MemoryStream s(kBlock, true);
+    std::vector<uint8_t> expected;
+    std::vector<uint8_t> chunk(7777);
+    for (uint32_t round = 0; expected.size() < 6 * kBlock; ++round) {
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(round * 31 + i);
+        if (round == 40) {
+            s.seek(s.position() + kBlock);
+            expected.resize(expected.size() + kBlock, 0);
+        }
+        s.write(chunk.data(), uint32_t(chunk.size()));
+        expected.insert(expected.end(), chunk.begin(), chunk.end());
+        EXPECT_EQ(s.capacity(), kBlock * (expected.size() / kBlock + 1));
+    }
+    ASSERT_EQ(s.size(), expected.size());
+    EXPECT_EQ(std::memcmp(s.buffer(), expected.data(), expected.size()), 0);
+    for (uint32_t i = s.size(); i < s.capacity(); ++i) ASSERT_EQ(s.buffer()[i], 0) << i;
+}
+
 TEST(Y4MemoryStreamTest, ReadsAreCheckedAgainstTheCapacity) {
     Y4MemoryStream s(16, true);
     s.writeUInt32(7);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "Y4Foundation/Y4Exception.h"
 #include "Y4Foundation/Y4String.h"
@@ -153,6 +154,11 @@ TEST(Y4StringTest, SlotsCloneAndToString) {
     delete c;
     EXPECT_EQ(s.toString(), s);
 }
+
+// The tokenizer keeps a reference to its text: only a text that outlives it is accepted.
+static_assert(std::is_constructible_v<Y4StringTokenizer, const Y4String&, const Y4String&>);
+static_assert(!std::is_constructible_v<Y4StringTokenizer, Y4String, const Y4String&>);
+static_assert(!std::is_constructible_v<Y4StringTokenizer, const char16_t*, const char16_t*>);
 
 TEST(Y4StringTest, Tokenizer) {
     Y4String text(u"a,,b;c");

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Y4Foundation/Y4Exception.h"
@@ -225,6 +227,35 @@ TEST(Y4ThreadTest, RunsAgainOnceIdleButNotWhileRunning) {
     thread.release = true;
     thread.waitUntilFinished();
     EXPECT_EQ(thread.bodies.load(), 2);
+}
+
+// The body waits on a flag outside the object, so it never touches a destroyed member.
+std::atomic<bool> g_releaseOutside{false};
+
+class OutsideBlockingThread : public Y4Thread {
+public:
+    OutsideBlockingThread() : Y4Thread(Y4String(u"OutsideBlocking"), nullptr) {}
+
+protected:
+    void threadMain() override {
+        while (!g_releaseOutside.load()) std::this_thread::sleep_for(1ms);
+    }
+};
+
+class Y4ThreadLifetimeTest : public CrashDirTest {};
+
+TEST_F(Y4ThreadLifetimeTest, DestroyingARunningThreadIsAnAssertion) {
+    setenv("VANTU_DEBUG", "1", 1);  // debugger output to standard error
+    EXPECT_DEATH(
+        {
+            g_releaseOutside = false;
+            auto* thread = new OutsideBlockingThread;
+            thread->run(true);
+            delete thread;
+        },
+        "Y4ASSERT\\(exited_.load\\(\\), a Y4Thread is destroyed while its thread runs");
+    unsetenv("VANTU_DEBUG");
+    EXPECT_EQ(reports().size(), 1u);
 }
 
 TEST(Y4ThreadTest, PriorityIsRecordedByTheTable) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4MemoryStream.h"
@@ -10,6 +13,7 @@
 #include "platform/win/WinError.h"
 #include "tests/Y4Foundation/ArchiveFixtures.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zorv;
 
@@ -53,6 +57,33 @@ TEST(Y4TimeZoneTest, EveryRowLoadsWhateverItsKind) {
     const auto berlin = timeZoneDatabase().time_zone_from_region("Europe/Berlin");
     EXPECT_EQ(berlin->dst_local_start_time(2013),
               boost::posix_time::ptime(boost::gregorian::date(2013, 3, 31), boost::posix_time::hours(2)));
+}
+
+TEST(Y4TimeZoneTest, DaylightCountsAndAliasesAgree) {
+    // 161 region rows name a daylight time; six of them carry no rules, so 155 zones have daylight saving.
+    size_t named = 0, withRules = 0;
+    for (const auto& id : timeZoneDatabase().region_list()) {
+        const auto zone = timeZoneDatabase().time_zone_from_region(id);
+        if (!zone->dst_zone_abbrev().empty()) ++named;
+        if (zone->has_dst()) ++withRules;
+    }
+    EXPECT_EQ(named, 161u);
+    EXPECT_EQ(withRules, 155u);
+
+    // Two names of one place give the same offsets in winter and in summer.
+    using boost::posix_time::ptime;
+    const ptime winter(boost::gregorian::date(2013, 1, 15)), summer(boost::gregorian::date(2013, 7, 15));
+    for (auto [a, b] : {std::pair{"Asia/Istanbul", "Europe/Istanbul"}, std::pair{"Asia/Nicosia", "Europe/Nicosia"},
+                        std::pair{"Europe/Tallinn", "Europe/Riga"}, std::pair{"Europe/Vilnius", "Europe/Riga"}}) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        const auto za = timeZoneDatabase().time_zone_from_region(a);
+        const auto zb = timeZoneDatabase().time_zone_from_region(b);
+        ASSERT_TRUE(za && zb);
+        for (const ptime& t : {winter, summer}) {
+            EXPECT_EQ(boost::local_time::local_date_time(t, za).local_time(),
+                      boost::local_time::local_date_time(t, zb).local_time());
+        }
+    }
 }
 
 TEST(Y4TimeZoneTest, UnknownIdsAndTextForms) {
@@ -192,4 +223,45 @@ TEST_F(Y4LocalTimeZoneTest, MatchesTheHostsWindowsZone) {
     const Y4TimeZone fallback = Y4TimeZone::localTimeZone();
     EXPECT_EQ(fallback.zoneId(), Y4String(u"Europe/London"));
     EXPECT_EQ(fallback.daylightMode(), Y4TimeZone::kDaylightNotUsed);
+}
+
+// A host made by the host tool carries the Windows zones and the zone chosen for it.
+TEST(Y4HostTimeZoneTest, TheHostToolWritesTheZonesAndTheChosenOne) {
+    struct Case {
+        const char* option;
+        const char16_t* region;
+        bool daylight;
+    } cases[] = {
+        {"", u"Europe/Dublin", true},  // "GMT Standard Time"
+        {"--timezone 'W. Europe Standard Time'", u"Europe/Berlin", true},
+        {"--timezone 'Tokyo Standard Time'", u"Asia/Tokyo", false},
+        {"--timezone 'AUS Eastern Standard Time'", u"Australia/Sydney", true},
+    };
+    const char* saved = std::getenv("VANTU_HOST");
+    std::string savedHost = saved ? saved : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        char pattern[] = "/tmp/vantu-tz-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string host = std::string(pattern) + "/host";
+        std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + host + "' --bare " +
+                              c.option + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ::setenv("VANTU_HOST", host.c_str(), 1);
+        const Y4TimeZone local = Y4TimeZone::localTimeZone();
+        EXPECT_EQ(local.zoneId(), Y4String(c.region));
+        EXPECT_EQ(local.daylightMode(), c.daylight ? Y4TimeZone::kDaylightUsed : Y4TimeZone::kNoDaylight);
+        std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+    }
+    if (saved) {
+        ::setenv("VANTU_HOST", savedHost.c_str(), 1);
+    } else {
+        ::unsetenv("VANTU_HOST");
+    }
+    char pattern[] = "/tmp/vantu-tz-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + std::string(pattern) +
+                          "/host' --bare --timezone 'Nowhere Standard Time' 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }

@@ -40,15 +40,14 @@ TEST(CDynDialogEx, TemplateBytesAsLaidOut) {
     const uint8_t expected[] = {
         // DLGTEMPLATE: style 0x10C80040, extended style 1, 2 items, x 0, y 0, cx 105, cy 53
         0x40, 0x00, 0xC8, 0x10, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x69, 0x00, 0x35, 0x00,
-        0x00, 0x00, 0x00, 0x00,              // no menu, the dialog class
-        0x54, 0x00, 0x00, 0x00,              // "T"
-        0x08, 0x00,                          // point size 8
+        0x00, 0x00, 0x00, 0x00,  // no menu, the dialog class
+        0x54, 0x00, 0x00, 0x00,  // "T"
+        0x08, 0x00,              // point size 8
         0x4D, 0x00, 0x53, 0x00, 0x20, 0x00, 0x53, 0x00, 0x61, 0x00, 0x6E, 0x00, 0x73, 0x00,  // "MS Sans"
         0x20, 0x00, 0x53, 0x00, 0x65, 0x00, 0x72, 0x00, 0x69, 0x00, 0x66, 0x00, 0x00, 0x00,  // " Serif"
         // offset 56: first item, style 0x50010000, x 10, y 20, cx 50, cy 14, id 1, class 0xFFFF 0x80, "OK", no data
         0x00, 0x00, 0x01, 0x50, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x32, 0x00, 0x0E, 0x00, 0x01, 0x00,
-        0xFF, 0xFF, 0x80, 0x00, 0x4F, 0x00, 0x4B, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00,  // to offset 88
+        0xFF, 0xFF, 0x80, 0x00, 0x4F, 0x00, 0x4B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // to offset 88
         // second item, style 0x50000000, x 5, y 40, cx 95, cy 8, id 0x65, class 0xFFFF 0x82, "Hi!", no data
         0x00, 0x00, 0x00, 0x50, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x28, 0x00, 0x5F, 0x00, 0x08, 0x00, 0x65, 0x00,
         0xFF, 0xFF, 0x82, 0x00, 0x48, 0x00, 0x69, 0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -150,8 +149,7 @@ TEST(CDynDialogEx, AChildThatCannotBeCreatedIsReportedAndLeftOut) {
 // Data pointers: text of EDIT, check state of an auto check box, index of an auto radio group, both ways; a window
 // object of a plain button creates that button.
 TEST(CDynDialogEx, ItemsExchangeTheirDataWithTheControls) {
-    ScriptedUi ui(
-        "dialog Exchange\nexpect 320 before\ntype 320 after\ntick 321\ntick 323\nclick 1\n");
+    ScriptedUi ui("dialog Exchange\nexpect 320 before\ntype 320 after\ntick 321\ntick 323\nclick 1\n");
     struct Check : Probe {
         CWnd button;
         HWND created = nullptr;
@@ -198,6 +196,35 @@ TEST(CDynDialogEx, AFontSetLaterStaysTheCallers) {
     }
     EXPECT_FALSE(gone);
     if (!gone) delete font;
+}
+
+TEST(CDynDialogEx, PointSizeComesFromTheFontUnlessSet) {
+    struct Sized : Probe {
+        uint16_t pointSize() const { return m_pointSize; }
+        void presetPointSize(uint16_t size) { m_pointSize = size; }
+    };
+    struct Case {
+        LONG fontHeight;  // 0: no font anywhere
+        uint16_t preset;
+        uint16_t expected;
+        int lineHeight;  // pixels, of the point size the template names
+    } cases[] = {{12, 0, 12, 18}, {0, 0, 8, 13}, {12, 10, 10, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fontHeight);
+        ScriptedUi ui("dialog Sized\nescape\n");
+        LOGFONTW lf{};
+        lf.lfHeight = c.fontHeight;
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        Sized dlg;
+        dlg.setTitle(u"Sized");
+        if (c.fontHeight != 0) dlg.setDialogFont(&font);
+        if (c.preset != 0) dlg.presetPointSize(c.preset);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        ASSERT_EQ(ui.finish(), 0) << ui.failure();
+        EXPECT_EQ(dlg.pointSize(), c.expected);  // stored back
+        EXPECT_EQ(ui.frontEnd().seen().at(0).baseY, c.lineHeight);
+    }
 }
 
 TEST(CDynDialogEx, CommandsReachTheParentFirst) {

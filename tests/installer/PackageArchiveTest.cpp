@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -104,6 +105,16 @@ TEST_F(PackageArchiveTest, MissingFoldersAndArchiveAreRefused) {
     EXPECT_FALSE(host.exists(u"C:\\nowhere"));
     EXPECT_FALSE(Zorv::extractPackage(u"C:\\nobin", u"C:\\stage", u"pkg"));
     EXPECT_FALSE(extract(u"absent"));
+}
+
+TEST_F(PackageArchiveTest, APackageFolderLinkedOutOfTheHostIsRefused) {
+    std::string outside = host.dir() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, host.hostPath(u"C:\\stage") + "/pkg");
+    putArchive(ArchiveBytes(1).file(u"a.txt", "written outside").data);
+    EXPECT_FALSE(extract());
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::filesystem::remove_all(outside);
 }
 
 struct DamageCase {

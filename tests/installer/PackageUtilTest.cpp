@@ -80,6 +80,25 @@ TEST_F(PackageUtilTest, WaitOrTerminateProcess) {
     EXPECT_EQ(terminateProcessByName(u"D4Uzidiv.exe", 500), 0u);
 }
 
+TEST_F(PackageUtilTest, WaitOrTerminateProcessEndsEveryCopy) {
+    sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
+    for (int i = 0; i < 3; ++i) startProgram(u"C:\\Client\\D4Uzidiv.exe");
+    // Count 0: no waiting rounds; the interval only bounds each termination, so a loaded machine cannot fail it.
+    EXPECT_TRUE(waitOrTerminateProcess(u"D4Uzidiv.exe", 10000, 0));
+    EXPECT_FALSE(findProcessByName(u"D4Uzidiv.exe"));
+}
+
+TEST_F(PackageUtilTest, RunProcessTimeOutLeavesTheChildRunningAndReportsSuccess) {
+    sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
+    std::u16string line = u"\"C:\\Client\\D4Uzidiv.exe\"";
+    ULONGLONG start = GetTickCount64();
+    // The program keeps running: the wait ends at its time-out, and neither its outcome nor the child is touched.
+    EXPECT_EQ(runProcess(line.data(), nullptr, 0, 0, 300), 0u);
+    EXPECT_GE(GetTickCount64() - start, 300u);
+    EXPECT_TRUE(findProcessByName(u"D4Uzidiv.exe"));
+    EXPECT_EQ(terminateProcessByName(u"D4Uzidiv.exe", 100000), 0u);
+}
+
 TEST_F(PackageUtilTest, FindProcessByNameIsExactAndSeesLongNames) {
     sih.putProgram(u"C:\\Client\\Y4ProblemReporter.exe");
     startProgram(u"C:\\Client\\Y4ProblemReporter.exe");
@@ -302,6 +321,7 @@ TEST_F(PackageUtilTest, FolderRightsGoToTheDataFoldersOnly) {
             EXPECT_EQ(paths.back(), "C:\\Program Files\\VANTU\\Server\\profile");
         }
         EXPECT_EQ(h.host().exists(target + u"\\Server\\profile"), server);
+        EXPECT_EQ(h.host().exists(target + u"\\Server"), server) << "a client-only target gets no server folder";
         auto lines = h.commandLines();
         ASSERT_EQ(lines.size(), expected);
         EXPECT_EQ(lines[0], "CACLS.exe \"C:\\Program Files\\VANTU\\Client\\profile\" /T /E /G Users:C");

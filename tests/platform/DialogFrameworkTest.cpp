@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "platform/host/Wildcard.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/ui/ScriptFrontEnd.h"
 #include "platform/ui/TextMetric.h"
 #include "tests/platform/UiTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 using vantu::test::ScriptedUi;
 using vantu::test::TextDialog;
@@ -144,6 +152,60 @@ TEST(DialogFramework, ScriptSyntaxErrorsAreReported) {
     EXPECT_EQ(error, "script line 2: unknown statement 'push'");
     EXPECT_FALSE(vantu::ui::parseScript("click one\n", "Test", lines, error));
     EXPECT_EQ(error, "script line 1: click needs a control id");
+}
+
+TEST(DialogFramework, AnAnswerScriptIsARegularFileOfBoundedSize) {
+    vantu::test::TemporaryFolder folder("vantu-script");
+    const std::string& dir = folder.path();
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    { std::ofstream(dir + "/big") << std::string(vantu::ui::ScriptFrontEnd::kMaxScriptSize + 1, '#'); }
+    {
+        std::ofstream(dir + "/fits") << "dialog *\n"
+                                     << std::string(vantu::ui::ScriptFrontEnd::kMaxScriptSize - 10, '#');
+    }
+    ::mkdir((dir + "/folder").c_str(), 0700);
+    // Each is refused at once: no blocking on the FIFO, no reading /dev/zero without end.
+    for (std::string file : {dir + "/fifo", std::string("/dev/zero"), dir + "/big", dir + "/folder", dir + "/none"}) {
+        std::string error;
+        EXPECT_EQ(vantu::ui::ScriptFrontEnd::fromFile(file, "Test", error), nullptr) << file;
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        ::setenv("VANTU_UI", ("script:" + file).c_str(), 1);
+        EXPECT_FALSE(vantu::ui::startFrontEndFromEnvironment("Test", error)) << file;
+    }
+    ::unsetenv("VANTU_UI");
+    std::vector<vantu::ui::ScriptLine> lines;
+    std::string error;
+    std::ifstream in(dir + "/fits");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(vantu::ui::parseScript(text, "Test", lines, error)) << error;
+}
+
+TEST(DialogFramework, CaptionWildcardsMatchWithoutBacktrackingOrRecursion) {
+    struct Case {
+        std::string pattern;
+        std::string caption;
+        bool match;
+    } cases[] = {
+        {"*", "", true},
+        {"*", "Setup", true},
+        {"Set?p", "Setup", true},
+        {"S*p", "Setup", true},
+        {"S*x", "Setup", false},
+        {"*up", "Setup", true},
+        {"?", "", false},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"*a*a*b", "aaaaab", true},
+        {"", "", true},
+        {"", "x", false},
+        // Hundreds of stars used to take exponential time; millions overflowed the stack.
+        {std::string(300, '*') + "x", std::string(200, 'a'), false},
+        {std::string(2000000, '*'), "any caption", true},
+        {"a" + std::string(2000000, '*') + "b", "a caption b", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vantu::host::wildcardMatch(c.pattern, c.caption), c.match)
+            << c.pattern.substr(0, 20) << " " << c.caption;
 }
 
 TEST(DialogFramework, ProgramSectionsSelectLines) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +9,13 @@
 #include <thread>
 
 #include "platform/proc/HostProcesses.h"
+#include "platform/proc/NativePrograms.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/proc/RuleStores.h"
 #include "platform/proc/ServiceStore.h"
+#include "platform/proc/TableFile.h"
+#include "tests/support/DiskLimit.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
 using namespace vantu::proc;
@@ -19,9 +25,10 @@ namespace {
 class HostProcessesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vantu-proc-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
+        std::string tmpl = vantu::test::TemporaryFolder::base() + "/vantu-proc-XXXXXX";
+        root_ = ::mkdtemp(tmpl.data());
         fs::create_directories(root_ / "drives" / "C");
+        std::ofstream(root_ / "settings.ini") << "";
     }
     void TearDown() override {
         HostProcesses procs(root_);
@@ -31,7 +38,9 @@ protected:
     }
     fs::path script(const std::string& name, const std::string& body) {
         fs::path p = root_ / "drives" / "C" / name;
-        std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+        { std::ofstream(p) << "#!/bin/sh\n" << body << "\n"; }
+        // Listed as one of the host's own programs, as the host's maker lists them.
+        EXPECT_TRUE(NativePrograms(root_).add(p));
         return p;
     }
     int reap(int pid) {
@@ -65,6 +74,101 @@ TEST_F(HostProcessesTest, StartsFindsAndTerminatesOnlyItsOwnRecords) {
     reap(pid);
     EXPECT_EQ(procs.exitCodeOf(pid, running[0].startTime), 259u);
     EXPECT_TRUE(procs.running().empty());
+}
+
+TEST_F(HostProcessesTest, AProcessOutsideTheHostIsNeverSeenNorSignalled) {
+    // A sleep started outside the host (no host mark in its environment), and records planted for it.
+    pid_t outsider = 0;
+    char sleepName[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepName, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&outsider, "sleep", nullptr, nullptr, argv, environ), 0);
+    uint64_t start = 0;
+    for (int i = 0; i < 1000 && start == 0; ++i) start = HostProcesses::startTimeOf(outsider);
+    ASSERT_NE(start, 0u);
+    fs::create_directories(root_ / "processes");
+    TableFile(root_ / "processes" / (std::to_string(outsider) + "-" + std::to_string(start)))
+        .write({{"C:\\Windows\\System32\\svchost.exe", "1"}});
+
+    HostProcesses procs(root_);
+    ProcessRecord planted{outsider, start, 1, "C:\\Windows\\System32\\svchost.exe"};
+    EXPECT_TRUE(procs.running().empty());
+    EXPECT_FALSE(procs.find(outsider));
+    EXPECT_FALSE(procs.isAlive(planted));
+    EXPECT_FALSE(procs.terminate(planted, 1));
+    EXPECT_EQ(::kill(outsider, 0), 0) << "the outside process was signalled";
+    EXPECT_EQ(HostProcesses::startTimeOf(outsider), start);
+
+    // The host's own process carries the mark and is found.
+    int pid = 0;
+    ASSERT_EQ(procs.spawn({script("own.exe", "exec sleep 30"), "C:\\own.exe", {"x"}, {}, {}, false, {}}, pid), 0u);
+    children_.push_back(pid);
+    ASSERT_EQ(procs.running().size(), 1u);
+    EXPECT_EQ(procs.running()[0].pid, pid);
+
+    ::kill(outsider, SIGKILL);
+    ::waitpid(outsider, nullptr, 0);
+}
+
+TEST_F(HostProcessesTest, NativeFilesOtherThanTheHostsOwnProgramsAreRefused) {
+    HostProcesses procs(root_);
+    fs::path elf = root_ / "drives" / "C" / "package.exe";
+    fs::copy_file("/bin/true", elf);
+    fs::path shell = root_ / "drives" / "C" / "package.cmd.exe";
+    std::ofstream(shell) << "#!/bin/sh\ntouch " << (root_ / "ran").string() << "\n";
+    for (const auto& file : {elf, shell}) {
+        int pid = -1;
+        EXPECT_EQ(procs.spawn({file, "C:\\package.exe", {"x"}, {}, {}, false, {}}, pid), 193u) << file;
+        EXPECT_EQ(pid, 0);
+    }
+    EXPECT_FALSE(fs::exists(root_ / "ran"));
+    // A copy of a listed program runs wherever it lies.
+    ASSERT_TRUE(NativePrograms(root_).add(elf));
+    fs::create_directories(root_ / "drives" / "C" / "elsewhere");
+    fs::copy_file(elf, root_ / "drives" / "C" / "elsewhere" / "copy.exe");
+    int pid = 0;
+    ASSERT_EQ(
+        procs.spawn(
+            {root_ / "drives" / "C" / "elsewhere" / "copy.exe", "C:\\elsewhere\\copy.exe", {"x"}, {}, {}, false, {}},
+            pid),
+        0u);
+    children_.push_back(pid);
+    EXPECT_EQ(reap(pid), 0);
+}
+
+TEST_F(HostProcessesTest, JournalRecordsAreWholeOnAFullDiskAndNeverWrittenIntoARemovedHost) {
+    ProcessJournal journal(root_);
+    journal.recordExit(1, 0);
+    auto size = fs::file_size(ProcessJournal::fileOf(root_));
+    {
+        vantu::test::DiskLimit full(size + 8);
+        journal.recordStart({2,
+                             1,
+                             "C:\\long\\program.exe",
+                             "\"C:\\long\\program.exe\" /with /arguments",
+                             "C:\\",
+                             1,
+                             "CreateProcess",
+                             "high",
+                             "normal",
+                             "",
+                             {}});
+    }
+    EXPECT_EQ(fs::file_size(ProcessJournal::fileOf(root_)), size);
+    journal.recordStart({3, 1, "C:\\a.exe", "a", "C:\\", 1, "CreateProcess", "high", "normal", "", {}});
+    auto entries = journal.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].pid, 3);
+    EXPECT_EQ(entries[0].image, "C:\\a.exe");
+
+    // A waiter that outlives its host writes nothing: the host stays removed.
+    fs::path gone = root_ / "gone";
+    ProcessJournal late(gone);
+    late.recordExit(4, 0);
+    EXPECT_FALSE(fs::exists(gone));
+    fs::create_directories(gone / "drives");
+    late.recordExit(4, 0);
+    EXPECT_FALSE(fs::exists(gone / "log")) << "a folder without settings.ini is no host";
 }
 
 TEST_F(HostProcessesTest, StartErrorsAreWin32Codes) {

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/host/Clock.h"
 #include "platform/win/Windows.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -63,6 +65,36 @@ TEST_F(HostServicesTest, ClockScaleComesFromEnvironmentThenSettings) {
     EXPECT_EQ(vantu::host::Clock::scale(), 0.5);
     ::unsetenv("VANTU_TIME_SCALE");
     EXPECT_EQ(vantu::host::Clock::realDuration(1000), std::chrono::milliseconds(500));
+}
+
+TEST_F(HostServicesTest, ClockScaleOutsideItsRangeIsIgnoredAndLongWaitsSaturate) {
+    host.setSetting("clock", "time_scale", "5000");
+    EXPECT_EQ(vantu::host::Clock::scale(), 1.0);
+    ::setenv("VANTU_TIME_SCALE", "0.00000001", 1);
+    EXPECT_EQ(vantu::host::Clock::scale(), 1.0);
+    ::setenv("VANTU_TIME_SCALE", "1000", 1);
+    EXPECT_EQ(vantu::host::Clock::scale(), 1000.0);
+    // The longest wait at the largest scale is still a long wait, never a negative one that ends at once.
+    EXPECT_GT(vantu::host::Clock::realDuration(0xFFFFFFFE), std::chrono::hours(24 * 365));
+    EXPECT_GT(vantu::host::Clock::deadline(0xFFFFFFFE), std::chrono::steady_clock::now() + std::chrono::hours(24));
+    ::unsetenv("VANTU_TIME_SCALE");
+    vantu::host::ScopedTimeScale huge(1e9);
+    EXPECT_GT(vantu::host::Clock::realDuration(0xFFFFFFFE), std::chrono::hours(24 * 365));
+}
+
+TEST(HostRootTest, AFolderThatIsNoHostGetsNothingCreated) {
+    vantu::test::TemporaryFolder folder("vantu-nohost");
+    const std::string& dir = folder.path();
+    ::setenv("VANTU_HOST", dir.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_NE(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    OutputDebugStringW(u"lost\n");
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Name"), nullptr);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\"), INVALID_FILE_ATTRIBUTES);
+    ::unsetenv("VANTU_HOST");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 TEST_F(HostServicesTest, VersionRecordOfTheHost) {

@@ -26,8 +26,8 @@ protected:
     // A child process owning one hidden top-level window; it answers "ready", then follows the parent's commands.
     static int owner(vantu::test::ChildChannel& channel) {
         registerClass();
-        HWND window = CreateWindowExW(0, u"ProbeWindow", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                      nullptr);
+        HWND window =
+            CreateWindowExW(0, u"ProbeWindow", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         channel.send(window ? "ready" : "failed");
         for (;;) {
             auto command = channel.receive(20000);
@@ -60,7 +60,8 @@ TEST_F(HostWindowsTest, AnotherProgramsWindowIsFoundByTitleAndClassAndBroughtFor
     EXPECT_EQ(FindWindowW(u"probewindow", u"oBRI"), found);  // class names compare without case
     EXPECT_EQ(FindWindowW(u"ProbeWindow", nullptr), found);
     EXPECT_EQ(FindWindowW(u"OtherClass", u"oBRI"), nullptr);
-    EXPECT_EQ(FindWindowW(nullptr, u"obri"), nullptr);  // titles compare exactly
+    EXPECT_EQ(FindWindowW(nullptr, u"obri"), found);  // titles compare without case too
+    EXPECT_EQ(FindWindowW(nullptr, u"OBRI "), nullptr);
     EXPECT_TRUE(IsWindow(found));
     EXPECT_EQ(textOf(found), u"oBRI");
     EXPECT_EQ(GetWindowTextLengthW(found), 4);

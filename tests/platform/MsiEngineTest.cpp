@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/msi/Msi.h"
 #include "platform/msi/MsiExec.h"
 #include "platform/win/Registry.h"
+#include "tests/support/DocumentTree.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
 
@@ -249,6 +251,91 @@ TEST_F(MsiEngineTest, MsiexecInstallsAndRemoves) {
     EXPECT_EQ(run({"MsiExec.exe", "/X" + toUtf8(kCode)}), 0);
     EXPECT_EQ(run({"msiexec.exe", "/qn"}), 1639);
     EXPECT_EQ(run({"msiexec.exe", "/i"}), 1639);
+}
+
+// A package shaped like a product's documentation, made with wixl-heat from a generated tree of files in nested
+// folders (two pairs of names differ only in case); the large form of it is measured in bench/.
+class MsiTreePackageTest : public MsiEngineTest {
+protected:
+    void SetUp() override {
+        MsiEngineTest::SetUp();
+        tree = host.dir() + "/work/tree";
+        vantu::test::DocumentTreeShape shape;
+        shape.files = 240;
+        shape.folders = 40;
+        files = vantu::test::writeDocumentTree(tree, shape);
+        ASSERT_TRUE(vantu::test::buildDocumentPackage(tree, host.hostPath(u"C:\\pkgs\\Docs.msi")));
+    }
+
+    // The relative paths of the tree grouped by their folded form, as Windows sees them.
+    std::map<std::string, std::vector<std::string>> groups() const {
+        std::map<std::string, std::vector<std::string>> out;
+        for (const auto& f : files) {
+            std::string folded = f;
+            for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+            out[folded].push_back(f);
+        }
+        return out;
+    }
+
+    std::string tree;
+    std::vector<std::string> files;
+};
+
+TEST_F(MsiTreePackageTest, EveryFileArrivesWithItsBytesAndRemovalLeavesNothing) {
+    const std::string before = snapshot();
+    auto run = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return vantu::msi::msiexecMain(int(argv.size()), argv.data());
+    };
+    ASSERT_EQ(run({"msiexec.exe", "/i", "C:\\pkgs\\Docs.msi", "TARGETDIR=C:\\Program Files\\Vantu", "/qn"}), 0);
+
+    const std::string installed = host.hostPath(u"C:\\Program Files\\Vantu\\Docs");
+    size_t onDisk = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(installed)) onDisk += e.is_regular_file();
+    const auto byName = groups();
+    EXPECT_EQ(onDisk, byName.size());
+    size_t merged = 0;
+    for (const auto& [folded, names] : byName) {
+        // Names that differ only in case are one file, holding the bytes of one of them.
+        const std::string path = "C:\\Program Files\\Vantu\\Docs\\" + names.front();
+        std::u16string winPath = vantu::host::fromUtf8(path);
+        for (auto& c : winPath)
+            if (c == u'/') c = u'\\';
+        const auto got = host.readFile(winPath);
+        ASSERT_TRUE(got) << path;
+        bool matches = false;
+        for (const auto& n : names) matches = matches || *got == readAll(tree + "/" + n);
+        EXPECT_TRUE(matches) << path;
+        merged += names.size() > 1;
+    }
+    EXPECT_EQ(merged, 2u);
+
+    ASSERT_EQ(run({"msiexec.exe", "/x", vantu::test::kDocumentTreeProductCode, "/qn"}), 0);
+    std::filesystem::remove_all(host.dir() + "/work");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MsiTreePackageTest, DamagedCabinetRollsBackTheFilesWrittenSoFar) {
+    // Bytes late in the package fall in the cabinet's compressed data, after the first files were written.
+    const std::string msi = host.hostPath(u"C:\\pkgs\\Docs.msi");
+    std::string bytes = readAll(msi);
+    ASSERT_GT(bytes.size(), 40000u);
+    for (size_t i = bytes.size() * 3 / 4; i < bytes.size() * 3 / 4 + 4096; ++i) bytes[i] = char(~bytes[i]);
+    std::ofstream(msi, std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::remove_all(host.dir() + "/work");
+    const std::string before = snapshot();
+
+    host.makeFolder(u"C:\\Logs");
+    EXPECT_EQ(MsiInstallProductW(u"C:\\pkgs\\Docs.msi",
+                                 u"TARGETDIR=C:\\T MsiLogging=v MsiLogFileLocation=C:\\Logs\\Docs.log"),
+              1603u);
+    const std::string log = host.readFile(u"C:\\Logs\\Docs.log").value_or("");
+    EXPECT_NE(log.find("Executing op: FileCopy("), std::string::npos) << log;
+    EXPECT_NE(log.find("Error 1335."), std::string::npos) << log;
+    std::filesystem::remove_all(host.hostPath(u"C:\\Logs"));
+    EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/host/Clock.h"
@@ -86,6 +87,32 @@ TEST_F(MutexTest, OpenMutexFindsOnlyExistingNames) {
     EXPECT_NE(o, nullptr);
     CloseHandle(o);
     CloseHandle(m);
+}
+
+TEST_F(MutexTest, LongNamesUpToMaxPathWorkAndStayDistinct) {
+    // 259 characters that encode to far more than a file name holds.
+    std::u16string common(200, u'\u00e9');
+    std::u16string a = u"Global\\" + common + std::u16string(52, u'a');
+    std::u16string b = u"Global\\" + common + std::u16string(52, u'b');
+    ASSERT_EQ(a.size(), MAX_PATH - 1u);
+    HANDLE first = CreateMutexW(nullptr, FALSE, a.c_str());
+    ASSERT_NE(first, nullptr) << GetLastError();
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE other = CreateMutexW(nullptr, FALSE, b.c_str());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "two names shared one mutex";
+    HANDLE again = OpenMutexW(SYNCHRONIZE, FALSE, a.c_str());
+    EXPECT_NE(again, nullptr);
+    // Other processes find them through the lock files: one pair per name, each name within a file name's limit.
+    int exist = 0;
+    for (const auto& e : std::filesystem::directory_iterator(host.dir() + "/mutex")) {
+        EXPECT_LE(e.path().filename().string().size(), 255u);
+        exist += e.path().extension() == ".exist";
+    }
+    EXPECT_EQ(exist, 2);
+    for (HANDLE h : {first, other, again}) CloseHandle(h);
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, (a + u"x").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
 }
 
 TEST_F(MutexTest, WaitTimeOutFollowsTheClockScale) {

@@ -53,6 +53,11 @@ TEST_F(PathMapTest, RefusesBadNamesUncPathsAndOverlongPaths) {
         {u"1:\\a", ERROR_INVALID_NAME},
         {u"", ERROR_INVALID_NAME},
         {u"\\\\server\\share\\f", ERROR_BAD_NETPATH},
+        {u"\\\\?\\UNC\\server\\share\\f", ERROR_BAD_NETPATH},
+        {u"\\\\?\\unc\\server\\share", ERROR_BAD_NETPATH},
+        {u"\\\\.\\COM1", ERROR_BAD_NETPATH},
+        {u"//./pipe/x", ERROR_BAD_NETPATH},
+        {u"\\\\?\\Volume{0}\\f", ERROR_BAD_NETPATH},
         {u"C:\\" + std::u16string(257, u'x'), ERROR_FILENAME_EXCED_RANGE},
     };
     for (const auto& c : cases) {
@@ -64,6 +69,8 @@ TEST_F(PathMapTest, RefusesBadNamesUncPathsAndOverlongPaths) {
     }
     std::u16string full;
     EXPECT_EQ(PathMap::fullPath(u"C:\\" + std::u16string(256, u'x'), full), ERROR_SUCCESS);
+    EXPECT_EQ(PathMap::fullPath(u"\\\\?\\C:\\dir\\f.txt", full), ERROR_SUCCESS);
+    EXPECT_EQ(full, u"C:\\dir\\f.txt");
     EXPECT_EQ(PathMap::fullPath(u"C:\\dir\\*.txt", full, true), ERROR_SUCCESS);
     EXPECT_EQ(PathMap::fullPath(u"C:\\d*r\\x.txt", full, true), ERROR_INVALID_NAME);
 }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
+#include "platform/proc/HostProcesses.h"
 #include "platform/proc/RuleStores.h"
+#include "platform/proc/ServiceStore.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/ProcessApi.h"
 #include "platform/win/ServiceApi.h"
@@ -241,6 +246,42 @@ TEST_F(ProcessApiTest, ServiceStoreCodesAndLifecycle) {
     EXPECT_NE(again, nullptr);
     CloseServiceHandle(again);
     CloseServiceHandle(scm);
+}
+
+TEST_F(ProcessApiTest, ServiceRowsAndProcessIdsOfOutsideProcessesAreNeverSignalled) {
+    // A process of the Linux machine, named by a planted service row: stopping the service leaves it alone.
+    pid_t outsider = 0;
+    char sleepName[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepName, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&outsider, "sleep", nullptr, nullptr, argv, environ), 0);
+    uint64_t start = 0;
+    for (int i = 0; i < 1000 && start == 0; ++i) start = vantu::proc::HostProcesses::startTimeOf(outsider);
+    ASSERT_NE(start, 0u);
+    {
+        vantu::proc::ServiceStore store(sih.host().dir());
+        vantu::proc::ServiceStore::Transaction t(store);
+        vantu::proc::ServiceRecord r;
+        r.name = "Planted";
+        r.binaryPath = "C:\\Windows\\System32\\svchost.exe";
+        r.state = SERVICE_RUNNING;
+        r.pid = outsider;
+        r.startTime = start;
+        t.add(r);
+        ASSERT_TRUE(t.commit());
+    }
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE s = OpenServiceW(scm, u"Planted", SERVICE_ALL_ACCESS);
+    ASSERT_NE(s, nullptr);
+    SERVICE_STATUS st{};
+    ControlService(s, SERVICE_CONTROL_STOP, &st);
+    CloseServiceHandle(s);
+    CloseServiceHandle(scm);
+    EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(outsider)), nullptr);
+    EXPECT_EQ(::kill(outsider, 0), 0) << "the outside process was signalled";
+    EXPECT_EQ(vantu::proc::HostProcesses::startTimeOf(outsider), start);
+    ::kill(outsider, SIGKILL);
+    ::waitpid(outsider, nullptr, 0);
 }
 
 TEST_F(ProcessApiTest, StandInSystemProgramsActOnTheHostStores) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "platform/host/RegistryHive.h"
 #include "platform/host/RegistryStore.h"
+#include "platform/host/Utf.h"
 #include "platform/win/Registry.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DiskLimit.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
 
@@ -247,6 +250,87 @@ TEST_F(RegistryTest, DamagedHiveIsRefusedAndKept) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "not a hive");
+}
+
+TEST_F(RegistryTest, KeysDeeperThanWindowsAllowsAreRefused) {
+    std::u16string path;
+    for (size_t i = 0; i < RegistryHive::kMaxDepth - 1; ++i) path += u"k\\";
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path + u"last").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path + u"k\\deeper").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &k, nullptr),
+              ERROR_INVALID_PARAMETER);
+    std::u16string huge;
+    for (int i = 0; i < 40000; ++i) huge += u"k\\";
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, huge.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_INVALID_PARAMETER);
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, (path + u"last").c_str(), u"x", v), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AHiveWithAKeyTooDeepIsDamagedAndNeverRewritten) {
+    // One key 200,000 levels deep (400 KB): reading it must neither recurse nor crash.
+    std::string path = vantu::host::RegistryStore::hivePath(HiveId::CurrentUser);
+    std::string text = "VANTU REGISTRY HIVE 1\n[a";
+    for (int i = 0; i < 200000; ++i) text += "\\a";
+    text += "]\n@=dword:00000001\n";
+    { std::ofstream(path, std::ios::trunc | std::ios::binary) << text; }
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software", u"x", v), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"Software", u"x", 1), ERROR_REGISTRY_CORRUPT);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    std::string deepest = "VANTU REGISTRY HIVE 1\n[k";
+    for (size_t i = 1; i < RegistryHive::kMaxDepth; ++i) deepest += "\\k";
+    EXPECT_TRUE(RegistryHive::parse(deepest + "]\n"));
+    EXPECT_FALSE(RegistryHive::parse(deepest + "\\k]\n"));
+}
+
+TEST_F(RegistryTest, AWriteRemovesTemporaryFilesOfKilledWriters) {
+    std::string path = vantu::host::RegistryStore::hivePath(HiveId::LocalMachine);
+    std::string stale = path + ".tmp.99999999.0";
+    { std::ofstream(stale) << "half a hive"; }
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 1), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
+}
+
+TEST_F(RegistryTest, AFullDiskFailsTheWriteAndKeepsTheHive) {
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 1), ERROR_SUCCESS);
+    std::string path = vantu::host::RegistryStore::hivePath(HiveId::LocalMachine);
+    auto size = std::filesystem::file_size(path);
+    {
+        vantu::test::DiskLimit full(size / 2);
+        EXPECT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"y", 2), ERROR_REGISTRY_IO_FAILED);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(e.path().string().find(".tmp."), std::string::npos) << e.path();
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"y", v), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(RegistryHiveTest, ManyValuesInOneKeyKeepTheirOrderAndNames) {
+    // 64k values: setting and reading them back takes linear time (the benchmark measures it).
+    RegistryHive hive;
+    auto& key = hive.root().createSubkey(u"K");
+    for (uint32_t i = 0; i < 65536; ++i) key.setValue(u"v" + vantu::host::fromUtf8(std::to_string(i)), 4, {1, 0, 0, 0});
+    key.setValue(u"V17", 4, {2, 0, 0, 0});
+    ASSERT_TRUE(key.removeValue(u"v3"));
+    auto parsed = RegistryHive::parse(hive.serialize());
+    ASSERT_TRUE(parsed);
+    const auto* k = parsed->root().subkey(u"k");
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->values.size(), 65535u);
+    EXPECT_EQ(k->values[3].name, u"v4");
+    ASSERT_NE(k->value(u"V17"), nullptr);
+    EXPECT_EQ(k->value(u"v17")->data[0], 2);
+    EXPECT_EQ(k->value(u"v3"), nullptr);
 }
 
 TEST(RegistryHiveTest, TextFormIsReadableAndRoundTrips) {

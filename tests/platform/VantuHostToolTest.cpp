@@ -10,6 +10,7 @@
 
 #include "platform/host/HostSettings.h"
 #include "platform/win/Registry.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -37,8 +38,8 @@ ToolRun run(const std::string& arguments) {
 class VantuHostToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vantu-tool-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = vantu::test::TemporaryFolder::base() + "/vantu-tool-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {

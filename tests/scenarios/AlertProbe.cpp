@@ -1,18 +1,49 @@
-// An alert with three buttons for the terminal front end's test; the result goes to $PROBE_FILE.
+// Dialogs for the terminal front end's test; the result goes to $PROBE_FILE. PROBE_DIALOG chooses the dialog:
+// "alert" (three buttons, the default), "second" (the second-instance alert) or "137" (the wizard page template with
+// long texts).
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "installer/AlertDlg.h"
 #include "platform/ui/Afx.h"
 
 namespace {
 
+class PageProbe : public CDialog {
+public:
+    PageProbe() : CDialog(137) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetDlgItemTextW(m_hWnd, 1008, u"Welcome heading");
+        std::u16string text;
+        for (int i = 1; i <= 40; ++i)
+            text += u"Sentence " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" of a long page text. ";
+        text += u"Final words.";
+        SetDlgItemTextW(m_hWnd, 1033, text.c_str());
+        return TRUE;
+    }
+};
+
 class ProbeApp : public CWinApp {
 public:
     BOOL InitInstance() override {
-        int32_t r = Zorv::showAlert(u"Probe", u"Heading text", u"Message line one\nline two", 1, u"Yes", u"No",
-                                    u"Later", 0);
+        const char* which = std::getenv("PROBE_DIALOG");
+        std::string kind = which ? which : "alert";
+        INT_PTR r = -1;
+        if (kind == "second") {
+            r = Zorv::showAlert(u"oBRI", u"Another program is being installed.",
+                                u"Please wait until the installation is completed, and then try installing this "
+                                u"software again.",
+                                Zorv::AlertDlg::kError, u"OK", u"", u"", 0);
+        } else if (kind == "137") {
+            PageProbe page;
+            r = page.DoModal();
+        } else {
+            r = Zorv::showAlert(u"Probe", u"Heading text", u"Message line one\nline two", 1, u"Yes", u"No", u"Later",
+                                0);
+        }
         if (const char* file = std::getenv("PROBE_FILE")) std::ofstream(file) << r;
         return FALSE;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/scenarios/ScenarioSupport.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 using vantu::test::Program;
@@ -22,8 +23,8 @@ class ExitGuardScenario : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(ExitGuardScenario, ActsOnlyWhenLeftArmed) {
     const auto& e = GetParam();
-    char dir[] = "/tmp/vantu-guard-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    vantu::test::TemporaryFolder folder("vantu-guard");
+    const std::string& dir = folder.path();
     std::string base = std::string(dir) + "/probe";
     Program p(vantu::test::binaryDir() + "/tests/scenarios/exitGuardProbe", {e.mode}, {{"PROBE_FILE", base}});
     ASSERT_TRUE(vantu::test::waitForText(base + ".armed", "armed", 10000));

@@ -2,10 +2,15 @@
 // teardown (hidden host dialog, skin, priority, elevation policy restored on every way out).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/host/HostSettings.h"
 #include "platform/proc/ProcessJournal.h"
-#include "platform/win/Registry.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinUser.h"
@@ -54,8 +59,8 @@ protected:
             if (RegOpenKeyExW(root, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, KEY_READ, &key) != 0)
                 return -1;
             DWORD value = 0, size = sizeof(value), type = 0;
-            LONG r = RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                      &size);
+            LONG r =
+                RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
             RegCloseKey(key);
             return r == 0 ? static_cast<int64_t>(value) : -1;
         };
@@ -83,8 +88,8 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
         HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
         bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
-        HWND window = CreateWindowExW(0, u"#32770", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                      nullptr);
+        HWND window =
+            CreateWindowExW(0, u"#32770", u"oBRI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         channel.send(first && window ? "holding" : "failed");
         channel.receive(60000);
         channel.send(GetForegroundWindow() == window ? "brought forward" : "left behind");
@@ -93,8 +98,8 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     });
     ASSERT_EQ(running.receive(10000), std::optional<std::string>("holding"));
 
-    auto second = vantu::test::runProgram(install(), {{"VANTU_UI", script("second.txt", "dialog oBRI\nclick 103\n")}},
-                                          20000);
+    auto second =
+        vantu::test::runProgram(install(), {{"VANTU_UI", script("second.txt", "dialog oBRI\nclick 103\n")}}, 20000);
     EXPECT_FALSE(second.timedOut);
     EXPECT_EQ(second.status, 0) << second.output;
     // The second start brought the running installer's window forward; its own alert, which took the foreground
@@ -136,6 +141,22 @@ TEST_F(InstallStartScenario, StartUpAndTeardownOfTheFirstInstance) {
     EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
     std::string journal = vantu::test::readTextFile(host.dir() + "/log/journal.log");
     EXPECT_NE(journal.find("above normal"), std::string::npos) << journal;
+}
+
+TEST_F(InstallStartScenario, EndedAtEachPointOfItsStartUpItLeavesThePolicyOff) {
+    // Install is killed at the first write to each hive's policy value: before any write, and between the two.
+    for (const char* point : {"HKCU\\Software\\Policies\\Microsoft\\Windows\\Installer",
+                              "HKLM\\Software\\Policies\\Microsoft\\Windows\\Installer"}) {
+        SCOPED_TRACE(point);
+        ASSERT_TRUE(vantu::host::HostSettings::update(
+            [&](vantu::host::HostSettings& s) { s.set("faults", "registry_end_on_write", point); }));
+        auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
+        EXPECT_EQ(r.status, 128 + SIGKILL) << r.output;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (policy() != std::make_pair(int64_t{0}, int64_t{0}) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+    }
 }
 
 TEST_F(InstallStartScenario, WithoutTerminalOrScriptTheProgramSaysSoAndEnds) {

@@ -11,12 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/TemporaryFolder.h"
+
 namespace vantu::test {
 
 Program::Program(const std::string& path, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env) {
-    char name[] = "/tmp/vantu-program-XXXXXX";
-    int fd = ::mkstemp(name);
+    std::string name = TemporaryFolder::base() + "/vantu-program-XXXXXX";
+    int fd = ::mkstemp(name.data());
     outputFile_ = name;
     pid_ = ::fork();
     if (pid_ == 0) {

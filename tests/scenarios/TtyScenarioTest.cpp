@@ -1,4 +1,5 @@
-// The terminal front end, driven through tmux: an alert is drawn in the terminal and answered with keys.
+// The terminal front end, driven through tmux at the smallest usual terminal (80 x 24) and a large one: dialogs are
+// drawn whole, scaled to the screen, and answered with keys.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "tests/scenarios/ScenarioSupport.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -23,58 +25,170 @@ std::string run(const std::string& command) {
     return out;
 }
 
+bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// The probe program in a tmux session of its own; the session ends with the object.
+class TmuxProbe {
+public:
+    TmuxProbe(const std::string& dialog, int cols, int lines) : folder_("vantu-tty"), dir_(folder_.path()) {
+        static int serial = 0;
+        tmux_ = "tmux -L vantu-tty-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + " ";
+        std::string probe = vantu::test::binaryDir() + "/tests/scenarios/alertProbe";
+        std::string start = tmux_ + "-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
+                            std::to_string(lines) +
+                            " -s probe \"env VANTU_UI=tty TERM=xterm VANTU_HOST= PROBE_DIALOG=" + dialog +
+                            " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err\"";
+        started_ = !dir_.empty() && std::system(start.c_str()) == 0;
+    }
+    ~TmuxProbe() {
+        std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+    }
+    bool started() const { return started_; }
+    std::string result() const { return dir_ + "/result"; }
+    std::string errors() const { return vantu::test::readTextFile(dir_ + "/err"); }
+    std::string screen() { return run(tmux_ + "capture-pane -p -t probe 2>/dev/null"); }
+    // Waits until every text is on the screen; returns the last screen seen.
+    std::string waitFor(std::initializer_list<const char*> texts) {
+        std::string s;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            s = screen();
+            bool all = true;
+            for (const char* t : texts) all = all && s.find(t) != std::string::npos;
+            if (all) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return s;
+    }
+    void keys(const char* list) {
+        for (const char* k = list; *k;) {
+            const char* end = std::strchr(k, ' ');
+            std::string key = end ? std::string(k, end) : std::string(k);
+            std::system((tmux_ + "send-keys -t probe " + key).c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            k = end ? end + 1 : k + key.size();
+        }
+    }
+    void resize(int cols, int lines) {
+        std::system(
+            (tmux_ + "resize-window -t probe -x " + std::to_string(cols) + " -y " + std::to_string(lines)).c_str());
+    }
+
+private:
+    vantu::test::TemporaryFolder folder_;
+    std::string dir_;
+    std::string tmux_;
+    bool started_ = false;
+};
+
+struct Size {
+    int cols;
+    int lines;
+};
+const Size kSizes[] = {{80, 24}, {150, 40}};
+
 struct KeysCase {
     const char* name;
     const char* keys;
     const char* result;
+    const char* focusAfter;  // the control the mark points at after the keys but the last
 };
 
 class TtyScenario : public ::testing::TestWithParam<KeysCase> {};
 
-TEST_P(TtyScenario, AlertAnsweredWithKeys) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+TEST_P(TtyScenario, AlertAnsweredWithKeysAtEachSize) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     const auto& c = GetParam();
-    char dir[] = "/tmp/vantu-tty-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    std::string socket = "vantu-tty-" + std::to_string(::getpid());
-    std::string tmux = "tmux -L " + socket + " ";
-    std::string result = std::string(dir) + "/result";
-    std::string probe = vantu::test::binaryDir() + "/tests/scenarios/alertProbe";
-    std::string start = tmux + "-f /dev/null new-session -d -x 150 -y 40 -s probe \"env VANTU_UI=tty TERM=xterm " +
-                        "VANTU_HOST= PROBE_FILE=" + result + " " + probe + " 2>" + dir + "/err\"";
-    ASSERT_EQ(std::system(start.c_str()), 0);
-    std::string screen;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-        screen = run(tmux + "capture-pane -p -t probe 2>/dev/null");
-        if (screen.find("Heading text") != std::string::npos && screen.find("Later") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (Size size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.lines));
+        TmuxProbe probe("alert", size.cols, size.lines);
+        ASSERT_TRUE(probe.started());
+        std::string screen = probe.waitFor({"Heading text", "Later ]"});
+        EXPECT_NE(screen.find(" Probe "), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Message line one"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("line two"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\u25BA[[ Yes ]]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[ No ]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[ Later ]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("(?)"), std::string::npos) << screen;
+        std::string keys = c.keys;
+        if (auto last = keys.rfind(' '); last != std::string::npos) {
+            probe.keys(keys.substr(0, last).c_str());
+            screen = probe.waitFor({c.focusAfter});
+            EXPECT_NE(screen.find(c.focusAfter), std::string::npos) << screen;
+            keys = keys.substr(last + 1);
+        }
+        probe.keys(keys.c_str());
+        EXPECT_TRUE(vantu::test::waitForText(probe.result(), c.result, 10000))
+            << c.name << ": " << vantu::test::readTextFile(probe.result()) << probe.errors();
     }
-    EXPECT_NE(screen.find(" Probe "), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Heading text"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Message line one"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("line two"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("< Yes >"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("[ No ]"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("[ Later ]"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("(?)"), std::string::npos) << screen;
-    for (const char* k = c.keys; *k;) {
-        const char* end = std::strchr(k, ' ');
-        std::string key = end ? std::string(k, end) : std::string(k);
-        std::system((tmux + "send-keys -t probe " + key).c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        k = end ? end + 1 : k + key.size();
-    }
-    EXPECT_TRUE(vantu::test::waitForText(result, c.result, 10000))
-        << c.name << ": " << vantu::test::readTextFile(result) << vantu::test::readTextFile(std::string(dir) + "/err");
-    std::system((tmux + "kill-server 2>/dev/null").c_str());
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TtyScenario,
-                         ::testing::Values(KeysCase{"Enter", "Enter", "0"}, KeysCase{"TabEnter", "Tab Enter", "1"},
-                                           KeysCase{"TabTabEnter", "Tab Tab Enter", "2"},
-                                           KeysCase{"Escape", "Escape", "1"}),
+                         ::testing::Values(KeysCase{"Enter", "Enter", "0", ""},
+                                           KeysCase{"TabEnter", "Tab Enter", "1", "\u25BA[ No ]"},
+                                           KeysCase{"TabTabEnter", "Tab Tab Enter", "2", "\u25BA[ Later ]"},
+                                           KeysCase{"Escape", "Escape", "1", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TtyLayout, SecondInstanceAlertShowsItsWholeTextAndOkButton) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (Size size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.lines));
+        TmuxProbe probe("second", size.cols, size.lines);
+        ASSERT_TRUE(probe.started());
+        std::string screen = probe.waitFor({"Another program is being installed.", "[[ OK ]]", "again."});
+        EXPECT_NE(screen.find("[[ OK ]]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("software again."), std::string::npos) << screen;
+        EXPECT_NE(screen.find("(x)"), std::string::npos) << screen;
+        probe.keys("Enter");
+        EXPECT_TRUE(vantu::test::waitForText(probe.result(), "0", 10000)) << probe.errors();
+    }
+}
+
+TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (Size size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.lines));
+        TmuxProbe probe("137", size.cols, size.lines);
+        ASSERT_TRUE(probe.started());
+        std::string screen = probe.waitFor({"Welcome heading", "[[ Next > ]]", "[ < Back ]", "[ Cancel ]"});
+        EXPECT_NE(screen.find("Welcome heading"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[[ Next > ]]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[ < Back ]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\u25BA[ Cancel ]"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("> >"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Sentence b"), std::string::npos) << screen;
+        if (size.lines < 30) {
+            // The text does not fit at this size: the key help says how to scroll, and scrolling reaches its end.
+            EXPECT_EQ(screen.find("Final words."), std::string::npos) << screen;
+            EXPECT_NE(screen.find("PgUp/PgDn"), std::string::npos) << screen;
+            probe.keys("NPage NPage NPage NPage NPage NPage NPage NPage");
+            screen = probe.waitFor({"Final words."});
+        }
+        EXPECT_NE(screen.find("Final words."), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[[ Next > ]]"), std::string::npos) << screen;
+        probe.keys("Tab");
+        screen = probe.waitFor({"\u25BA[ < Back ]"});
+        EXPECT_NE(screen.find("\u25BA[ < Back ]"), std::string::npos) << screen;
+        probe.keys("Escape");
+        EXPECT_TRUE(vantu::test::waitForText(probe.result(), "2", 10000)) << probe.errors();
+    }
+}
+
+TEST(TtyLayout, BelowTheMinimumSizeItSaysSoAndDrawsTheDialogOnceLargeEnough) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxProbe probe("137", 50, 12);
+    ASSERT_TRUE(probe.started());
+    std::string screen = probe.waitFor({"too small"});
+    EXPECT_NE(screen.find("too small"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
+    probe.resize(80, 24);
+    screen = probe.waitFor({"[[ Next > ]]", "[ Cancel ]"});
+    EXPECT_NE(screen.find("[ Cancel ]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
+    probe.keys("Tab Tab Enter");
+    EXPECT_TRUE(vantu::test::waitForText(probe.result(), "1", 10000)) << probe.errors();
+}
 
 }  // namespace

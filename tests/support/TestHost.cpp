@@ -3,10 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
@@ -46,8 +48,13 @@ TestHost::~TestHost() {
     } else {
         ::unsetenv("VANTU_HOST");
     }
+    // A waiter thread of a program that just ended may still be writing into the host: try again until it is gone.
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::filesystem::remove_all(dir_, ec);
+        if (!std::filesystem::exists(dir_, ec)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string TestHost::hostPath(std::u16string_view windowsPath) const {

@@ -17,6 +17,7 @@
 #include "platform/host/RegistryHive.h"
 #include "platform/host/Utf.h"
 #include "platform/win/Registry.h"
+#include "tools/vantu-host/HostTimeZones.h"
 
 namespace {
 
@@ -26,10 +27,12 @@ using vantu::host::toUtf8;
 const char* kUsage = R"(usage: vantu-host [--host DIR] COMMAND ...
 
   create DIR [--windows 5.1|6.0|6.1|6.2|6.3] [--server] [--drive C] [--extra-drive D=cdrom]...
-             [--user NAME] [--build BUILD_DIR] [--bare] [--demo]
-      Makes a new host in DIR: drives, Windows version record, registry, system and user folders, and the
-      programs under test from the build tree (Install.exe in X:\Setup, bin\Uninstall.exe, the stand-in system
-      programs); --demo adds the demo packages, --bare leaves out every program.
+             [--user NAME] [--build BUILD_DIR] [--bare] [--demo] [--timezone NAME]
+      Makes a new host in DIR: drives, Windows version record, registry, system and user folders, the Windows
+      time zones with NAME (a Windows zone such as "W. Europe Standard Time"; default "GMT Standard Time") as the
+      computer's zone, and the programs under test from the build tree (Install.exe in X:\Setup,
+      bin\Uninstall.exe, the stand-in system programs); --demo adds the demo packages, --bare leaves out every
+      program.
   show                          the host's folders and log files
   path WINDOWS_PATH             the host file of a Windows path
   winpath HOST_PATH             the Windows path of a host file
@@ -226,6 +229,7 @@ int create(const std::vector<std::string>& args) {
     vantu::host::HostOptions options;
     options.programs = true;
     std::string dir = args[0];
+    std::u16string timeZone = u"GMT Standard Time";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto next = [&]() -> std::string {
@@ -250,6 +254,8 @@ int create(const std::vector<std::string>& args) {
             options.programs = false;
         } else if (a == "--demo") {
             options.demo = true;
+        } else if (a == "--timezone") {
+            timeZone = fromUtf8(next());
         } else {
             return usage();
         }
@@ -268,6 +274,11 @@ int create(const std::vector<std::string>& args) {
         return 1;
     }
     vantu::host::HostBuilder::create(dir, options);
+    ::setenv("VANTU_HOST", std::filesystem::absolute(dir).c_str(), 1);
+    if (!vantu::tool::writeHostTimeZones(timeZone)) {
+        std::cerr << "vantu-host: no Windows time zone is named \"" << toUtf8(timeZone) << "\"\n";
+        return 1;
+    }
     std::cout << std::filesystem::absolute(dir).string() << "\n";
     return 0;
 }

@@ -1,0 +1,140 @@
+#include "platform/host/PathConfinement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <deque>
+#include <vector>
+
+#include "platform/host/Host.h"
+#include "platform/win/WinError.h"
+
+namespace vantu::host {
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit for one lookup
+// Internal result: a component is missing, so nothing beyond it exists to escape through.
+constexpr DWORD kMissing = ERROR_FILE_NOT_FOUND;
+
+void splitInto(std::string_view text, std::deque<std::string>& out, bool front) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (front)
+        out.insert(out.begin(), parts.begin(), parts.end());
+    else
+        out.insert(out.end(), parts.begin(), parts.end());
+}
+
+// The directories from the drives folder to the current one, as O_PATH descriptors.
+class Walk {
+public:
+    Walk() = default;
+    ~Walk() {
+        for (int fd : stack_) ::close(fd);
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    DWORD run(const std::string& hostPath, bool followLast, struct stat* last) {
+        auto root = Host::root();
+        if (!root) return ERROR_PATH_NOT_FOUND;
+        std::string drives = *root + "/drives";
+        if (hostPath != drives && !hostPath.starts_with(drives + "/")) return ERROR_ACCESS_DENIED;
+        int fd = ::open(drives.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return ERROR_PATH_NOT_FOUND;
+        stack_.push_back(fd);
+        // Absolute link targets are accepted in either spelling of the drives folder.
+        roots_.push_back(drives);
+        if (char* real = ::realpath(drives.c_str(), nullptr)) {
+            roots_.emplace_back(real);
+            ::free(real);
+        }
+        std::deque<std::string> pending;
+        splitInto(std::string_view(hostPath).substr(drives.size()), pending, false);
+        return walk(pending, followLast, last);
+    }
+
+private:
+    DWORD walk(std::deque<std::string>& pending, bool followLast, struct stat* last) {
+        int links = 0;
+        while (!pending.empty()) {
+            std::string name = std::move(pending.front());
+            pending.pop_front();
+            bool isLast = pending.empty();
+            if (name == ".") continue;
+            if (name == "..") {
+                if (stack_.size() == 1) return ERROR_ACCESS_DENIED;
+                ::close(stack_.back());
+                stack_.pop_back();
+                continue;
+            }
+            struct stat st {};
+            if (::fstatat(stack_.back(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kMissing;
+            if (S_ISLNK(st.st_mode) && (!isLast || followLast)) {
+                if (++links > kMaxLinks) return ERROR_CANT_RESOLVE_FILENAME;
+                char target[PATH_MAX];
+                ssize_t n = ::readlinkat(stack_.back(), name.c_str(), target, sizeof target - 1);
+                if (n <= 0) return kMissing;
+                std::string_view text(target, static_cast<size_t>(n));
+                if (text.starts_with('/')) {
+                    auto inside = insideRoot(text);
+                    if (!inside) return ERROR_ACCESS_DENIED;
+                    text = *inside;
+                    while (stack_.size() > 1) {
+                        ::close(stack_.back());
+                        stack_.pop_back();
+                    }
+                }
+                splitInto(text, pending, true);
+                continue;
+            }
+            if (isLast) {
+                if (last != nullptr) *last = st;
+                return ERROR_SUCCESS;
+            }
+            if (!S_ISDIR(st.st_mode)) return kMissing;
+            int fd = ::openat(stack_.back(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return kMissing;
+            stack_.push_back(fd);
+        }
+        // The path ends at a folder reached by "..", a link or the drives folder itself.
+        if (last != nullptr && ::fstat(stack_.back(), last) != 0) return kMissing;
+        return ERROR_SUCCESS;
+    }
+
+    // The part of an absolute link target below the drives folder, or nothing when it points elsewhere.
+    std::optional<std::string_view> insideRoot(std::string_view target) const {
+        for (const auto& root : roots_) {
+            if (target == root) return std::string_view();
+            if (target.starts_with(root) && target[root.size()] == '/') return target.substr(root.size() + 1);
+        }
+        return std::nullopt;
+    }
+
+    std::vector<int> stack_;
+    std::vector<std::string> roots_;
+};
+
+}  // namespace
+
+DWORD PathConfinement::check(const std::string& hostPath, bool followLast) {
+    Walk walk;
+    DWORD e = walk.run(hostPath, followLast, nullptr);
+    return e == kMissing ? ERROR_SUCCESS : e;
+}
+
+bool PathConfinement::statInside(const std::string& hostPath, struct stat& st) {
+    Walk walk;
+    return walk.run(hostPath, true, &st) == ERROR_SUCCESS;
+}
+
+}  // namespace vantu::host
