@@ -58,7 +58,8 @@ AlertDlg::AlertDlg(const Y4String& caption, const Y4String& heading, const Y4Str
     addItemByClassName(u"STATIC", CString(heading_.str()), 0x50000000, 0, &placeholder, nullptr, 100);
     addItemByClassName(u"STATIC", CString(message_.str()), 0x50000000, 0, &placeholder, nullptr, 101);
     addItemByClassName(u"STATIC", u"", 0x50000003, 0, &placeholder, nullptr, 102);
-    if (!third_.isEmpty()) addItemByClassName(u"BUTTON", CString(third_.str()), 0x50010000, 0, &placeholder, nullptr, 105);
+    if (!third_.isEmpty())
+        addItemByClassName(u"BUTTON", CString(third_.str()), 0x50010000, 0, &placeholder, nullptr, 105);
     addItemByClassName(u"BUTTON", CString(first_.str()), 0x50010000, 0, &placeholder, nullptr, 103);
     if (!second_.isEmpty())
         addItemByClassName(u"BUTTON", CString(second_.str()), 0x50010000, 0, &placeholder, nullptr, 104);

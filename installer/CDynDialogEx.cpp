@@ -75,8 +75,8 @@ int32_t CDynDialogEx::addItemByType(uint32_t typeCode, const CString& caption, u
 
 int32_t CDynDialogEx::addSubclassedItem(const CString& className, const CString& caption, uint32_t style,
                                         uint32_t exStyle, const RECT* rect, int32_t id) {
-    return add(className, CDynDialogItemEx::typeOfClassName(className), caption, style, exStyle, rect, 270, nullptr,
-               id, true);
+    return add(className, CDynDialogItemEx::typeOfClassName(className), caption, style, exStyle, rect, 270, nullptr, id,
+               true);
 }
 
 size_t CDynDialogEx::templateSize() const {
@@ -218,8 +218,8 @@ int CDynDialogEx::OnCreate(CREATESTRUCTW* cs) {
     for (auto* item : m_items) {
         if (item->inTemplate || item->typeCode == 0) continue;
         if (!item->createChild(this, m_dialogFont))
-            Zorv::showAlert(Zorv::translated(18), u"Failed to create DlgItem.", u"", 3, Zorv::translated(281), u"",
-                            u"", 1);
+            Zorv::showAlert(Zorv::translated(18), u"Failed to create DlgItem.", u"", 3, Zorv::translated(281), u"", u"",
+                            1);
     }
     return 0;
 }

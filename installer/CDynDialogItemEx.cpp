@@ -2,14 +2,28 @@
 
 namespace {
 
-const char16_t* const kTypeNames[] = {u"BUTTON",          u"EDIT",          u"STATIC",         u"LISTBOX",
-                                      u"SCROLLBAR",       u"COMBOBOX",      u"msctls_updown32", u"msctls_progress32",
-                                      u"msctls_trackbar32", u"msctls_hotkey32", u"SysListView32", u"SysTreeView32",
-                                      u"SysTabControl32", u"SysAnimate32",  u"RICHEDIT",       u"SysDateTimePick32",
-                                      u"SysMonthCal32",   u"SysIPAddress32", u"ComboBoxEx32"};
+const char16_t* const kTypeNames[] = {u"BUTTON",
+                                      u"EDIT",
+                                      u"STATIC",
+                                      u"LISTBOX",
+                                      u"SCROLLBAR",
+                                      u"COMBOBOX",
+                                      u"msctls_updown32",
+                                      u"msctls_progress32",
+                                      u"msctls_trackbar32",
+                                      u"msctls_hotkey32",
+                                      u"SysListView32",
+                                      u"SysTreeView32",
+                                      u"SysTabControl32",
+                                      u"SysAnimate32",
+                                      u"RICHEDIT",
+                                      u"SysDateTimePick32",
+                                      u"SysMonthCal32",
+                                      u"SysIPAddress32",
+                                      u"ComboBoxEx32"};
 
-constexpr uint32_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kScrollBar = 0x84, kTrackBar = 0x88,
-                   kDateTime = 0x8F, kMonthCal = 0x90;
+constexpr uint32_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kScrollBar = 0x84, kTrackBar = 0x88, kDateTime = 0x8F,
+                   kMonthCal = 0x90;
 
 bool isAutoRadio(uint32_t style) { return (style & 9) == 9; }
 bool isAutoCheck(uint32_t style) { return (style & 3) == 3; }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "installer/ComponentNames.h"
+#include "installer/InstallMessageBox.h"
 #include "installer/PackageUtil.h"
 #include "platform/guard/ExitGuard.h"
 #include "platform/ui/Afx.h"
@@ -28,6 +30,23 @@ public:
     // The install flow.
     void run();
 
+    // What is on the machine: 0 nothing, 1-3 and 6 the product package's install state, 4 another product of the
+    // family, 5 only the install folder recorded.
+    int32_t probeInstallation();
+    // Turns the probe into a decision; false when the installation stops (refused or declined).
+    bool decideMode(bool& previousFolderKnown, bool& upgrade, CString& previousFolder);
+    // The wizard's pages; false on Cancel.
+    bool runWizard(bool previousFolderKnown, const CString& previousFolder, ComponentMask& componentMask,
+                   CString& targetFolder, bool& disableDiscovery, bool upgrade);
+    // The data of a previous installation must suit this product; false stops the installation.
+    bool checkPreviousDatabases(const CString& previousFolder);
+    // Takes the configuration of an older installation over into the target folder.
+    void migrateOldConfiguration(const CString& targetFolder);
+    // Remembers the language and starts the installed client. Always true.
+    bool postInstall(const CString& targetFolder, ComponentMask componentMask);
+
+    InstallMessageBox& messageBox() { return messageBox_; }
+
     // The skin INI of an OEM code.
     static const char16_t* skinName(int32_t oemCode);
     // The watcher's action: restores the policy from the state it was handed.
@@ -38,6 +57,10 @@ public:
 
 private:
     void restorePolicy();
+    // An alert with the product name as caption, the error icon and OK.
+    static void refuse(int32_t heading, const Y4String& message);
+
+    InstallMessageBox messageBox_;
     vantu::guard::ExitGuard policyGuard_;
     bool policyEnabled_ = false;
 };

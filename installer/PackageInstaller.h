@@ -1,10 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "installer/ComponentNames.h"
+#include "installer/PackageInstallerListener.h"
+#include "installer/PackageInstallerMsi.h"
 #include "installer/ProductIdentity.h"
 #include "installer/ProductVersion.h"
+#include "platform/win/WinTypes.h"
 
 namespace Zorv {
 
@@ -28,11 +34,43 @@ struct InstalledVersion {
     int32_t rank = 0;
 };
 
-// Installs the suite's packages. This part reads and compares the installed versions of the packages.
+// Error kinds of PackageInstallerListener::onInstallError.
+enum InstallErrorKind : int {
+    kErrorUnknownState = 0,
+    kErrorAccess = 1,
+    kErrorStopPrograms = 3,
+    kErrorService = 4,
+    kErrorPackage = 5,
+    kErrorRuntime = 8,
+};
+
+// Installs the suite's packages for one program type: stops the previous installation's programs, installs the
+// runtime, the Windows Installer packages and the Bonjour responder, opens the firewall, registers the service
+// and records the installation. Also reads and compares the installed versions of the packages.
 class PackageInstaller {
 public:
     explicit PackageInstaller(const ProductIdentity& identity);
     virtual ~PackageInstaller();
+    PackageInstaller(const PackageInstaller&) = delete;
+    PackageInstaller& operator=(const PackageInstaller&) = delete;
+
+    // The whole installation; false after a reported error or a stop request.
+    bool installPackage(const WCHAR* stagingFolder, const WCHAR* targetFolder, int32_t programType, ComponentMask mask,
+                        PackageInstallerListener* listener);
+    // Asks a running installPackage to end at its next step boundary; a program or package run under way ends
+    // first. Any thread.
+    void requestStop() { stopRequested_.store(true); }
+    bool stopRequested() const { return stopRequested_.load(); }
+
+    bool stopRunningPrograms(int32_t programType);
+    bool removeBonjourResponder(const std::u16string& clientFolder);
+    bool removeBonjourService();
+    bool installBonjourResponder(const std::u16string& targetFolder);
+    bool installRuntimeForPackage(const std::u16string& stagingFolder, ComponentMask mask);
+    bool installWindowsInstallerPackage(const std::u16string& stagingFolder, const std::u16string& targetFolder,
+                                        const char16_t* packageName);
+    bool allowProgramThroughFirewall(const std::u16string& folder, const char16_t* programName);
+    DWORD registerWindowsService(const std::u16string& targetFolder);
 
     // major.minor.patch; true only when a third part follows the second full stop. Major and minor are stored
     // as found even when the result is false. A part longer than 15 characters is refused.
@@ -51,7 +89,17 @@ public:
     const ProductVersion& productVersion() const { return version_; }
 
 private:
+    bool installForProgramType(const std::u16string& staging, const std::u16string& target, int32_t programType,
+                               ComponentMask mask);
+    bool recordInstallation(const std::u16string& target, int32_t programType);
+    // Whether a package is installed; false when its state cannot be determined.
+    bool isInstalled(const char16_t* package, bool& installed);
+    void reportError(int kind, const char16_t* text, int code);
+
+    PackageInstallerListener* listener_ = nullptr;
     ProductVersion version_;
+    std::unique_ptr<PackageInstallerMsi> msi_;
+    std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace Zorv

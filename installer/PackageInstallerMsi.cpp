@@ -145,7 +145,8 @@ INT PackageInstallerMsi::handleProgress(LPCWSTR message) {
             state_.forward = fields[2] == 0;
             state_.start = state_.forward ? 0 : state_.total;
             if (listener_) {
-                listener_->onProgressReset(0, state_.total & 0xFFFF);
+                // Full values: a total beyond 16 bits would otherwise wrap to a small extent.
+                listener_->onProgressReset(0, state_.total);
                 listener_->onProgressReset(0, state_.scriptInProgress ? state_.total : state_.start);
             }
             state_.scriptInProgress = fields[3] == 1;

@@ -7,7 +7,11 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 build=$(cd "${VANTU_BUILD_DIR:-build}" && pwd)
 host="$build/demo-host"
-rm -rf "$host"
+# The old host's programs (services, the responder, a client left running) end before their host goes.
+if [ -d "$host" ]; then
+  VANTU_HOST="$host" "$build/tools/vantu-host" end --all 2>/dev/null || true
+  rm -rf "$host"
+fi
 "$build/tools/vantu-host" create "$host" --build "$build" --demo "$@" >/dev/null
 export VANTU_HOST="$host"
 drive=$("$build/tools/vantu-host" setting drives main)
@@ -17,4 +21,9 @@ cd "$setup"
 status=0
 ./Install.exe || status=$?
 echo "Install ended with $status; trace: $host/log/trace.log"
+running=$("$build/tools/vantu-host" ps)
+if [ -n "$running" ]; then
+  echo "still running in the demo host (end them with: VANTU_HOST=$host $build/tools/vantu-host end --all):"
+  echo "$running"
+fi
 exit "$status"

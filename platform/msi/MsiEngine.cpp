@@ -860,7 +860,10 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     }
     log.actionEnd("WriteRegistryValues", 1);
 
-    if (const uint32_t fault = host_.installFault(packageName); fault != 0) {
+    // A restart code as fault installs the package and then answers with it, as a package needing a restart does.
+    const uint32_t fault = host_.installFault(packageName);
+    const bool restartFault = fault == 3010 || fault == 1641;
+    if (fault != 0 && !restartFault) {
         return abort(fault, "Error " + std::to_string(fault) + ". The host's fault settings fail the package " +
                                 packageName + ".");
     }
@@ -922,7 +925,7 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     log.actionEnd("RegisterProduct", 1);
 
     for (const auto& [k, v] : props) log.property(k, v);
-    return finish(kSuccess, productName, version, language, manufacturer);
+    return finish(restartFault ? fault : kSuccess, productName, version, language, manufacturer);
 }
 
 uint32_t MsiEngine::remove(const std::string& productCode) {

@@ -178,8 +178,12 @@ HWND createFromTemplate(const void* data, size_t size, HWND parent, DLGPROC proc
     }
     auto stops = tabStops(hwnd);
     HWND first = stops.empty() ? nullptr : stops.front();
-    if (SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(hwnd) && first)
-        SetFocus(first);
+    // The focus goes to the first tab stop as the initialisation left the controls: one it disabled or hid is
+    // skipped.
+    if (SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(hwnd)) {
+        stops = tabStops(hwnd);
+        if (!stops.empty()) SetFocus(stops.front());
+    }
     if (IsWindow(hwnd) && (t.style & DS_SETFOREGROUND)) SetForegroundWindow(hwnd);
     if (IsWindow(hwnd) && (t.style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOWNORMAL);
     return IsWindow(hwnd) ? hwnd : nullptr;

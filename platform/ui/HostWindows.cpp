@@ -117,6 +117,52 @@ std::vector<HostWindow> HostWindows::others() {
     return out;
 }
 
+namespace {
+
+std::string inboxName(int pid, uint64_t start) { return std::to_string(pid) + "-" + std::to_string(start) + ".inbox"; }
+
+}  // namespace
+
+bool HostWindows::deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto window = findForeign(hwnd);
+    auto dir = windowsDir();
+    if (!window || !dir) return false;
+    const int pid = static_cast<int>(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+    const uintptr_t handle = reinterpret_cast<uintptr_t>(hwnd) & 0xFFFFFFFF;
+    TableFile inbox(*dir / inboxName(pid, window->ownerStart));
+    TableFile::Lock lock(inbox);
+    return inbox.append({std::to_string(handle), std::to_string(message), std::to_string(wParam),
+                         std::to_string(static_cast<int64_t>(lParam))});
+}
+
+std::vector<DeliveredMessage> HostWindows::takeDelivered() {
+    std::vector<DeliveredMessage> out;
+    auto dir = windowsDir();
+    if (!dir) return out;
+    Self me = self();
+    TableFile inbox(*dir / inboxName(me.pid, me.start));
+    std::vector<TableFile::Row> rows;
+    {
+        TableFile::Lock lock(inbox);
+        rows = inbox.read();
+        if (rows.empty()) return out;
+        std::error_code ec;
+        fs::remove(inbox.path(), ec);
+    }
+    for (const auto& row : rows) {
+        uint64_t handle = 0, message = 0, wParam = 0;
+        int64_t lParam = 0;
+        if (row.size() != 4 || !parseNumber(row[0], handle) || !parseNumber(row[1], message) ||
+            !parseNumber(row[2], wParam))
+            continue;
+        auto [end, error] = std::from_chars(row[3].data(), row[3].data() + row[3].size(), lParam);
+        if (error != std::errc() || end != row[3].data() + row[3].size()) continue;
+        out.push_back({reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)), static_cast<UINT>(message),
+                       static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)});
+    }
+    return out;
+}
+
 bool HostWindows::isForeign(HWND hwnd) {
     uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
     int pid = static_cast<int>(value >> 32);
@@ -173,7 +219,8 @@ bool HostWindows::setForeground(HWND hwnd) {
     if (!dir) return true;
     TableFile table(*dir / "foreground.tab");
     TableFile::Lock lock(table);
-    std::vector<TableFile::Row> rows = {{std::to_string(now.pid), std::to_string(now.start), std::to_string(now.handle)}};
+    std::vector<TableFile::Row> rows = {
+        {std::to_string(now.pid), std::to_string(now.start), std::to_string(now.handle)}};
     for (const auto& a : readActivations(table)) {
         if (rows.size() == kActivationDepth) break;
         if ((a.pid == now.pid && a.handle == now.handle) || !alive(static_cast<int>(a.pid), a.start)) continue;

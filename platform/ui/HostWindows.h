@@ -30,6 +30,14 @@ struct PublishedWindow {
     std::u16string title;
 };
 
+// A message sent or posted to another process's window, as its owner receives it.
+struct DeliveredMessage {
+    HWND hwnd = nullptr;  // the owner's own handle
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
 class HostWindows {
 public:
     // Replaces this process's record (an empty list removes it). Without a host nothing is published.
@@ -41,6 +49,13 @@ public:
     // True for a handle that names another process's window (whether or not that window still exists).
     static bool isForeign(HWND hwnd);
     static std::optional<HostWindow> findForeign(HWND hwnd);
+
+    // Messages to another process's window go into the owner's inbox (<host>/windows/<pid>-<start>.inbox); the
+    // sender does not wait for them to be handled. False when the window's program no longer runs. Only plain
+    // values travel: a parameter that points into the sender's memory means nothing to the owner.
+    static bool deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Takes the messages delivered to this process's windows, oldest first.
+    static std::vector<DeliveredMessage> takeDelivered();
 
     // The host-wide foreground window, of this process or another one. The host keeps the recently activated
     // windows in order, so that when the foreground window goes (its program ended or destroyed it) the one

@@ -133,6 +133,11 @@ void Manager::runCreateHook(HWND hwnd) {
 }
 
 LRESULT Manager::send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Another program's window: its owner takes the message from its inbox; nothing to wait for here.
+    if (HostWindows::isForeign(hwnd)) {
+        HostWindows::deliver(hwnd, message, wParam, lParam);
+        return 0;
+    }
     WNDPROC proc = nullptr;
     std::thread::id thread;
     {
@@ -207,6 +212,7 @@ void Manager::wakeAll() {
 }
 
 bool Manager::post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HostWindows::isForeign(hwnd)) return HostWindows::deliver(hwnd, message, wParam, lParam);
     std::shared_ptr<ThreadState> target;
     if (hwnd == nullptr) {
         target = currentThread();

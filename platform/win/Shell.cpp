@@ -8,6 +8,7 @@
 #include "platform/proc/CommandLine.h"
 #include "platform/proc/ProcessStart.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/FileSupport.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/ProcessApi.h"
@@ -127,6 +128,28 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameter
     return info.hInstApp;
 }
 
+namespace {
+
+bool deniedHostPath(const fs::path& hostPath) {
+    auto windowsPath = PathMap::toWindows(hostPath.string());
+    return windowsPath && vantu::win::isDeniedPath(*windowsPath);
+}
+
+// A copy reads every file below the source and writes its counterpart below the destination: a denied one on
+// either side fails the copy, as opening it would.
+bool copyDenied(const fs::path& source, const fs::path& destination) {
+    if (deniedHostPath(source) || deniedHostPath(destination)) return true;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return false;
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path relative = fs::relative(it->path(), source, ec);
+        if (deniedHostPath(it->path()) || deniedHostPath(destination / relative)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
     if (!op || !op->pFrom) return ERROR_INVALID_PARAMETER;
     std::vector<fs::path> sources;
@@ -152,6 +175,7 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
     }
     for (const auto& s : sources) {
         fs::path dest = intoFolder ? fs::path(to) / s.filename() : fs::path(to);
+        if (copyDenied(s, dest)) return ERROR_ACCESS_DENIED;
         if (!fs::is_directory(dest.parent_path(), ec)) fs::create_directories(dest.parent_path(), ec);
         // Links inside the tree are copied as links: following them could bring in files from outside the host.
         fs::copy(s, dest,

@@ -65,6 +65,17 @@ HRESULT SHGetSpecialFolderLocation(HWND, int folder, PIDLIST_ABSOLUTE* itemList)
     return S_OK;
 }
 
+PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path) {
+    if (path == nullptr) return nullptr;
+    std::u16string text(path);
+    if (text.empty() || text.size() >= MAX_PATH) return nullptr;
+    auto* list = static_cast<ITEMIDLIST*>(shellAllocator.Alloc(sizeof(ITEMIDLIST) + text.size() * sizeof(char16_t)));
+    if (list == nullptr) return nullptr;
+    list->size = static_cast<uint32_t>(text.size());
+    std::memcpy(list->path, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    return list;
+}
+
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE itemList, LPWSTR path) {
     if (itemList == nullptr || path == nullptr || itemList->size >= MAX_PATH) return FALSE;
     std::memcpy(path, itemList->path, (itemList->size + 1) * sizeof(char16_t));

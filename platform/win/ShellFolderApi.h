@@ -49,6 +49,26 @@ protected:
 };
 using LPMALLOC = IMalloc*;
 
+// The shell's folder browser (a dialog of the window manager, platform/ui/FolderBrowser.cpp).
+inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+inline constexpr UINT BIF_EDITBOX = 0x0010;
+inline constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
+using BFFCALLBACK = int (*)(HWND, UINT, LPARAM, LPARAM);
+struct BROWSEINFOW {
+    HWND hwndOwner;
+    PCIDLIST_ABSOLUTE pidlRoot;
+    LPWSTR pszDisplayName;
+    LPCWSTR lpszTitle;
+    UINT ulFlags;
+    BFFCALLBACK lpfn;
+    LPARAM lParam;
+    int iImage;
+};
+// The chosen folder's item list (free it with CoTaskMemFree), or null on Cancel.
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
+// An item list of a full path; null for an empty or too long path.
+PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path);
+
 HRESULT SHGetMalloc(LPMALLOC* allocator);
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, PIDLIST_ABSOLUTE* itemList);
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE itemList, LPWSTR path);

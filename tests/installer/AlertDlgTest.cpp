@@ -32,38 +32,100 @@ const LayoutCase kLayouts[] = {
      u"Another program is being installed.",
      u"Please wait until the installation is completed, and then try installing this software again.",
      {u"OK", u"", u""},
-     640, 149, {52, 19, 300, 14}, {52, 52, 578, 13}, {540, 85, 80, 24}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+     640,
+     149,
+     {52, 19, 300, 14},
+     {52, 52, 578, 13},
+     {540, 85, 80, 24},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
     // Short heading, empty message: 362 wide, no gap, the button 20 px from the right edge.
-    {"EmptyMessage", u"Done", u"", {u"OK", u"", u""},
-     362, 139, {52, 19, 300, 14}, {52, 52, 300, 13}, {262, 75, 80, 24}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {"EmptyMessage",
+     u"Done",
+     u"",
+     {u"OK", u"", u""},
+     362,
+     139,
+     {52, 19, 300, 14},
+     {52, 52, 300, 13},
+     {262, 75, 80, 24},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
     // A line feed starts a second line; the first line "Unable ... \"D:\\B\"" is 50 characters.
-    {"LineFeed", u"Data copy failed!", u"Unable to copy previous data from \"C:\\A\" to \"D:\\B\"\r\nContinue anyway?",
+    {"LineFeed",
+     u"Data copy failed!",
+     u"Unable to copy previous data from \"C:\\A\" to \"D:\\B\"\r\nContinue anyway?",
      {u"Yes", u"No", u""},
-     382, 162, {52, 19, 300, 14}, {52, 52, 320, 26}, {192, 98, 80, 24}, {282, 98, 80, 24}, {0, 0, 0, 0}},
+     382,
+     162,
+     {52, 19, 300, 14},
+     {52, 52, 320, 26},
+     {192, 98, 80, 24},
+     {282, 98, 80, 24},
+     {0, 0, 0, 0}},
     // "Install anyway" measures 84 + 20 > 80, so 20 more: 124; buttons total 124 + 80 + 80 + 60.
-    {"ThreeButtons", u"Choose", u"Three buttons with long texts.", {u"Install anyway", u"Skip", u"Cancel"},
-     362, 149, {52, 19, 300, 14}, {52, 52, 300, 13}, {128, 85, 124, 24}, {262, 85, 80, 24}, {10, 85, 80, 24}},
+    {"ThreeButtons",
+     u"Choose",
+     u"Three buttons with long texts.",
+     {u"Install anyway", u"Skip", u"Cancel"},
+     362,
+     149,
+     {52, 19, 300, 14},
+     {52, 52, 300, 13},
+     {128, 85, 124, 24},
+     {262, 85, 80, 24},
+     {10, 85, 80, 24}},
     // Wider than 638: the line breaks after the word that first makes it too wide (672 px), then a second line.
-    {"WideMessage", u"Wide",
+    {"WideMessage",
+     u"Wide",
      u"The quick brown fox jumps over the lazy dog and keeps running through the installation folder while the "
      u"progress bar moves on and on.",
      {u"OK", u"", u""},
-     754, 162, {52, 19, 300, 14}, {52, 52, 692, 26}, {654, 98, 80, 24}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+     754,
+     162,
+     {52, 19, 300, 14},
+     {52, 52, 692, 26},
+     {654, 98, 80, 24},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
     // A heading of three lines (42 px) is not centred on the icon: top 10, no message offset.
-    {"TallHeading", u"Line one\nLine two\nLine three", u"Short.", {u"OK", u"", u""},
-     362, 159, {52, 10, 90, 42}, {52, 62, 300, 13}, {262, 95, 80, 24}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {"TallHeading",
+     u"Line one\nLine two\nLine three",
+     u"Short.",
+     {u"OK", u"", u""},
+     362,
+     159,
+     {52, 10, 90, 42},
+     {52, 62, 300, 13},
+     {262, 95, 80, 24},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
     // A message ending with a blank is measured with its last line.
-    {"TrailingBlank", u"Ends with a blank",
+    {"TrailingBlank",
+     u"Ends with a blank",
      u"Installation of this version cannot continue. Remove the existing version of this product first and then "
      u"retry ",
      {u"OK", u"", u""},
-     742, 162, {52, 19, 300, 14}, {52, 52, 680, 26}, {642, 98, 80, 24}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+     742,
+     162,
+     {52, 19, 300, 14},
+     {52, 52, 680, 26},
+     {642, 98, 80, 24},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
     // Wide characters take two advances; without blanks the text stays on one line: 63 x 12 + 20.
-    {"WideCharacters", u"日本語の見出し",
+    {"WideCharacters",
+     u"日本語の見出し",
      u"インストールが完了するまでお待ちください。インストールが完了するまでお待ちください。"
      u"インストールが完了するまでお待ちください。",
      {u"OK", u"", u""},
-     838, 149, {52, 19, 300, 14}, {52, 52, 776, 13}, {738, 85, 80, 24}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+     838,
+     149,
+     {52, 19, 300, 14},
+     {52, 52, 776, 13},
+     {738, 85, 80, 24},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
 };
 
 void expectBox(const vantu::ui::DialogSnapshot& d, int id, const Box& b, const char* name) {
@@ -111,13 +173,13 @@ TEST(AlertDlg, ResultsOfButtonsAndKeys) {
         {"click 103", u"No", u"Later", 0, 0},
         {"click 104", u"No", u"Later", 0, 1},
         {"click 105", u"No", u"Later", 0, 2},
-        {"escape", u"", u"", 0, 1},      // Escape gives 1 even without a second button
-        {"close", u"No", u"", 0, 1},     // so does the close box
+        {"escape", u"", u"", 0, 1},   // Escape gives 1 even without a second button
+        {"close", u"No", u"", 0, 1},  // so does the close box
         {"enter", u"No", u"Later", 0, 0},
         {"enter", u"No", u"Later", 1, 1},
         {"enter", u"No", u"Later", 2, 2},
-        {"enter", u"", u"", 1, 1},       // no second button: no default, Enter ends with 1
-        {"enter", u"No", u"", 2, 1},     // no third button: likewise
+        {"enter", u"", u"", 1, 1},    // no second button: no default, Enter ends with 1
+        {"enter", u"No", u"", 2, 1},  // no third button: likewise
     };
     for (const auto& c : cases) {
         ScriptedUi ui(std::string("dialog Question\n") + c.actions + "\n");
@@ -153,7 +215,8 @@ TEST(AlertDlg, ComesUpInFrontWithItsIconAndDefaultButton) {
 TEST(AlertDlg, RunsOnAWorkerThread) {
     ScriptedUi ui("dialog Worker\nclick 104\n");
     int32_t result = -5;
-    std::thread worker([&] { result = Zorv::showAlert(u"Worker", u"Data copy failed!", u"", 1, u"Yes", u"No", u"", 0); });
+    std::thread worker(
+        [&] { result = Zorv::showAlert(u"Worker", u"Data copy failed!", u"", 1, u"Yes", u"No", u"", 0); });
     worker.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ui.finish(), 0) << ui.failure();

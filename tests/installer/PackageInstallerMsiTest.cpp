@@ -46,7 +46,7 @@ TEST_F(PackageInstallerMsiTest, HandlerTurnsProgressTextsIntoListenerCalls) {
          {"reset 0 1000", "reset 0 0", "step 250", "action 13200"}},
         {"script generation, then execution with a total beyond 16 bits",
          {u"1: 0 2: 4 3: 0 4: 1", u"1: 0 2: 70000 3: 0 4: 0", u"1: 2 2: 7"},
-         {"reset 0 4", "reset 0 0", "reset 0 4464", "reset 0 70000", "step 7"}},
+         {"reset 0 4", "reset 0 0", "reset 0 70000", "reset 0 70000", "step 7"}},
         {"reset backward makes reports negative",
          {u"1: 0 2: 500 3: 1 4: 0", u"1: 2 2: 20", u"1: 1 2: 13200 3: 1"},
          {"reset 0 500", "reset 0 500", "step -20", "action -13200"}},

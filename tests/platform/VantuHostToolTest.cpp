@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/host/HostSettings.h"
+#include "platform/proc/HostProcesses.h"
 #include "platform/win/Registry.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
@@ -82,6 +84,43 @@ TEST_F(VantuHostToolTest, CreatesAHostWithTheProgramsAndInspectsIt) {
     EXPECT_EQ(run(h + "winpath '" + host + "/drives/D/x'").out, "D:\\x\n");
     EXPECT_EQ(run(h + "show").status, 0);
     EXPECT_EQ(run("bogus").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// ps lists the host's running programs; end stops them by recorded pid only.
+TEST_F(VantuHostToolTest, ListsAndEndsTheHostsPrograms) {
+    const std::string host = dir_ + "/host";
+    ASSERT_EQ(run("create '" + host + "' --build '" + vantu::test::binaryDir() + "'").status, 0);
+    const std::string file = host + "/drives/C/Apple/mDNSResponder.exe";
+    fs::create_directories(fs::path(file).parent_path());
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("VANTU-STANDIN\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(run("--host '" + host + "' ps").out, "");
+
+    vantu::proc::HostProcesses processes(host);
+    vantu::proc::SpawnRequest request;
+    request.file = file;
+    request.image = "C:\\Apple\\mDNSResponder.exe";
+    request.argv = {"mDNSResponder.exe"};
+    request.standin = vantu::test::binaryDir() + "/tools/standin";
+    int pid = 0;
+    ASSERT_EQ(processes.spawn(request, pid), 0u);
+    const ToolRun listed = run("--host '" + host + "' ps");
+    EXPECT_EQ(listed.out, std::to_string(pid) + "\tC:\\Apple\\mDNSResponder.exe\n");
+
+    EXPECT_NE(run("--host '" + host + "' end 1").status, 0);
+    EXPECT_NE(run("--host '" + host + "' end notapid").status, 0);
+    EXPECT_EQ(run("--host '" + host + "' end " + std::to_string(pid)).status, 0);
+    for (int i = 0; i < 500 && !processes.running().empty(); ++i) ::usleep(10000);
+    EXPECT_TRUE(processes.running().empty());
+    ::waitpid(pid, nullptr, WNOHANG);
 }
 
 }  // namespace

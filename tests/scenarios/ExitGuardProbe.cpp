@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     const char* file = std::getenv("PROBE_FILE");
     if (!file) return 2;
     std::string base = file;
-    if (vantu::guard::runGuard(argc, argv,
-                               {{"probe", [&](const std::string& data) { std::ofstream(base + ".restored") << data; }}}))
+    if (vantu::guard::runGuard(
+            argc, argv, {{"probe", [&](const std::string& data) { std::ofstream(base + ".restored") << data; }}}))
         return 0;
     vantu::guard::ExitGuard guard;
     if (!guard.start("probe") || !guard.arm("1 2 3 4")) return 3;

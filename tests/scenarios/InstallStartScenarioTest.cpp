@@ -33,6 +33,9 @@ const std::vector<std::string> kSecondInstanceAlert = {
     "  103 button \"OK\" at 540,85 80x24 default focus",
 };
 
+// The language, then Cancel on the welcome page: the run ends without changing anything.
+const std::string kCancelAtWelcome = "dialog Setup Language Selector\nenter\ndialog oBRI\nclick 2\n";
+
 class InstallStartScenario : public ::testing::Test {
 protected:
     InstallStartScenario() : host(options()) {}
@@ -120,18 +123,27 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/journal.log").find("above normal"), std::string::npos);
 
     // With the mutex free again, Install runs as the first instance.
-    auto first = vantu::test::runProgram(install(), {{"VANTU_UI", script("first.txt", "")}}, 20000);
+    auto first = vantu::test::runProgram(install(), {{"VANTU_UI", script("first.txt", kCancelAtWelcome)}}, 20000);
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_NE(host.trace().find("Skin RunnerDUVA1.ini loaded"), std::string::npos);
 }
 
 TEST_F(InstallStartScenario, StartUpAndTeardownOfTheFirstInstance) {
-    auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
+    auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", kCancelAtWelcome)}}, 20000);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.output;
     auto lines = vantu::test::transcriptOf(host.dir(), "Install");
-    // The host dialog is never shown: minimised, then hidden with its destruction; no dialog opened.
-    EXPECT_EQ(lines, (std::vector<std::string>{"start", "window \"oBRI\" minimized", "window \"oBRI\" hidden", "end"}));
+    // The host dialog is never shown: minimised, then hidden; the only dialogs are the run's own.
+    std::vector<std::string> windows, opened;
+    for (const std::string& line : lines) {
+        if (line.rfind("window ", 0) == 0) windows.push_back(line);
+        if (line.rfind("open ", 0) == 0) opened.push_back(line.substr(0, line.find(" at ")));
+    }
+    EXPECT_EQ(windows, (std::vector<std::string>{"window \"oBRI\" minimized", "window \"oBRI\" hidden"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"open \"Setup Language Selector\" dialog 143", "open \"oBRI\" dialog 137"}));
+    EXPECT_EQ(lines.front(), "start");
+    EXPECT_EQ(lines.back(), "end");
     std::string trace = host.trace();
     size_t loaded = trace.find("Skin RunnerDUVA1.ini loaded");
     size_t removed = trace.find("Skin removed");

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "tests/scenarios/ScenarioSupport.h"
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

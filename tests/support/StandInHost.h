@@ -20,6 +20,7 @@ public:
     ~StandInHost();
 
     TestHost& host() { return *host_; }
+    const TestHost& host() const { return *host_; }
     // A suite program at a Windows path (run by the stand-in under that file name).
     void putProgram(std::u16string_view windowsPath) const;
     // [programs] <file name>.<key> = value (exit_code, hang, ignore_stop).

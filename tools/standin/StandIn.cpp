@@ -22,6 +22,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/ServiceApi.h"
 #include "tools/standin/Pindle.h"
+#include "tools/standin/SuitePrograms.h"
 
 namespace {
 
@@ -416,9 +417,12 @@ int bonjour(const std::string& root, const std::string& program, const std::stri
 
 int programMain(const std::string& program, const Args& a) {
     auto root = vantu::host::Host::root();
+    vantu::standin::delayBeforeActing(program);
+    vantu::standin::runWindowOwnerIfSet(program);
     int code = static_cast<int>(setting(program, "exit_code", 0));
     const char* service = std::getenv("VANTU_SERVICE");
     if (setting(program, "hang", 0) || (service && *service) || a.size() < 2) runForever();
+    if (int suiteCode = 0; vantu::standin::runSuiteProgram(program, a, suiteCode)) return suiteCode;
     std::string verb = lower(a[1]);
     if (root && (verb == "stop" || verb == "/stop" || verb == "-stop")) {
         if (!setting(program, "ignore_stop", 0)) endOthers(*root, program);

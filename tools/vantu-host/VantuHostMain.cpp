@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/host/PathMap.h"
 #include "platform/host/RegistryHive.h"
 #include "platform/host/Utf.h"
+#include "platform/proc/HostProcesses.h"
 #include "platform/win/Registry.h"
 #include "tools/vantu-host/HostTimeZones.h"
 
@@ -41,6 +44,8 @@ const char* kUsage = R"(usage: vantu-host [--host DIR] COMMAND ...
   reg delete KEY [NAME]         a value, or the key with everything below it
   setting SECTION KEY [VALUE]   reads or sets a host setting (settings.ini)
   trace                         prints the debug trace log
+  ps                            the host's running programs: pid and Windows path
+  end PID... | end --all        ends programs of the host by their recorded pid
 
 The host is --host DIR, else VANTU_HOST.
 )";
@@ -295,6 +300,41 @@ int show() {
     return 0;
 }
 
+// The host's running programs, one line each: pid, tab, Windows path of the program.
+int listPrograms() {
+    const auto root = vantu::host::Host::requireRoot();
+    for (const auto& r : vantu::proc::HostProcesses(root).running()) std::cout << r.pid << "\t" << r.image << "\n";
+    return 0;
+}
+
+// Ends programs of the host, only ever by their recorded pid.
+int endPrograms(const std::vector<std::string>& pids) {
+    const auto root = vantu::host::Host::requireRoot();
+    vantu::proc::HostProcesses processes(root);
+    const bool all = pids.size() == 1 && pids[0] == "--all";
+    std::vector<vantu::proc::ProcessRecord> records;
+    if (all) {
+        records = processes.running();
+    } else {
+        for (const std::string& text : pids) {
+            int pid = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pid);
+            std::optional<vantu::proc::ProcessRecord> r;
+            if (ec == std::errc() && end == text.data() + text.size()) r = processes.find(pid);
+            if (!r) {
+                std::cerr << "vantu-host: no running program of the host has pid " << text << "\n";
+                return 1;
+            }
+            records.push_back(*r);
+        }
+    }
+    int status = 0;
+    for (const auto& r : records) {
+        if (!processes.terminate(r, 1)) status = 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +349,8 @@ int main(int argc, char** argv) {
     try {
         if (command == "create") return create(rest);
         if (command == "show") return show();
+        if (command == "ps" && rest.empty()) return listPrograms();
+        if (command == "end" && !rest.empty()) return endPrograms(rest);
         if (command == "trace") {
             std::ifstream in(vantu::host::Host::tracePath());
             std::cout << in.rdbuf();
