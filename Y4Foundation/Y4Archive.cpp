@@ -504,8 +504,8 @@ void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
 }
 
 void Y4Archive::checkObjectCount(uint32_t count) const {
-    // Every element is a PATH header of its own.
-    if (count > maxItems()) throwDamaged(u"Y4Archive::readObjects()");
+    // Every element is a PATH header of its own, and group ids are 8-bit.
+    if (count > kMaxObjects || count > maxItems()) throwDamaged(u"Y4Archive::readObjects()");
 }
 
 void Y4Archive::scan(Scanner& scanner) const {

@@ -170,6 +170,12 @@ public:
     template <class Container>
     bool readObjects(uint8_t id, Container& destination, uint32_t start = 0, uint32_t count = 0);
 
+    // Refuses (code kDamaged) an object-array count that no archive can hold: more elements than group ids allow or
+    // than the stream has room for item headers.
+    void checkObjectCount(uint32_t count) const;
+    // The most item headers the stream can hold behind the archive header; bounds what a reader may allocate.
+    uint64_t itemCapacity() const { return maxItems(); }
+
     // Walks the whole archive; the stream position is restored afterwards.
     void scan(Scanner& scanner) const;
     // An indented text dump of the whole archive.
@@ -217,7 +223,6 @@ private:
     template <class T>
     void writeArray(uint8_t id, const T* data, uint32_t count);
     void walk(uint32_t position, Scanner& scanner, Walk& state) const;
-    void checkObjectCount(uint32_t count) const;
 
     static const Y4Object& objectOf(const Y4Object& object) { return object; }
     template <class T>

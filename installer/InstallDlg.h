@@ -8,6 +8,7 @@
 #include "installer/ComponentNames.h"
 #include "installer/InstallMessageBox.h"
 #include "installer/PackageUtil.h"
+#include "oKALService/DBInfoManager.h"
 #include "platform/guard/ExitGuard.h"
 #include "platform/ui/Afx.h"
 
@@ -40,12 +41,15 @@ public:
                    CString& targetFolder, bool& disableDiscovery, bool upgrade);
     // The data of a previous installation must suit this product; false stops the installation.
     bool checkPreviousDatabases(const CString& previousFolder);
+    // No database of the previous folder holds a table newer than the catalogue's version of it.
+    bool previousDatabasesCompatible(const CString& previousFolder);
     // Takes the configuration of an older installation over into the target folder.
     void migrateOldConfiguration(const CString& targetFolder);
     // Remembers the language and starts the installed client. Always true.
     bool postInstall(const CString& targetFolder, ComponentMask componentMask);
 
     InstallMessageBox& messageBox() { return messageBox_; }
+    DBInfoManager& dbInfoManager() { return dbInfoManager_; }
 
     // The skin INI of an OEM code.
     static const char16_t* skinName(int32_t oemCode);
@@ -60,6 +64,8 @@ private:
     // An alert with the product name as caption, the error icon and OK.
     static void refuse(int32_t heading, const Y4String& message);
 
+    // Declared before the status box: the status box goes first when the dialog is destroyed, then the catalogue.
+    DBInfoManager dbInfoManager_;
     InstallMessageBox messageBox_;
     vantu::guard::ExitGuard policyGuard_;
     bool policyEnabled_ = false;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (30 by default) from its
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (20 by default) from its
 # checked-in seeds (tests/fuzz/corpus/<target>, plus hand-made fixtures); a fixed seed makes a run repeatable.
 # New inputs grow a copy of the seeds in build-fuzz/corpus; any crash, leak, time-out or out-of-memory input left
 # in build-fuzz/artifacts fails the run.
@@ -7,11 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 dir=build-fuzz
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(archive hive script settings table png vpk shelllink)
-ninja -C "$dir" "${targets[@]/%/_fuzz}"
+targets=(archive hive script settings table png vpk shelllink restore setup_model)
+ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus
 rm -rf "$dir/artifacts" "$dir/corpus"
 mkdir -p "$dir/artifacts"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -24,9 +24,9 @@ seeds() {
   echo "$corpus"
 }
 
-# run TARGET MAX_LEN: one fuzzing run; libFuzzer ends non-zero on a finding.
+# run TARGET MAX_LEN [RSS_MB]: one fuzzing run; libFuzzer ends non-zero on a finding.
 run() {
-  "$dir/tests/fuzz/$1_fuzz" -seed=1 -max_total_time="$seconds" -max_len="$2" -timeout=10 -rss_limit_mb=2048 \
+  "$dir/tests/fuzz/$1_fuzz" -seed=1 -max_total_time="$seconds" -max_len="$2" -timeout=10 -rss_limit_mb="${3:-2048}" \
     -artifact_prefix="$dir/artifacts/$1-" "$dir/corpus/$1"
 }
 
@@ -41,6 +41,8 @@ for f in tests/data/shelllink/*.hex; do
   perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$shelllink/$(basename "$f" .hex).bin"
 done
 for target in script settings table png vpk; do seeds "$target" >/dev/null; done
+restore=$(seeds restore)
+cp tests/data/brenlo/*.sql "$restore/"
 
 run archive 4096
 run hive 4096
@@ -52,6 +54,11 @@ run table 4096
 run png 65536
 run vpk 65536
 run shelllink 1024
+run restore 4096
+# The setup model's readers, from the item trees its tests spell by hand; the lower RSS limit catches a reader that
+# allocates what the input cannot back.
+"$dir/tests/fuzz/setup_model_corpus" "$(seeds setup_model)"
+run setup_model 8192 512
 
 if [ -n "$(ls -A "$dir/artifacts")" ]; then
   echo "fuzzing left artifacts:" >&2

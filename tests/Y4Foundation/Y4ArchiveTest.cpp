@@ -573,3 +573,24 @@ TEST(Y4ArchiveTest, WritesAfterRewritesAndReentriesLinkWhereAFreshReadFindsThem)
         }
     }
 }
+
+TEST(Y4ArchiveTest, ObjectArraysHoldAtMostWhatGroupIdsReach) {
+    // Room for far more item headers than the count, so only the group-id bound refuses it.
+    Y4MemoryStream s(16, true);
+    Y4Archive a;
+    a.open(s, true);
+    const std::vector<uint8_t> padding(700000, 0);
+    a.writeBinary(1, padding.data(), static_cast<uint32_t>(padding.size()));
+    a.addPath(2);
+    a.pathInto(2);
+    a.writeUInt32(1, Y4Archive::kMaxObjects + 1);
+    a.leavePath();
+    EXPECT_NO_THROW(a.checkObjectCount(Y4Archive::kMaxObjects));
+    std::vector<std::shared_ptr<Y4String>> elements;
+    try {
+        a.readObjects(2, elements);
+        FAIL() << "count accepted";
+    } catch (const Y4Exception& e) {
+        EXPECT_EQ(e.code(), Y4Archive::kDamaged);
+    }
+}

@@ -209,7 +209,6 @@ TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
         EXPECT_TRUE(has(run, "1 button \"Close\""));
         expectInstalled(host, run, u"C:\\oBRI", row.medium);
         EXPECT_EQ(policy(), row.policy);
-        EXPECT_NE(run.trace.find("the database check is not part of this build"), std::string::npos);
         EXPECT_NE(run.trace.find("the migration is not part of this build"), std::string::npos);
     }
 }

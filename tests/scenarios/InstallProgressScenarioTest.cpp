@@ -2,6 +2,7 @@
 // its Cancel, checked in the transcript and on the host (registry, firewall, services, files, journal).
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <string>
 #include <thread>
@@ -257,6 +258,57 @@ TEST_F(InstallProgressScenario, UpgradeEndsTheRunningPrograms) {
         EXPECT_NE(journal.find(step), std::string::npos) << step << "\n" << journal;
     EXPECT_FALSE(running("Y4ProblemReporter.exe"));
     EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+}
+
+// An upgrade checks the previous installation's databases first: a table newer than this build's catalogue says
+// stops the installation with the alert naming the previous folder; a matching one lets it go on.
+TEST_F(InstallProgressScenario, UpgradeChecksThePreviousDatabases) {
+    struct Row {
+        const char* name;
+        const char* storedVersion;  // TB_SYSTEM_LOG's row in the previous Korvane_SystemLog.db
+        bool refused;
+    };
+    const Row rows[] = {{"too new", "9, 0, 0, 0", true}, {"matching", "1, 0, 0, 1", false}};
+    ASSERT_EQ(install(kFresh + kProgress + kComplete).status, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_ALL_ACCESS, &key), 0);
+        const std::u16string older = u"OBR_3.3.6(3362)";
+        RegSetValueExW(key, u"oBRIVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(older.c_str()),
+                       static_cast<DWORD>((older.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+        // Written with raw SQLite, plain as the catalogue keeps this file.
+        host.makeFolder(u"C:\\oBRI\\Server\\profile");
+        const std::string file = host.hostPath(u"C:\\oBRI\\Server\\profile\\Korvane_SystemLog.db");
+        std::remove(file.c_str());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        const std::string sql = std::string(
+                                    "CREATE TABLE TB_TABLE_VERSION(TABLE_NAME NVARCHAR(128),MAJOR INT NOT NULL "
+                                    "DEFAULT(1),MINOR INT NOT NULL DEFAULT(0),RESERVE1 INT DEFAULT(0),RESERVE2 INT "
+                                    "DEFAULT(0),DECRIPTION NVARCHAR(256));"
+                                    "INSERT INTO TB_TABLE_VERSION VALUES('TB_SYSTEM_LOG', ") +
+                                row.storedVersion + ", '');";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+        const auto bytes = host.readFile(u"C:\\oBRI\\Server\\profile\\Korvane_SystemLog.db");
+
+        const std::string question = "dialog oBRI\nexpect 100 Do you want to upgrade this product?\nclick 103\n";
+        const std::string upToCheck = kLanguage + question + kWelcomeNext + kFolderNext + kConfirmNext;
+        const Outcome run = install(
+            row.refused ? upToCheck + alert("The previously installed data is NOT compatible with this product.",
+                                            "Please delete or rename the previous data directory(C:\\oBRI) "
+                                            "before installation.")
+                        : upToCheck + kProgress + kComplete);
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"),
+                  std::u16string(row.refused ? u"OBR_3.3.6(3362)" : u"OBR_3.3.6(3363)"));
+        EXPECT_TRUE(bytes == host.readFile(u"C:\\oBRI\\Server\\profile\\Korvane_SystemLog.db"));
+        EXPECT_FALSE(host.exists(u"C:\\oBRI\\Server\\profile\\Korvane_SystemLog.db.check"));
+        // Building the catalogue made the installer's own profile folder beside it.
+        EXPECT_TRUE(host.exists(u"C:\\Setup\\profile"));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "Y4Common/BaseConfig.h"
+
+namespace Zorv {
+
+BaseConfig::~BaseConfig() = default;
+
+}  // namespace Zorv

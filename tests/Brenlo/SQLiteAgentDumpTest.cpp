@@ -1,0 +1,190 @@
+// Dump and restore.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Brenlo/SQLiteAgent.h"
+#include "platform/db/DatabaseFiles.h"
+#include "tests/Brenlo/BrenloTestSupport.h"
+
+using namespace Zorv;
+using brenlo_test::DatabaseTest;
+
+namespace {
+
+constexpr int kCreateFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+
+class DumpTest : public DatabaseTest {
+protected:
+    void openAgent(const char16_t* path) {
+        DBInfo info;
+        info.path = path;
+        info.openFlags = kCreateFlags;
+        info.checkOnOpen = false;
+        ASSERT_TRUE(agent.open(info));
+    }
+    void TearDown() override {
+        agent.close();
+        DatabaseTest::TearDown();
+    }
+    // Every row of every table, for comparing two databases.
+    std::string contents(const char16_t* path) const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(hostPath(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::string out;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name", -1, &s, nullptr);
+        std::vector<std::string> tables;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int i = 0; i < 4; ++i) {
+                auto t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                out += std::string(t != nullptr ? t : "<null>") + "|";
+            }
+            out += "\n";
+            if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "table") {
+                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            }
+        }
+        sqlite3_finalize(s);
+        for (const std::string& t : tables) {
+            std::string sql = "SELECT rowid, * FROM \"" + t + "\" ORDER BY rowid";
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                    out += std::to_string(sqlite3_column_type(s, i)) + ":";
+                    out += std::string(static_cast<const char*>(sqlite3_column_blob(s, i)) != nullptr
+                                           ? static_cast<const char*>(sqlite3_column_blob(s, i))
+                                           : "",
+                                       static_cast<size_t>(sqlite3_column_bytes(s, i))) +
+                           "|";
+                }
+                out += "\n";
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close_v2(db);
+        return out;
+    }
+
+    SQLiteAgent agent;
+};
+
+}  // namespace
+
+TEST_F(DumpTest, GoldenFiveLines) {
+    makeDb(u"C:\\data\\a.db", false,
+           "CREATE TABLE TB_A(KEY text primary key, OBJECT blob); INSERT INTO TB_A VALUES('k1', X'0102');");
+    openAgent(u"C:\\data\\a.db");
+    ASSERT_TRUE(agent.dump(u"C:\\data\\a.sql"));
+    EXPECT_EQ(
+        "PRAGMA foreign_keys=OFF;\r\n"
+        "BEGIN TRANSACTION;\r\n"
+        "CREATE TABLE TB_A(KEY text primary key, OBJECT blob);\r\n"
+        "INSERT INTO \"TB_A\" VALUES('k1',X'0102');\r\n"
+        "COMMIT;\r\n",
+        bytes(u"C:\\data\\a.sql"));
+}
+
+TEST_F(DumpTest, AutoincrementSequenceComesLastWithItsHeldBackDelete) {
+    makeDb(u"C:\\data\\a.db", false,
+           "CREATE TABLE S(ID INTEGER PRIMARY KEY AUTOINCREMENT, V); INSERT INTO S(V) VALUES('a');"
+           "INSERT INTO S(V) VALUES('b'); DELETE FROM S WHERE ID = 2; CREATE INDEX IDX_V ON S (V);");
+    openAgent(u"C:\\data\\a.db");
+    ASSERT_TRUE(agent.dump(u"C:\\data\\a.sql"));
+    EXPECT_EQ(
+        "PRAGMA foreign_keys=OFF;\r\n"
+        "BEGIN TRANSACTION;\r\n"
+        "CREATE TABLE S(ID INTEGER PRIMARY KEY AUTOINCREMENT, V);\r\n"
+        "INSERT INTO \"S\" VALUES(1,'a');\r\n"
+        "DELETE FROM sqlite_sequence;\r\n"
+        "INSERT INTO \"sqlite_sequence\" VALUES('S',2);\r\n"
+        "CREATE INDEX IDX_V ON S (V);\r\n"
+        "COMMIT;\r\n",
+        bytes(u"C:\\data\\a.sql"));
+}
+
+TEST_F(DumpTest, RoundTripKeepsEveryValue) {
+    makeDb(u"C:\\data\\a.db", false,
+           "CREATE TABLE \"odd \"\"name\"\"\"(\"col \"\"q\"\"\" TEXT, B BLOB, C REAL, D INTEGER);"
+           "INSERT INTO \"odd \"\"name\"\"\" VALUES('it''s', X'', 1.5, NULL);"
+           "INSERT INTO \"odd \"\"name\"\"\" VALUES('two' || char(10) || char(10) || 'lines' || char(13) || char(10), "
+           "NULL, NULL, -7);"
+           "CREATE TABLE S(ID INTEGER PRIMARY KEY AUTOINCREMENT, V); INSERT INTO S(V) VALUES(';');"
+           "CREATE INDEX IDX_D ON \"odd \"\"name\"\"\" (D);"
+           "CREATE VIEW V1 AS SELECT D FROM \"odd \"\"name\"\"\";");
+    openAgent(u"C:\\data\\a.db");
+    ASSERT_TRUE(agent.dump(u"C:\\data\\a.sql"));
+    SQLiteAgent restorer;
+    ASSERT_TRUE(restorer.restore(u"C:\\data\\a.sql", u"C:\\data\\b.db"));
+    EXPECT_EQ(contents(u"C:\\data\\a.db"), contents(u"C:\\data\\b.db"));
+    EXPECT_EQ("plain", fileForm(u"C:\\data\\b.db"));
+}
+
+TEST_F(DumpTest, Refusals) {
+    makeDb(u"C:\\data\\a.db", false, "CREATE TABLE T(A); INSERT INTO T VALUES(1);");
+    host.writeFile(u"C:\\data\\taken.sql", "keep");
+    EXPECT_FALSE(agent.dump(u"C:\\data\\new.sql"));  // closed agent
+    EXPECT_FALSE(host.exists(u"C:\\data\\new.sql"));
+    openAgent(u"C:\\data\\a.db");
+    EXPECT_FALSE(agent.dump(u"C:\\data\\taken.sql"));
+    EXPECT_EQ("keep", bytes(u"C:\\data\\taken.sql"));
+    ASSERT_TRUE(agent.dump(u"C:\\data\\a.sql"));
+    const std::string before = bytes(u"C:\\data\\a.db");
+    EXPECT_FALSE(agent.restore(u"C:\\data\\a.sql", u"C:\\data\\a.db"));
+    EXPECT_TRUE(before == bytes(u"C:\\data\\a.db"));
+    EXPECT_FALSE(agent.restore(u"C:\\data\\missing.sql", u"C:\\data\\c.db"));
+    EXPECT_FALSE(host.exists(u"C:\\data\\c.db"));
+}
+
+TEST_F(DumpTest, RestoreReportsFailuresAndRefusesAttach) {
+    host.writeFile(u"C:\\data\\bad.sql",
+                   "BEGIN TRANSACTION;\r\nCREATE TABLE T(A);\r\nINSERT INTO T VALUES(1);\r\nNOT SQL;\r\n"
+                   "ATTACH 'C:\\data\\x.db' AS other;\r\nINSERT INTO T VALUES(2);\r\nCOMMIT;\r\n");
+    SQLiteAgent restorer;
+    restorer.path = u"C:\\data\\r.db";
+    EXPECT_FALSE(restorer.restore(u"C:\\data\\bad.sql", u"C:\\data\\r.db"));
+    const std::string record = bytes(u"C:\\sqlite_restore_error.txt");
+    EXPECT_NE(std::string::npos, record.find("\nfile:[C:\\data\\r.db]\n"));
+    EXPECT_NE(std::string::npos, record.find("code:[1]\nmsg:[restore: line error.]\nquery:[ATTACH"));
+    EXPECT_EQ(std::string::npos, record.find("NOT SQL"));  // only the last failing statement is kept
+    EXPECT_FALSE(host.exists(u"C:\\data\\x.db"));
+    sqlite3* db = rawOpen(u"C:\\data\\r.db", false);
+    EXPECT_EQ("2", rawScalar(db, "SELECT count(*) FROM T"));
+    sqlite3_close_v2(db);
+
+    // A dump cut before its COMMIT stored nothing.
+    host.writeFile(u"C:\\data\\cut.sql", "BEGIN TRANSACTION;\r\nCREATE TABLE T(A);\r\nCOMMIT;");
+    EXPECT_FALSE(restorer.restore(u"C:\\data\\cut.sql", u"C:\\data\\cut.db"));
+}
+
+TEST_F(DumpTest, ReadDumpLine) {
+    const std::string longLine(10000, 'x');
+    host.writeFile(u"C:\\data\\lines.txt", longLine + "\r\nab\n\ncd\r\n\r\nlast");
+    FILE* f = vantu::db::openPrivateFile(u"C:\\data\\lines.txt", "r");
+    ASSERT_NE(nullptr, f);
+    std::vector<char> buffer;
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer));
+    EXPECT_EQ(longLine, std::string(buffer.data()));
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer));
+    EXPECT_EQ("ab", std::string(buffer.data()));
+    // A line holding only its line end is read together with the next one.
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer));
+    EXPECT_EQ("\ncd", std::string(buffer.data()));
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer));
+    EXPECT_EQ("\r", std::string(buffer.data()));  // one byte before the LF: its CR stays
+    EXPECT_FALSE(SQLiteAgent::readDumpLine(f, buffer));
+    std::fclose(f);
+}
+
+TEST_F(DumpTest, DumpAndRecordFilesAreOwnerOnly) {
+    makeDb(u"C:\\data\\a.db", false, "CREATE TABLE T(A);");
+    openAgent(u"C:\\data\\a.db");
+    ASSERT_TRUE(agent.dump(u"C:\\data\\a.sql"));
+    Query q{Y4String(u"SELECT * FROM MISSING")};
+    EXPECT_ANY_THROW(agent.executeQuery(q));
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(hostPath(u"C:\\data\\a.sql").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    ASSERT_EQ(0, ::stat(hostPath(u"C:\\sqlite_last_error.txt").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
