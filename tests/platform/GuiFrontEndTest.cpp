@@ -18,6 +18,7 @@
 
 #include "platform/ui/GuiFrontEnd.h"
 #include "tests/platform/UiTestSupport.h"
+#include "tests/support/XvfbServer.h"
 
 // X11 last: its macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -29,69 +30,7 @@ using vantu::test::TextDialog;
 
 namespace {
 
-// One Xvfb per test program run; it picks a free display and reports it through -displayfd.
-class Xvfb {
-public:
-    static Xvfb& get() {
-        static Xvfb x;
-        return x;
-    }
-    bool ok() const { return !display_.empty(); }
-    const std::string& display() const { return display_; }
-    const std::string& why() const { return why_; }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            why_ = "no pipe";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server ends with this test program, however it ends.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            why_ = "fork failed";
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            ssize_t n = read(fds[0], &c, 1);
-            if (n <= 0 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            why_ = "Xvfb is not installed or did not report a display";
-            return;
-        }
-        display_ = ":" + number;
-    }
-    pid_t pid_ = -1;
-    std::string display_;
-    std::string why_;
-};
+using Xvfb = vantu::test::XvfbServer;
 
 struct Rgb {
     int r, g, b;

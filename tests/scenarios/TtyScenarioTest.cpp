@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/scenarios/ScenarioSupport.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
