@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B build-tsan -G Ninja -DVANTU_WERROR=$werror -DVANTU_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-tsan -G Ninja -DVANTU_WERROR=$werror -DVANTU_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
 ninja -C build-tsan Y4FoundationTest installerTest platformTest
 cd build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
