@@ -7,6 +7,7 @@ pkgs=(
   libsqlcipher-dev sqlcipher libssl-dev zlib1g-dev libpng-dev
   libmsi-dev libgcab-dev wixl msitools
   libncurses-dev tmux
+  libx11-dev libxft-dev libxrender-dev libfontconfig-dev libxtst-dev xvfb fonts-liberation2 fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 missing=()
