@@ -47,9 +47,15 @@ struct SQLiteAgent::DumpState {
 
     // Text mode: every line end is written as CR LF.
     void write(const char* text) {
-        for (const char* p = text; *p != 0; ++p) {
-            if (*p == '\n' && std::fputc('\r', out) == EOF) writeFailed = true;
-            if (std::fputc(*p, out) == EOF) writeFailed = true;
+        // Runs between line ends go out whole: a 1 KB blob is a 2 KB line.
+        for (const char* p = text; *p != 0;) {
+            const size_t run = std::strcspn(p, "\n");
+            if (run > 0 && std::fwrite(p, 1, run, out) != run) writeFailed = true;
+            p += run;
+            if (*p == '\n') {
+                if (std::fwrite("\r\n", 1, 2, out) != 2) writeFailed = true;
+                ++p;
+            }
         }
     }
     void write(const std::string& text) { write(text.c_str()); }
