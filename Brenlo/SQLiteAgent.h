@@ -75,8 +75,15 @@ private:
     bool recycleFullTable(sqlite3* db, const Query& query);
     bool setMaxSizeOn(sqlite3* db, unsigned kilobytes);
     bool runText(sqlite3* db, Query& query, TextQueryResult* result);
+    // A bulk's statement kept, reset, for the next request of the same text.
+    struct KeptStatement {
+        sqlite3_stmt* statement = nullptr;
+        std::string sql;
+        const Query* query = nullptr;
+    };
     bool runBlobStatement(sqlite3* db, const Query& query, size_t firstParameter, size_t lastParameter, int& code,
-                          bool& recycled);
+                          bool& recycled, KeptStatement* kept = nullptr);
+    bool finishBlobStatement(sqlite3* db, sqlite3_stmt* statement, const Query& query, int& code);
     bool dumpConnection(sqlite3* db, const Y4String& file);
     static int dumpSchemaRow(void* state, int columnCount, char** values, char** names);
     static int dumpSchemaQuery(const char* select, DumpState& state);

@@ -296,11 +296,20 @@ bool SQLiteAgent::executeTableQueryImpl(sqlite3* db, Query& query, TableQueryRes
 // Prepares the query, binds each of parameters [first, last) as parameter 1 and steps it to done. A full
 // database with recycling deletes old rows once and reruns the parameter that failed.
 bool SQLiteAgent::runBlobStatement(sqlite3* db, const Query& query, size_t first, size_t last, int& code,
-                                   bool& recycled) {
+                                   bool& recycled, KeptStatement* kept) {
     const std::string sql = query.text.toUtf8();
     sqlite3_stmt* statement = nullptr;
+    if (kept != nullptr && kept->statement != nullptr) {
+        sqlite3_stmt* previous = kept->statement;
+        kept->statement = nullptr;
+        if (kept->sql == sql) {
+            statement = previous;
+        } else if (!finishBlobStatement(db, previous, *kept->query, code)) {
+            return false;
+        }
+    }
     int counted = 0;
-    for (;;) {
+    for (bool prepared = statement != nullptr; !prepared;) {
         code = sqlite3_prepare(db, sql.c_str(), -1, &statement, nullptr);
         if (code == SQLITE_OK) break;
         Y4String message = connectionMessage(db);
@@ -334,6 +343,18 @@ bool SQLiteAgent::runBlobStatement(sqlite3* db, const Query& query, size_t first
         sqlite3_finalize(statement);
         return false;
     }
+    if (kept != nullptr && statement != nullptr) {
+        // Preparing once per bulk instead of once per request: the finalization comes with the next text or the end.
+        kept->statement = statement;
+        kept->sql = sql;
+        kept->query = &query;
+        code = SQLITE_OK;
+        return true;
+    }
+    return finishBlobStatement(db, statement, query, code);
+}
+
+bool SQLiteAgent::finishBlobStatement(sqlite3* db, sqlite3_stmt* statement, const Query& query, int& code) {
     code = sqlite3_finalize(statement);
     if (code == SQLITE_OK) return true;
     Y4String message = connectionMessage(db);
@@ -356,13 +377,16 @@ bool SQLiteAgent::executeDirectBlobBulkQueryImpl(sqlite3* db, QueryList& queries
     MutexHold hold(mutex);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     bool recycled = false;
+    KeptStatement kept;
     for (Query& query : queries) {
         if (query.blobParameters.empty()) {
+            sqlite3_finalize(kept.statement);
             code = SQLITE_MISUSE;
             return false;
         }
-        if (!runBlobStatement(db, query, 0, 1, code, recycled)) return false;
+        if (!runBlobStatement(db, query, 0, 1, code, recycled, &kept)) return false;
     }
+    if (kept.statement != nullptr && !finishBlobStatement(db, kept.statement, *kept.query, code)) return false;
     code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return true;
 }

@@ -6,4 +6,5 @@ bash scripts/install-deps.sh
 VANTU_BUILD_DIR=build-asan bash scripts/build.sh -DVANTU_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 cd build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/../scripts/lsan.supp
 ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE scenario

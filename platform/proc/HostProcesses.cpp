@@ -223,6 +223,13 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 
     pid = child;
     uint64_t start = startTimeOf(child);
+    // The pipe closes while the new program is still being loaded, before its environment (and so the host's
+    // mark) can be read: a record written now could be taken for a foreign process and dropped by running().
+    for (int i = 0; i < 5000 && !belongsToHost(child); ++i) {
+        bool ended = true;
+        if (startTimeOf(child, &ended) != start || ended) break;
+        ::usleep(1000);
+    }
     fs::create_directory(dir_, ec);
     TableFile(recordPath(child, start)).write({{req.image, std::to_string(::getpid())}});
     return 0;

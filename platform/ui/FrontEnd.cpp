@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/ui/GdiObjects.h"
+#include "platform/ui/GuiFrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/ui/TtyFrontEnd.h"
 #include "platform/ui/WindowManager.h"
@@ -235,6 +236,13 @@ bool startFrontEndFromEnvironment(const std::string& programName, std::string& e
         fe->start();
         return true;
     }
+    if (mode == "gui" || (mode.empty() && GuiFrontEnd::displayReachable())) {
+        auto fe = GuiFrontEnd::create(programName, "",
+                                      std::make_shared<Transcript>(Transcript::defaultPath(), programName), error);
+        if (!fe) return false;
+        setFrontEnd(fe);
+        return true;
+    }
     if (mode == "tty" || (mode.empty() && isatty(0) && isatty(1))) {
         auto fe = TtyFrontEnd::create(programName, error);
         if (!fe) return false;
@@ -242,9 +250,11 @@ bool startFrontEndFromEnvironment(const std::string& programName, std::string& e
         return true;
     }
     if (mode.empty())
-        error = programName + " needs a terminal or an answer script (VANTU_UI=script:<file>) to show its dialogs";
+        error = programName +
+                " needs a terminal or an answer script (VANTU_UI=script:<file>) to show its dialogs, or a display "
+                "(VANTU_UI=gui)";
     else
-        error = "VANTU_UI=" + mode + " is neither tty nor script:<file>";
+        error = "VANTU_UI=" + mode + " is neither gui, tty nor script:<file>";
     return false;
 }
 

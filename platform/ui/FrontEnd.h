@@ -1,5 +1,5 @@
 #pragma once
-// Front ends show the window manager's dialogs: the headless answer-script front end and the terminal one. The
+// Front ends show the window manager's dialogs: the headless answer-script front end, the terminal and the X11 one. The
 // window manager tells the current front end when a dialog's modal loop starts and ends, when a control of an open
 // dialog changes and when text is drawn; the front end acts through posted input (keys, clicks).
 
@@ -77,8 +77,9 @@ void postClose(HWND dialog);
 // The dialogs whose modal loops run now, in the order they opened.
 std::vector<HWND> openDialogs();
 
-// Chooses the front end from VANTU_UI: "script:<file>" (headless), "tty" (terminal), or the terminal when stdin and
-// stdout are terminals. Returns false with a message when none can be had.
+// Chooses the front end from VANTU_UI: "script:<file>" (headless), "gui" (X11), "tty" (terminal); without it the
+// display when DISPLAY names a reachable one, else the terminal when stdin and stdout are terminals. Returns false with
+// a message when none can be had.
 bool startFrontEndFromEnvironment(const std::string& programName, std::string& error);
 
 // Ends the program at once after a front-end failure: runs the emergency hooks, then _exit(status).

@@ -1,5 +1,3 @@
-#include "platform/win/ProcessApi.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include "platform/win/ErrorApi.h"
 #include "platform/win/KernelObject.h"
 #include "platform/win/LocalMemory.h"
+#include "platform/win/ProcessApi.h"
 #include "platform/win/WinError.h"
 
 using vantu::host::Clock;
@@ -81,23 +80,28 @@ uint32_t exitCodeOfStatus(int status) {
     return 1;
 }
 
-// One process as its handles see it. A child of this process is reaped here (or, once no handle is left, by a
-// background waiter); any other process is watched through its kernel start time.
+// One process as its handles see it. A child of this process is reaped here, by whichever of its handles or its
+// background waiter sees it end first; any other process is watched through its kernel start time.
+//
+// A child can be reaped elsewhere too (a waitpid(-1) of the embedding program), and its pid then reused by another
+// child: a child is only ever reaped after its start time proved the zombie is the same process, and a child whose
+// pid now names another process counts as ended.
 class ProcessState {
 public:
     ProcessState(fs::path root, int pid, uint64_t startTime, bool child)
         : root_(std::move(root)), pid_(pid), startTime_(startTime), child_(child) {}
 
-    ~ProcessState() {
-        if (!child_ || ended_) return;
-        std::thread([root = root_, pid = pid_, start = startTime_] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // Keeps the state of a child alive until the child has ended and been reaped, so every handle opened meanwhile
+    // shares this one state (and its exit code) and no second waiter races it for the child's status.
+    static void watch(const std::shared_ptr<ProcessState>& state) {
+        if (!state->child_) return;
+        std::thread([state] {
+            while (!state->poll()) {
+                siginfo_t info{};
+                // Blocks until the pid has ended without reaping it; poll decides whose zombie it is.
+                if (::waitid(P_PID, static_cast<id_t>(state->pid_), &info, WEXITED | WNOWAIT) < 0 && errno != EINTR)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
-            HostProcesses procs(root);
-            uint32_t code = procs.exitCodeOf(pid, start).value_or(exitCodeOfStatus(status));
-            ProcessJournal(root).recordExit(pid, code);
-            procs.forget(pid, start);
         }).detach();
     }
 
@@ -111,10 +115,9 @@ public:
         if (ended_) return true;
         HostProcesses procs(root_);
         if (child_) {
-            int status = 0;
-            pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == 0) return false;
-            exitCode_ = procs.exitCodeOf(pid_, startTime_).value_or(r == pid_ ? exitCodeOfStatus(status) : 1);
+            std::optional<uint32_t> code;
+            if (!childEnded(code)) return false;
+            exitCode_ = procs.exitCodeOf(pid_, startTime_).value_or(code.value_or(1));
         } else {
             bool gone = false;
             uint64_t now = HostProcesses::startTimeOf(pid_, &gone);
@@ -149,6 +152,19 @@ public:
     }
 
 private:
+    // Whether the child has ended; reaps it (and gives its status) only when the zombie is this very process.
+    bool childEnded(std::optional<uint32_t>& code) const {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+            return errno != EINTR;  // ECHILD: reaped by someone else
+        const bool same = HostProcesses::startTimeOf(pid_) == startTime_;
+        if (info.si_pid == 0) return !same;  // running: ours, or another child that took over the pid
+        if (!same) return true;              // another child's zombie: ours was reaped elsewhere
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) code = exitCodeOfStatus(status);
+        return true;
+    }
+
     std::mutex mutex_;
     fs::path root_;
     int pid_;
@@ -173,6 +189,7 @@ std::shared_ptr<ProcessState> stateFor(const fs::path& root, int pid, uint64_t s
     if (auto existing = entry.lock(); existing && existing->startTime() == startTime) return existing;
     auto created = std::make_shared<ProcessState>(root, pid, startTime, child);
     entry = created;
+    ProcessState::watch(created);
     return created;
 }
 

@@ -331,11 +331,15 @@ TEST_F(ExecTest, BlobForms) {
     one.addBlob("\x01\x00\x02", 3);
     one.addBlob("", 0);
     ASSERT_TRUE(agent.executeDirectBlobQuery(one));
-    QueryList bulk(2, Query{Y4String(u"INSERT INTO T(B) VALUES(?);")});
+    // Requests of one text share a statement; another text in between gets its own.
+    QueryList bulk(4, Query{Y4String(u"INSERT INTO T(B) VALUES(?);")});
+    bulk[2].text = u"INSERT INTO T(B) SELECT ?;";
     bulk[0].addBlob("x", 1);
     bulk[1].addBlob("yz", 2);
+    bulk[2].addBlob("abc", 3);
+    bulk[3].addBlob("q", 1);
     ASSERT_TRUE(agent.executeDirectBlobBulkQuery(bulk));
-    EXPECT_EQ("3,0,1,2,", [&] {
+    EXPECT_EQ("3,0,1,2,3,1,", [&] {
         TextQueryResult r;
         Query q{Y4String(u"SELECT length(B) FROM T ORDER BY A")};
         agent.executeTextQuery(q, r);

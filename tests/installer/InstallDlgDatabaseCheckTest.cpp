@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Brenlo/SqlCipher.h"
+#include "Y4Foundation/Y4FileUtil.h"
 #include "installer/InstallDlg.h"
 #include "oKALService/ServiceSchema.h"
 #include "platform/win/ModuleApi.h"
@@ -23,12 +24,14 @@ struct DbFile {
     const char* key;                                            // null: plain; else the key of the suite's layout
     std::vector<std::pair<const char*, const char*>> versions;  // table, "M.m.r1.r2"
     bool garbage = false;
+    bool damaged = false;  // a page of another table, after the version table's, overwritten
 };
 
 struct Case {
     const char* name;
     std::vector<DbFile> files;
     bool compatible;
+    bool staleCheckLine = false;  // the running program's line left in ".check" by a run that did not close
 };
 
 // Writes a previous installation's database with its version table and one row per given table, through raw
@@ -55,8 +58,33 @@ void writeDb(vantu::test::TestHost& host, const DbFile& f) {
         sql += std::string("INSERT INTO TB_TABLE_VERSION VALUES('") + table + "', " + std::to_string(v[0]) + ", " +
                std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " + std::to_string(v[3]) + ", '');";
     }
+    if (f.damaged) {
+        sql += "CREATE TABLE FILLER(V TEXT);";
+        for (int i = 0; i < 40; ++i) sql += "INSERT INTO FILLER VALUES(hex(randomblob(200)));";
+    }
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+    sqlite3_step(s);
+    const auto pageSize = static_cast<size_t>(sqlite3_column_int(s, 0));
+    sqlite3_finalize(s);
     sqlite3_close_v2(db);
+    if (f.damaged) {
+        // The last page is the filler's last leaf: TB_TABLE_VERSION stays readable, the quick check fails.
+        std::string bytes = *host.readFile(path);
+        ASSERT_GT(bytes.size(), 4 * pageSize);
+        bytes.replace(bytes.size() - pageSize, pageSize, std::string(pageSize, '\xff'));
+        host.writeFile(path, bytes);
+    }
+}
+
+std::string utf16le(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        out += static_cast<char>(c & 0xff);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
 }
 
 // Every file below a folder with its bytes.
@@ -103,6 +131,14 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
          true},
         {"not a database", {{u"Korvane_SystemLog.db", nullptr, {}, true}}, true},
         {"no profile folder", {}, true},
+        {"damaged page and a stale check line: read-only, versions still read",
+         {{u"Tessik_SystemLog.db", kKey, {{"TB_SYSTEM_LOG", "1.0.0.2"}}, false, true}},
+         false,
+         true},
+        {"damaged plain file and a stale check line",
+         {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.0.1"}}, false, true}},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +146,7 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
         vantu::win::overrideModuleFileName(u"C:\\Setup\\Install.exe");
         host.makeFolder(kPrevious);
         for (const DbFile& f : c.files) writeDb(host, f);
+        if (c.staleCheckLine) host.writeFile(u"C:\\.check", utf16le(getModulePath().str() + u"\r\n"));
         const auto before = snapshot(host.hostPath(kPrevious));
         InstallDlg dlg;
         dlg.dbInfoManager().initialize();
@@ -118,6 +155,9 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
         EXPECT_TRUE(before == snapshot(host.hostPath(kPrevious)));
         EXPECT_FALSE(host.exists(u"C:\\.check"));
         EXPECT_EQ(std::string::npos, host.trace().find(kKey));
+        // The unclean close made the reader run the quick check, which found the damage and left the file.
+        EXPECT_EQ(c.staleCheckLine,
+                  host.trace().find("integrity check failed on a read-only open") != std::string::npos);
         vantu::win::overrideModuleFileName(u"");
     }
 }

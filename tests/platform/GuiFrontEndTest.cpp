@@ -1,0 +1,298 @@
+// The X11 front end under an Xvfb of its own: dialogs drawn as windows, driven with XTest, read back with
+// XGetImage. Pixel checks are coarse (colours of areas, never exact images): font versions move pixels.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/ui/GuiFrontEnd.h"
+#include "tests/platform/UiTestSupport.h"
+#include "tests/support/XvfbServer.h"
+
+// X11 last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using vantu::test::TextDialog;
+
+namespace {
+
+using Xvfb = vantu::test::XvfbServer;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class GuiFrontEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::get().ok()) GTEST_SKIP() << "no Xvfb: " << Xvfb::get().why();
+        CWnd::installHooks();
+        vantu::ui::Manager::get().resetAbort();
+        transcript_ = std::make_shared<vantu::ui::Transcript>("", "Test");
+        std::string error;
+        gui_ = vantu::ui::GuiFrontEnd::create("Test", Xvfb::get().display(), transcript_, error);
+        ASSERT_TRUE(gui_) << error;
+        vantu::ui::setFrontEnd(gui_);
+        x_ = XOpenDisplay(Xvfb::get().display().c_str());
+        ASSERT_TRUE(x_);
+    }
+    void TearDown() override {
+        if (gui_) {
+            gui_->finish();
+            vantu::ui::setFrontEnd(nullptr);
+        }
+        if (x_) XCloseDisplay(x_);
+    }
+
+    // Waits until a window with this title is mapped and painted; its client area's screen origin.
+    bool findWindow(const std::string& title, POINT& origin, int& width, int& height) {
+        for (int tries = 0; tries < 500; ++tries) {
+            gui_->waitPainted(2000);
+            ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+            unsigned n = 0;
+            XQueryTree(x_, root, &root, &parent, &children, &n);
+            bool found = false;
+            for (unsigned i = n; i-- > 0 && !found;) {
+                char* name = nullptr;
+                XWindowAttributes a;
+                if (XFetchName(x_, children[i], &name) && name && title == name &&
+                    XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable) {
+                    origin = POINT{a.x + 1, a.y + 23};  // below the drawn caption bar
+                    width = a.width, height = a.height;
+                    found = true;
+                }
+                if (name) XFree(name);
+            }
+            if (children) XFree(children);
+            if (found) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    Rgb pixel(int x, int y) {
+        XImage* img = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
+        unsigned long p = XGetPixel(img, 0, 0);
+        XDestroyImage(img);
+        return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+
+    // Pixels of the area close to the colour.
+    int countNear(RECT r, Rgb want, int tolerance = 40) {
+        XImage* img = XGetImage(x_, DefaultRootWindow(x_), r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                                static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
+        int n = 0;
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x) {
+                unsigned long p = XGetPixel(img, x, y);
+                int dr = static_cast<int>((p >> 16) & 0xFF) - want.r, dg = static_cast<int>((p >> 8) & 0xFF) - want.g,
+                    db = static_cast<int>(p & 0xFF) - want.b;
+                if (std::abs(dr) + std::abs(dg) + std::abs(db) <= tolerance) ++n;
+            }
+        XDestroyImage(img);
+        return n;
+    }
+
+    void click(int x, int y) {
+        XTestFakeMotionEvent(x_, DefaultScreen(x_), x, y, CurrentTime);
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        XFlush(x_);
+    }
+
+    void key(KeySym sym) {
+        KeyCode code = XKeysymToKeycode(x_, sym);
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
+        XFlush(x_);
+    }
+
+    // The screen position of a control of the dialog: its client rectangle moved by the client origin.
+    RECT onScreen(HWND dialog, int id, POINT origin) {
+        auto c = vantu::ui::snapshotControl(GetDlgItem(dialog, id));
+        return RECT{c.rect.left + origin.x, c.rect.top + origin.y, c.rect.right + origin.x, c.rect.bottom + origin.y};
+    }
+
+    bool transcriptHas(const std::string& line) {
+        for (const auto& l : transcript_->lines())
+            if (l == line) return true;
+        return false;
+    }
+
+    std::shared_ptr<vantu::ui::Transcript> transcript_;
+    std::shared_ptr<vantu::ui::GuiFrontEnd> gui_;
+    Display* x_ = nullptr;
+};
+
+const char* kAlert = R"(
+dialog 10 10 200 80
+style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
+caption "Alert"
+font 8 "MS Shell Dlg"
+control 100 STATIC "Another program is being installed." 40 8 150 10 WS_VISIBLE
+control 102 STATIC "" 8 8 21 20 WS_VISIBLE SS_ICON
+control 1 BUTTON "OK" 90 56 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
+control 2 BUTTON "&Cancel" 145 56 50 14 WS_VISIBLE WS_TABSTOP
+control 1001 BUTTON "Option" 40 30 100 10 WS_VISIBLE WS_TABSTOP BS_AUTOCHECKBOX
+control 1002 msctls_progress32 "" 40 44 150 8 WS_VISIBLE
+)";
+
+class AlertDialog : public TextDialog {
+public:
+    AlertDialog() : TextDialog(kAlert) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SendDlgItemMessageW(m_hWnd, 102, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_ERROR)), 0);
+        return TRUE;
+    }
+};
+
+// Runs the dialog's modal loop on a thread of its own, as the programs' dialog threads do.
+struct Running {
+    AlertDialog dialog;
+    std::future<INT_PTR> result;
+    Running() {
+        result = std::async(std::launch::async, [this] { return dialog.DoModal(); });
+    }
+    // The dialog once its modal loop waits for input (taken from the window manager: m_hWnd is the dialog
+    // thread's).
+    HWND hwnd() {
+        HWND d = nullptr;
+        for (int i = 0; i < 2000 && !d; ++i) {
+            auto open = vantu::ui::openDialogs();
+            if (!open.empty())
+                d = open.back();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < 2000 && d && !vantu::ui::Manager::get().isSettled(d); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return d;
+    }
+    INT_PTR wait() {
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            vantu::ui::Manager::get().abortAll();
+            return -99;
+        }
+        return result.get();
+    }
+};
+
+TEST_F(GuiFrontEndTest, MouseClickOnTheDefaultButtonEndsTheDialog) {
+    Running run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Alert", origin, w, h));
+    RECT ok = onScreen(d, 1, origin);
+    // The default button's border is drawn in the accent colour; the caption bar above the client area.
+    EXPECT_GT(countNear(RECT{ok.left, ok.top, ok.right, ok.top + 2}, Rgb{0, 120, 215}), (ok.right - ok.left));
+    EXPECT_GT(countNear(RECT{origin.x + 2, origin.y - 20, origin.x + 30, origin.y - 4}, Rgb{0, 84, 166}), 200);
+    // The text is drawn: dark pixels inside the static's rectangle.
+    RECT text = onScreen(d, 100, origin);
+    EXPECT_GT(countNear(text, Rgb{0, 0, 0}, 200), 20);
+    // The error icon is red.
+    RECT icon = onScreen(d, 102, origin);
+    EXPECT_GT(countNear(RECT{icon.left, icon.top, icon.left + 32, icon.top + 32}, Rgb{220, 40, 40}), 200);
+    click((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    EXPECT_EQ(run.wait(), IDOK);
+    EXPECT_TRUE(transcriptHas("action click 1"));
+    EXPECT_TRUE(transcriptHas("close \"Alert\" result 1"));
+}
+
+TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
+    struct Case {
+        std::vector<KeySym> keys;
+        INT_PTR result;
+        const char* action;
+    };
+    for (const Case& c : {Case{{XK_Return}, IDOK, "action enter"}, Case{{XK_Escape}, IDCANCEL, "action escape"},
+                          Case{{XK_Tab, XK_Return}, IDCANCEL, "action enter"}}) {
+        Running run;
+        HWND d = run.hwnd();
+        POINT origin;
+        int w = 0, h = 0;
+        ASSERT_TRUE(findWindow("Alert", origin, w, h));
+        for (KeySym k : c.keys) {
+            key(k);
+            // Tab moves the focus from OK to Cancel before the next key goes out.
+            for (int i = 0; k == XK_Tab && i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 2)).focused; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(run.wait(), c.result) << c.action;
+        EXPECT_TRUE(transcriptHas(c.action));
+    }
+}
+
+TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
+    {
+        Running run;
+        HWND d = run.hwnd();
+        POINT origin;
+        int w = 0, h = 0;
+        ASSERT_TRUE(findWindow("Alert", origin, w, h));
+        RECT box = onScreen(d, 1001, origin);
+        click(box.left + 5, (box.top + box.bottom) / 2);
+        for (int i = 0; i < 400 && IsDlgButtonChecked(d, 1001) != BST_CHECKED; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(IsDlgButtonChecked(d, 1001), static_cast<UINT>(BST_CHECKED));
+        // The close box sits at the right end of the caption bar.
+        click(origin.x + w - 12, origin.y - 11);
+        EXPECT_EQ(run.wait(), IDCANCEL);
+        EXPECT_TRUE(transcriptHas("action tick 1001"));
+        EXPECT_TRUE(transcriptHas("action close"));
+    }
+    {
+        Running run;
+        run.hwnd();
+        POINT origin;
+        int w = 0, h = 0;
+        ASSERT_TRUE(findWindow("Alert", origin, w, h));
+        KeyCode alt = XKeysymToKeycode(x_, XK_Alt_L);
+        XTestFakeKeyEvent(x_, alt, True, CurrentTime);
+        key(XK_c);
+        XTestFakeKeyEvent(x_, alt, False, CurrentTime);
+        XFlush(x_);
+        EXPECT_EQ(run.wait(), IDCANCEL);
+        EXPECT_TRUE(transcriptHas("action click 2"));
+    }
+}
+
+// A worker moves the progress bar on another thread; the filled part grows on the screen.
+TEST_F(GuiFrontEndTest, ProgressBarFillGrows) {
+    Running run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Alert", origin, w, h));
+    RECT bar = onScreen(d, 1002, origin);
+    HWND progress = GetDlgItem(d, 1002);
+    int filled[3];
+    int i = 0;
+    for (int pos : {0, 30, 90}) {
+        SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+        ASSERT_TRUE(gui_->waitPainted(5000));
+        filled[i++] = countNear(bar, Rgb{6, 176, 37});
+    }
+    EXPECT_EQ(filled[0], 0);
+    EXPECT_GT(filled[1], 0);
+    EXPECT_GT(filled[2], filled[1] * 2);
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(run.wait(), IDOK);
+}
+
+}  // namespace
