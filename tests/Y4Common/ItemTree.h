@@ -70,12 +70,15 @@ class Encoder {
 public:
     std::vector<uint8_t> out;
 
-    // The archive header and the root holding children, all positions counted from the stream's start.
-    std::vector<uint8_t> encode(const std::vector<Item>& children) {
-        out = {0x47, 0x91, 0x56, 0x63, 0x01};
-        out.resize(20, 0);
+    // The archive header and the root holding children after `prefix` zero bytes, all positions counted from the
+    // stream's start (prefix included).
+    std::vector<uint8_t> encode(const std::vector<Item>& children, size_t prefix = 0) {
+        out.assign(prefix, 0);
+        const uint8_t header[] = {0x47, 0x91, 0x56, 0x63, 0x01};
+        out.insert(out.end(), header, header + sizeof header);
+        out.resize(prefix + 20, 0);
         const size_t root = out.size();
-        out.resize(30, 0);
+        out.resize(prefix + 30, 0);
         put32(root + 6, emit(children));
         return out;
     }
@@ -106,6 +109,8 @@ private:
     }
 };
 
-inline std::vector<uint8_t> encode(const std::vector<Item>& rootChildren) { return Encoder().encode(rootChildren); }
+inline std::vector<uint8_t> encode(const std::vector<Item>& rootChildren, size_t prefix = 0) {
+    return Encoder().encode(rootChildren, prefix);
+}
 
 }  // namespace vantu::test::tree

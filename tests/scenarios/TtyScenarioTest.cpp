@@ -40,9 +40,7 @@ public:
                             " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err\"";
         started_ = !dir_.empty() && std::system(start.c_str()) == 0;
     }
-    ~TmuxProbe() {
-        std::system((tmux_ + "kill-server 2>/dev/null").c_str());
-    }
+    ~TmuxProbe() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
     bool started() const { return started_; }
     std::string result() const { return dir_ + "/result"; }
     std::string errors() const { return vantu::test::readTextFile(dir_ + "/err"); }

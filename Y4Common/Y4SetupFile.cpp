@@ -1,0 +1,126 @@
+#include "Y4Common/Y4SetupFile.h"
+
+#include <zlib.h>
+
+#include <vector>
+
+#include "Y4Common/ConfigurationSet.h"
+#include "Y4Foundation/Y4Assert.h"
+#include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4FileUtil.h"
+#include "platform/win/Crt.h"
+
+namespace Zorv {
+
+namespace {
+
+constexpr uint32_t kArchiveStart = 8;
+constexpr int kErrorNone = 0;
+constexpr int kErrorCreate = 2;
+constexpr int kErrorArchive = 3;
+
+// Assertion reports carry fixed source and line texts: crash reports are sorted by them.
+void assertThat(bool condition, const char16_t* expression, const char16_t* message, const char16_t* function,
+                int line) {
+    if (!condition) g_y4AssertHandler(expression, message, function, u"Y4Common/Y4SetupFile", line);
+}
+
+}  // namespace
+
+Y4SetupFile::Y4SetupFile() = default;
+
+Y4SetupFile::~Y4SetupFile() { close(); }
+
+bool Y4SetupFile::create(const Y4String& path) {
+    assertThat(_productInfo.get() != nullptr, u"_productInfo.get() != 0", u"productInfo should be set first!",
+               u"Zorv::Y4SetupFile::create", 39);
+    assertThat(!_stream, u"!_stream", u"Y4SetupFile is already initialized.", u"Zorv::Y4SetupFile::create", 40);
+    _mutex.lock();
+    _path = path;
+    _temporaryPath = path;
+    _temporaryPath += u".tmp";
+    _saved = false;
+    if (!_file.create(_temporaryPath)) {
+        _mutex.unlock();
+        _lastError = kErrorCreate;
+        return false;
+    }
+    try {
+        _fileStream.init(&_file);
+        _fileStream.writeUInt32(kMagic);
+        _fileStream.writeUInt32(checksum);
+        _archive.open(_fileStream, true);
+        _archive.writeObject(1, *_productInfo);
+        const Version defaults;
+        _archive.writeObject(2, defaults);
+    } catch (const Y4Exception&) {
+        close();
+        _lastError = kErrorArchive;
+        return false;
+    }
+    _stream = &_fileStream;
+    return _lastError == kErrorNone;
+}
+
+bool Y4SetupFile::save(const ConfigurationSet& set) {
+    assertThat(_lastError == kErrorNone, u"_lastError == ERROR_NONE", u"No Error Comfirm", u"Zorv::Y4SetupFile::save",
+               295);
+    try {
+        writeCategories(set);
+        updateChecksum();
+    } catch (const Y4Exception&) {
+        _lastError = kErrorArchive;
+        return false;
+    }
+    // The finished file replaces the target only once it is complete and on disk.
+    if (_commit(_file.descriptor()) != 0 || !moveFile(_path, _temporaryPath, true)) {
+        _lastError = kErrorArchive;
+        return false;
+    }
+    _saved = true;
+    return true;
+}
+
+void Y4SetupFile::writeCategories(const ConfigurationSet& set) {
+    for (const auto& entry : set.category.categories) {
+        if (entry.id < 3 || entry.id > 14) continue;
+        if (const Y4Object* object = set.categoryObject(entry.id)) _archive.writeObject(entry.id, *object);
+    }
+}
+
+void Y4SetupFile::updateChecksum() {
+    const uint32_t here = _fileStream.position();
+    const uint32_t n = _fileStream.size() - kArchiveStart;
+    _fileStream.seek(kArchiveStart);
+    uLong sum = adler32(0L, Z_NULL, 0);
+    std::vector<uint8_t> block(64 * 1024);
+    for (uint32_t left = n; left > 0;) {
+        const uint32_t want = left < block.size() ? left : static_cast<uint32_t>(block.size());
+        const uint32_t got = _fileStream.read(block.data(), want);
+        if (got == 0) throw Y4Exception(u"Y4SetupFile::updateChecksum()", 5);
+        sum = adler32(sum, block.data(), got);
+        left -= got;
+    }
+    checksum = static_cast<uint32_t>(sum);
+    _fileStream.seek(4);
+    _fileStream.writeUInt32(checksum);
+    _fileStream.seek(here);
+}
+
+void Y4SetupFile::releaseFile() {
+    if (!_file.isOpen()) return;
+    _file.close();
+    // Without a successful save the new file is dropped and any previous one stays as it was.
+    if (!_saved) deleteFile(_temporaryPath);
+    _mutex.unlock();
+}
+
+void Y4SetupFile::close() {
+    releaseFile();
+    _productInfo.reset();
+    _stream = nullptr;
+    _lastError = kErrorNone;
+    _saved = false;
+}
+
+}  // namespace Zorv
