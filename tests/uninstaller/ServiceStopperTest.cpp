@@ -73,8 +73,18 @@ TEST_F(ServiceStopperTest, StopCommandsEndTheClientsAndAStubbornServerIsEnded) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(gone) << vantu::host::toUtf8(name);
     }
+    // The ended server's exit record is written by whoever reaps it: wait for it rather than racing the reaper.
+    auto journal = sih.journal();
+    for (int i = 0; i < 2000; ++i) {
+        bool recorded = false;
+        for (const auto& e : journal)
+            if (e.commandLine == "\"C:\\P\\Server\\KorvaneService.exe\"" && e.exitCode) recorded = true;
+        if (recorded) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        journal = sih.journal();
+    }
     bool tiwaneStop = false, clientStop = false;
-    for (const auto& e : sih.journal()) {
+    for (const auto& e : journal) {
         if (e.commandLine == "\"C:\\P\\Client\\Tiwane.exe\" stop") {
             tiwaneStop = true;
             EXPECT_EQ(e.folder, "C:\\P\\Client");
