@@ -245,17 +245,26 @@ bool HostProcesses::isAlive(const ProcessRecord& r) const {
 bool HostProcesses::belongsToHost(int pid) const {
     std::string mark = markOf(root_);
     if (mark.empty() || pid <= 0) return false;
-    // The environment the process was started with; unreadable (another user's) counts as not ours.
-    int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string environment;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && environment.size() < (1u << 20))
-        environment.append(buf, static_cast<size_t>(n));
-    ::close(fd);
     mark.push_back('\0');
-    return environment.starts_with(mark) || environment.find("\0" + mark) != std::string::npos;
+    // While a process is in execve (a script's interpreter starting its program) its new environment is not set
+    // up yet and reads as empty for a moment: read again before calling it foreign.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        // The environment the process was started with; unreadable (another user's) counts as not ours.
+        int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        std::string environment;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 && environment.size() < (1u << 20))
+            environment.append(buf, static_cast<size_t>(n));
+        ::close(fd);
+        if (n == 0 && !environment.empty())
+            return environment.starts_with(mark) || environment.find("\0" + mark) != std::string::npos;
+        bool ended = true;
+        if (startTimeOf(pid, &ended) == 0 || ended) return false;
+        ::usleep(500);
+    }
+    return false;
 }
 
 std::string HostProcesses::markOf(const fs::path& root) {
@@ -274,11 +283,16 @@ std::vector<ProcessRecord> HostProcesses::running() const {
         ProcessRecord r;
         r.pid = std::atoi(name.substr(0, dash).c_str());
         r.startTime = std::strtoull(name.c_str() + dash + 1, nullptr, 10);
-        if (!isAlive(r)) {
+        bool ended = true;
+        uint64_t start = startTimeOf(r.pid, &ended);
+        if (start == 0 || start != r.startTime || ended) {
             fs::remove(it->path(), ec);
             ec.clear();
             continue;
         }
+        // A live process without this host's mark is not listed (its record may be planted), but a check that
+        // misfires must not lose the record of one of ours.
+        if (!belongsToHost(r.pid)) continue;
         auto rows = TableFile(it->path()).read();
         if (rows.empty() || rows[0].size() < 2) continue;
         r.image = rows[0][0];
