@@ -1,6 +1,7 @@
 // Statement execution, the error dispatch, error records, recycling and the size cap.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "Brenlo/ExecWithColumnLengths.h"
 #include "Brenlo/SQLiteAgent.h"
@@ -105,6 +106,26 @@ void SQLiteAgent::writeErrorRecord(int code, const Y4String& message, const Quer
     std::fclose(f);
 }
 
+std::optional<bool> SQLiteAgent::settleFailure(sqlite3* db, int code, const Y4String& message, const Query& query,
+                                               bool& recycled, int* counted) {
+    if (code == SQLITE_FULL && recycleWhenFull && !recycled) {
+        // One recycle per request: the rerun's own failure takes the normal path.
+        recycled = true;
+        recycleFullTable(db, query);
+        return std::nullopt;
+    }
+    switch (handleError(code, message, query)) {
+        case Answer::kAccept:
+            return true;
+        case Answer::kRetry:
+            return std::nullopt;
+        case Answer::kCountedRetry:
+            break;
+    }
+    if (counted != nullptr && mayRetryCounted(query, *counted)) return std::nullopt;
+    return false;
+}
+
 bool SQLiteAgent::executeQuery(Query& query) { return executeQueryImpl(connection, query); }
 
 bool SQLiteAgent::executeTextQuery(Query& query, TextQueryResult& result) {
@@ -175,21 +196,7 @@ bool SQLiteAgent::runText(sqlite3* db, Query& query, TextQueryResult* result) {
             sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
             continue;
         }
-        if (rc == SQLITE_FULL && recycleWhenFull && !recycled) {
-            // One recycle per request: the rerun's own failure takes the normal path.
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
-        switch (handleError(rc, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kRetry:
-                continue;
-            case Answer::kCountedRetry:
-                if (mayRetryCounted(query, counted)) continue;
-                return false;
-        }
+        if (std::optional<bool> done = settleFailure(db, rc, message, query, recycled, &counted)) return *done;
     }
 }
 
@@ -246,19 +253,8 @@ bool SQLiteAgent::executeSelectQueryImpl(sqlite3* db, Query& query, DBResultSet&
         if (rc == SQLITE_OK) return true;
         Y4String message = connectionMessage(db);
         writeDiagnostic(u"sqlite error finalize : ", message);
-        if (rc == SQLITE_FULL && recycleWhenFull && !recycled) {
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
-        switch (handleError(rc, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kCountedRetry:
-                return false;
-            case Answer::kRetry:
-                continue;  // the statement is gone: the select runs anew
-        }
+        // The statement is gone: a rerun runs the select anew.
+        if (std::optional<bool> done = settleFailure(db, rc, message, query, recycled, nullptr)) return *done;
     }
 }
 
@@ -277,19 +273,7 @@ bool SQLiteAgent::executeTableQueryImpl(sqlite3* db, Query& query, TableQueryRes
         Y4String message = error != nullptr ? Y4String(error) : connectionMessage(db);
         sqlite3_free(error);
         writeDiagnostic(u"sqlite error get table : ", message);
-        if (rc == SQLITE_FULL && recycleWhenFull && !recycled) {
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
-        switch (handleError(rc, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kRetry:
-                continue;
-            case Answer::kCountedRetry:
-                return false;
-        }
+        if (std::optional<bool> done = settleFailure(db, rc, message, query, recycled, nullptr)) return *done;
     }
 }
 
@@ -407,25 +391,13 @@ bool SQLiteAgent::executeCallbackQueryImpl(sqlite3* db, Query& query, CallbackIn
         Y4String message = error != nullptr ? Y4String(error) : connectionMessage(db);
         sqlite3_free(error);
         writeDiagnostic(u"sqlite error : ", message);
-        if (code == SQLITE_FULL && recycleWhenFull && !recycled) {
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
             code = sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
             continue;
         }
         if (code == SQLITE_INTERRUPT) return false;
-        switch (handleError(code, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kRetry:
-                continue;
-            case Answer::kCountedRetry:
-                return false;
-        }
+        if (std::optional<bool> done = settleFailure(db, code, message, query, recycled, nullptr)) return *done;
     }
 }
 
