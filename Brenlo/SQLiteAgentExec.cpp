@@ -7,6 +7,7 @@
 #include "Brenlo/SQLiteAgent.h"
 #include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4Lock.h"
 #include "platform/db/DatabaseFiles.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/ThreadApi.h"
@@ -21,17 +22,6 @@ constexpr int kRecycleRows = 1000;
 constexpr int kRecycleAttempts = 10;
 constexpr const char16_t* kLastErrorFile = u"./sqlite_last_error.txt";
 constexpr const char16_t* kCorruptFile = u"./sqlite_corrupt.txt";
-
-class MutexHold {
-public:
-    explicit MutexHold(Y4Mutex& m) : _m(m) { _m.lock(); }
-    ~MutexHold() { _m.unlock(); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    Y4Mutex& _m;
-};
 
 Y4String connectionMessage(sqlite3* db) { return Y4String(db != nullptr ? sqlite3_errmsg(db) : "out of memory"); }
 
@@ -175,7 +165,7 @@ bool SQLiteAgent::executeTextQueryImpl(sqlite3* db, Query& query, TextQueryResul
 }
 
 bool SQLiteAgent::runText(sqlite3* db, Query& query, TextQueryResult* result) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     const size_t keep = result != nullptr ? result->rows.size() : 0;
     TextCollector collector{result};
@@ -201,7 +191,7 @@ bool SQLiteAgent::runText(sqlite3* db, Query& query, TextQueryResult* result) {
 }
 
 bool SQLiteAgent::executeSelectQueryImpl(sqlite3* db, Query& query, DBResultSet& result) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     const size_t keep = result.rows.size();
     int counted = 0;
@@ -259,7 +249,7 @@ bool SQLiteAgent::executeSelectQueryImpl(sqlite3* db, Query& query, DBResultSet&
 }
 
 bool SQLiteAgent::executeTableQueryImpl(sqlite3* db, Query& query, TableQueryResult& result) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     bool recycled = false;
     for (;;) {
@@ -349,7 +339,7 @@ bool SQLiteAgent::finishBlobStatement(sqlite3* db, sqlite3_stmt* statement, cons
 }
 
 bool SQLiteAgent::executeDirectBlobQueryImpl(sqlite3* db, Query& query, int& code) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     bool recycled = false;
     if (!runBlobStatement(db, query, 0, query.blobParameters.size(), code, recycled)) return false;
@@ -358,7 +348,7 @@ bool SQLiteAgent::executeDirectBlobQueryImpl(sqlite3* db, Query& query, int& cod
 }
 
 bool SQLiteAgent::executeDirectBlobBulkQueryImpl(sqlite3* db, QueryList& queries, int& code) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     bool recycled = false;
     KeptStatement kept;
@@ -381,7 +371,7 @@ bool SQLiteAgent::executeCallbackQueryImpl(sqlite3* db, Query& query, CallbackIn
                           u"Brenlo/SQLiteAgent", 897);
         return false;
     }
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     bool recycled = false;
     for (;;) {
