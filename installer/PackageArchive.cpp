@@ -124,15 +124,15 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
     const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
     const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
     std::u16string name;
+    const std::unique_ptr<uint8_t[]> nameBytes(new uint8_t[2 * 0xFFFF]);
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t length = 0;
         if (!in.u16(length)) return false;
+        // The name's UTF-16LE units in one read.
+        if (!in.bytes(nameBytes.get(), 2 * uint32_t(length))) return false;
         name.resize(length);
-        for (char16_t& c : name) {
-            uint16_t unit = 0;
-            if (!in.u16(unit)) return false;
-            c = static_cast<char16_t>(unit);
-        }
+        for (uint32_t k = 0; k < length; ++k)
+            name[k] = static_cast<char16_t>(nameBytes[2 * k] | nameBytes[2 * k + 1] << 8);
         uint8_t kind = 0;
         if (!in.u8(kind)) return false;
         if (kind == 0xFF) continue;
