@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,15 +51,32 @@ bool isSafeEntryName(const std::u16string& name) {
     }
 }
 
+// Reads the archive through a buffer: an entry's header is a handful of small fields, each of which would
+// otherwise be a read of its own.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(moru::file_basic& file) : file_(file) {}
+    explicit ArchiveReader(moru::file_basic& file) : file_(file), buffer_(new uint8_t[kReadBuffer]) {}
 
-    bool bytes(void* buffer, uint32_t count) {
-        auto* p = static_cast<uint8_t*>(buffer);
+    bool bytes(void* target, uint32_t count) {
+        auto* p = static_cast<uint8_t*>(target);
         while (count) {
-            const uint32_t n = file_.read(p, count);
-            if (n == 0) return false;  // cut short
+            if (begin_ == end_) {
+                // Large reads go straight to the target; small ones refill the buffer.
+                if (count >= kReadBuffer) {
+                    const uint32_t n = file_.read(p, count);
+                    if (n == 0) return false;  // cut short
+                    p += n;
+                    count -= n;
+                    continue;
+                }
+                const uint32_t n = file_.read(buffer_.get(), kReadBuffer);
+                if (n == 0) return false;  // cut short
+                begin_ = 0;
+                end_ = n;
+            }
+            const uint32_t n = std::min(count, end_ - begin_);
+            std::memcpy(p, buffer_.get() + begin_, n);
+            begin_ += n;
             p += n;
             count -= n;
         }
@@ -79,7 +97,10 @@ public:
     }
 
 private:
+    static constexpr uint32_t kReadBuffer = 0x10000;
     moru::file_basic& file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint32_t begin_ = 0, end_ = 0;
 };
 
 // Writes one entry's chunks; false on a damaged chunk or a write error.

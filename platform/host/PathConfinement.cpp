@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -58,6 +62,31 @@ std::optional<std::string> realDrives(const std::string& drives, int fd) {
     return keptReal;
 }
 
+std::atomic<bool> kernelWalks{true};  // cleared when the kernel has no openat2
+
+// The walk done by the kernel in one call: from the drives folder, no link followed anywhere and nothing resolved
+// above the drives folder. Answers only what the walk by hand would answer the same way: a path reached without
+// links, or one whose missing component is reached without links; a link or anything else is left to the hand walk.
+std::optional<DWORD> walkWithoutLinks(int drives, std::string_view relative, bool followLast, struct stat* last) {
+    if (!kernelWalks.load(std::memory_order_relaxed)) return std::nullopt;
+    while (relative.starts_with('/')) relative.remove_prefix(1);
+    // The hand walk reads "x/" as "x" even when x is no folder; the kernel would not.
+    if (relative.ends_with('/')) return std::nullopt;
+    const std::string path = relative.empty() ? std::string(".") : std::string(relative);
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, drives, path.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno == ENOSYS) kernelWalks.store(false, std::memory_order_relaxed);
+        if (errno == ENOENT || errno == ENOTDIR) return kMissing;
+        return std::nullopt;
+    }
+    const bool ok = last == nullptr || ::fstat(static_cast<int>(fd), last) == 0;
+    ::close(static_cast<int>(fd));
+    return ok ? ERROR_SUCCESS : kMissing;
+}
+
 // The directories from the drives folder to the current one, as O_PATH descriptors.
 class Walk {
 public:
@@ -76,11 +105,13 @@ public:
         int fd = ::open(drives.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return ERROR_PATH_NOT_FOUND;
         stack_.push_back(fd);
+        const std::string_view relative = std::string_view(hostPath).substr(drives.size());
+        if (auto done = walkWithoutLinks(fd, relative, followLast, last)) return *done;
         // Absolute link targets are accepted in either spelling of the drives folder.
         roots_.push_back(drives);
         if (auto real = realDrives(drives, fd)) roots_.push_back(std::move(*real));
         std::deque<std::string> pending;
-        splitInto(std::string_view(hostPath).substr(drives.size()), pending, false);
+        splitInto(relative, pending, false);
         return walk(pending, followLast, last);
     }
 
