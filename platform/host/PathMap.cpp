@@ -154,27 +154,55 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     auto root = Host::root();
     if (!root) return ERROR_PATH_NOT_FOUND;
     std::string current = *root + "/drives/" + static_cast<char>(full[0]);
+
+    // The components after the drive, with the host path they make when every one is written as it exists.
+    std::vector<std::u16string_view> parts;
+    for (size_t start = 3; start < full.size();) {
+        size_t end = full.find(u'\\', start);
+        if (end == std::u16string::npos) end = full.size();
+        parts.push_back(std::u16string_view(full).substr(start, end - start));
+        start = end + 1;
+    }
+    std::string exact = current;
+    size_t parentEnd = exact.size();
+    for (auto part : parts) {
+        parentEnd = exact.size();
+        exact += "/" + toUtf8(part);
+    }
+    // Most paths name existing files or new files in existing folders, exactly as written: one or two lstat calls
+    // then tell that the components before them need no search.
     struct stat st {};
-    if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    size_t exactParts = 0;
+    if (!parts.empty() && ::lstat(exact.c_str(), &st) == 0)
+        exactParts = parts.size();
+    else if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0)
+        exactParts = parts.size() - 1;
+    if (exactParts == 0 && (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_PATH_NOT_FOUND;
 
     std::u16string resolved = full.substr(0, 3);
     bool searching = true;
-    size_t start = 3;
-    while (start < full.size()) {
-        size_t end = full.find(u'\\', start);
-        if (end == std::u16string::npos) end = full.size();
-        std::u16string_view part = std::u16string_view(full).substr(start, end - start);
-        start = end + 1;
+    // The full path already walked for confinement, when the walk of the folder before a new name covered it.
+    bool checked = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::u16string_view part = parts[i];
         std::string name = toUtf8(part);
-        if (searching) {
-            std::string exact = current + "/" + name;
-            if (::lstat(exact.c_str(), &st) != 0) {
-                // The folder is listed only once it is known to lie inside the host.
-                if (DWORD e = PathConfinement::check(current, true); e != ERROR_SUCCESS) return e;
+        if (searching && i >= exactParts) {
+            const std::string exactName = current + "/" + name;
+            const bool lastPart = i + 1 == parts.size();
+            // The path as written was found missing above.
+            const bool knownMissing = lastPart && exactParts < parts.size() && exactName == exact;
+            if (knownMissing || ::lstat(exactName.c_str(), &st) != 0) {
+                // The folder is listed only once it is known to lie inside the host. For the last name the walk
+                // of the path as written passes through the folder; when no other case of the name exists, that
+                // walk is the final check too.
+                DWORD e =
+                    lastPart ? PathConfinement::check(exactName, followLast) : PathConfinement::check(current, true);
+                if (e != ERROR_SUCCESS) return e;
                 if (auto found = FolderIndex::find(current, part)) {
                     name = *found;
                 } else {
                     searching = false;
+                    checked = lastPart;
                 }
             }
         }
@@ -182,7 +210,9 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         if (resolved.size() > 3) resolved += u'\\';
         resolved += searching ? fromUtf8(name) : std::u16string(part);
     }
-    if (DWORD e = PathConfinement::check(current, followLast); e != ERROR_SUCCESS) return e;
+    if (!checked) {
+        if (DWORD e = PathConfinement::check(current, followLast); e != ERROR_SUCCESS) return e;
+    }
     hostPath = current;
     if (windowsPath != nullptr) *windowsPath = resolved;
     return ERROR_SUCCESS;

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/host/Clock.h"
+#include "platform/host/Host.h"
+#include "platform/host/HostBuilder.h"
 #include "platform/win/Windows.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -95,6 +98,42 @@ TEST(HostRootTest, AFolderThatIsNoHostGetsNothingCreated) {
     EXPECT_EQ(GetFileAttributesW(u"C:\\"), INVALID_FILE_ATTRIBUTES);
     ::unsetenv("VANTU_HOST");
     EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// The host folder is kept open between calls; removing it, or putting another folder in its place, is seen by
+// the very next call.
+TEST(HostRootTest, AHostRemovedOrReplacedIsSeenByTheNextCall) {
+    namespace fs = std::filesystem;
+    vantu::test::TemporaryFolder folder("vantu-hostroot");
+    const std::string dir = folder.path() + "/host";
+    auto makeHost = [&](const std::string& marker) {
+        vantu::host::HostBuilder::create(dir, {});
+        std::ofstream(dir + "/drives/C/" + marker) << marker;
+    };
+    makeHost("first");
+    ::setenv("VANTU_HOST", dir.c_str(), 1);
+    EXPECT_NE(GetFileAttributesW(u"C:\\first"), INVALID_FILE_ATTRIBUTES);
+
+    // Removed: no host, and nothing is made in its place.
+    fs::remove_all(dir);
+    EXPECT_FALSE(vantu::host::Host::root());
+    EXPECT_FALSE(CreateDirectoryW(u"C:\\made", nullptr));
+    EXPECT_FALSE(fs::exists(dir));
+
+    // Made anew at the same path: the new folder is the host.
+    makeHost("second");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\first"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(u"C:\\second"), INVALID_FILE_ATTRIBUTES);
+
+    // Renamed away and replaced by a folder without the host's marks: no host.
+    fs::rename(dir, folder.path() + "/moved");
+    fs::create_directories(dir + "/drives/C");
+    EXPECT_FALSE(vantu::host::Host::root());
+    EXPECT_EQ(GetFileAttributesW(u"C:\\"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(CreateDirectoryW(u"C:\\made", nullptr));
+    EXPECT_FALSE(fs::exists(dir + "/drives/C/made"));
+    EXPECT_FALSE(fs::exists(folder.path() + "/moved/drives/C/made"));
+    ::unsetenv("VANTU_HOST");
 }
 
 TEST_F(HostServicesTest, VersionRecordOfTheHost) {
