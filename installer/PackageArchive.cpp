@@ -8,7 +8,10 @@
 #include <string>
 
 #include "MoRUUtil/Q6File.h"
+#include "MoRUUtil/Q6PathFunctional.h"
 #include "platform/win/FileApi.h"
+#include "platform/win/HandleApi.h"
+#include "platform/win/Shlwapi.h"
 
 namespace Zorv {
 
@@ -21,7 +24,6 @@ constexpr uint32_t kInputBuffer = 0x80000;
 constexpr uint32_t kOutputBuffer = 0x40000;
 constexpr size_t kMaxOutputPath = 511;
 constexpr uint32_t kOpenRead = moru::file_basic::binary;
-constexpr uint32_t kOpenCreate = moru::file_basic::binary | moru::file_basic::create | moru::file_basic::access_write;
 
 bool isFolder(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -103,8 +105,56 @@ private:
     uint32_t begin_ = 0, end_ = 0;
 };
 
+// The files written: opened as the file class opens them (full path, volume case rule, CREATE_ALWAYS for writing),
+// with the volume's flags learned once for the whole package rather than once per file.
+class OutputFiles {
+public:
+    explicit OutputFiles(const std::u16string& packageFolder) : packageFolder_(packageFolder) {}
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+    ~OutputFiles() { close(); }
+
+    bool open(const std::u16string& path) {
+        close();
+        WCHAR full[MAX_PATH] = {};
+        const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+        if (length == 0 || length >= MAX_PATH || !knowVolume()) return false;
+        if (!casePreserved_) CharUpperW(full);
+        SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        handle_ = CreateFileW(full, GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+    uint32_t write(const void* buffer, uint32_t count) {
+        DWORD done = 0;
+        return WriteFile(handle_, buffer, count, &done, nullptr) ? done : 0;
+    }
+    void close() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    // Every entry lies below the package folder, so all share its volume.
+    bool knowVolume() {
+        if (volumeKnown_) return true;
+        gr1::tstring full;
+        if (!moru::full_path(packageFolder_, full)) return false;
+        DWORD flags = 0;
+        if (!GetVolumeInformationW(moru::path_root(full).c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+            return false;
+        casePreserved_ = (flags & FILE_CASE_PRESERVED_NAMES) != 0;
+        volumeKnown_ = true;
+        return true;
+    }
+
+    std::u16string packageFolder_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool volumeKnown_ = false;
+    bool casePreserved_ = true;
+};
+
 // Writes one entry's chunks; false on a damaged chunk or a write error.
-bool extractData(ArchiveReader& in, moru::file_basic& out, uint32_t size, uint8_t* input, uint8_t* output) {
+bool extractData(ArchiveReader& in, OutputFiles& out, uint32_t size, uint8_t* input, uint8_t* output) {
     uint32_t written = 0;
     while (written < size) {
         uint32_t packed = 0;
@@ -145,6 +195,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
     const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
     const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
     std::u16string name, lastFolder;
+    OutputFiles out(packageFolder);
     const std::unique_ptr<uint8_t[]> nameBytes(new uint8_t[2 * 0xFFFF]);
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t length = 0;
@@ -171,8 +222,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
             lastFolder = folder;
             CreateDirectoryW(lastFolder.c_str(), nullptr);
         }
-        moru::file_basic out(path, kOpenCreate);
-        if (!out.is_valid()) return false;
+        if (!out.open(path)) return false;
         if (!extractData(in, out, size, input.get(), output.get())) {
             out.close();
             DeleteFileW(path.c_str());

@@ -107,17 +107,13 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
             return failHandle(ERROR_INVALID_PARAMETER);
     }
     if (readOnly && (write || truncate)) return failHandle(ERROR_ACCESS_DENIED);
-    if (!exists && (openFlags & O_CREAT)) {
-        std::string parent = path.substr(0, path.find_last_of('/'));
-        struct stat ps {};
-        if (::stat(parent.c_str(), &ps) != 0 || !S_ISDIR(ps.st_mode)) return failHandle(ERROR_PATH_NOT_FOUND);
-    }
     if (truncate) {
         if (!write) openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
         openFlags |= O_TRUNC;
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = ::open(path.c_str(), openFlags, mode);
+    // A missing folder answers ERROR_PATH_NOT_FOUND through missingError, a file in its place through ENOTDIR.
     if (fd < 0) {
         if (errno == EEXIST) return failHandle(ERROR_FILE_EXISTS);
         return failHandle(errno == ENOENT ? vantu::win::missingError(path) : vantu::win::errorFromErrno(errno));
