@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -30,8 +33,14 @@ struct Listing {
     uint64_t used = 0;
 };
 
+std::atomic<unsigned> forks{0};
+
 class Index {
 public:
+    Index() {
+        ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+    }
+
     std::optional<std::string> find(const std::string& folder, std::u16string_view name) {
         const std::u16string key = foldCase(name);
         std::lock_guard<std::mutex> guard(mutex_);
@@ -53,21 +62,23 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        pid_ = 0;
+        ready_ = false;
         byWatch_.clear();
         byIdentity_.clear();
     }
 
 private:
-    // A forked child shares the parent's event queue: it must not read (and so take) the parent's events.
+    // A forked child shares the parent's event queue: it must not read (and so take) the parent's events. Forks are
+    // counted in the child as they happen, which spares a getpid call on every lookup.
     void prepare() {
-        const pid_t pid = ::getpid();
-        if (pid_ == pid) return;
+        const unsigned generation = forks.load(std::memory_order_relaxed);
+        if (ready_ && generation_ == generation) return;
         if (fd_ >= 0) ::close(fd_);
         byWatch_.clear();
         byIdentity_.clear();
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        pid_ = pid;
+        generation_ = generation;
+        ready_ = true;
     }
 
     // Applies every queued change; called before each answer, so changes made before the call are all seen.
@@ -82,6 +93,8 @@ private:
                 apply(*event);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
+            // A read takes every queued event that fits; room left for the largest event means none was left.
+            if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
         }
     }
 
@@ -176,7 +189,8 @@ private:
 
     std::mutex mutex_;
     int fd_ = -1;
-    pid_t pid_ = 0;
+    bool ready_ = false;
+    unsigned generation_ = 0;
     uint64_t clock_ = 0;
     std::unordered_map<int, Listing> byWatch_;
     std::map<std::pair<dev_t, ino_t>, int> byIdentity_;
