@@ -18,38 +18,35 @@ namespace {
 // the folder or putting another in its place is seen by the next call, which then checks the marks afresh.
 class KnownHost {
 public:
-    bool matches(const std::string& path) {
+    std::shared_ptr<const HostFolder> matching(const std::string& path) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return false;
+        if (::stat(path.c_str(), &st) != 0) return nullptr;
         std::lock_guard<std::mutex> guard(mutex_);
-        return fd_ >= 0 && path == path_ && st.st_dev == device_ && st.st_ino == inode_;
+        if (kept_ && kept_->path() == path && st.st_dev == device_ && st.st_ino == inode_) return kept_;
+        return nullptr;
     }
 
-    // Keeps the folder when it carries the host's marks; false when it does not. The marks are checked on the folder
-    // opened, so the folder kept is the one checked.
-    bool checkAndKeep(const std::string& path) {
+    // Keeps the folder when it carries the host's marks. The marks are checked on the folder opened, so the folder
+    // kept is the one checked.
+    std::shared_ptr<const HostFolder> checkAndKeep(const std::string& path) {
         const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return nullptr;
+        auto folder = std::make_shared<const HostFolder>(path, fd);
         struct stat st {
         }, mark{};
         if (::fstat(fd, &st) != 0 || ::fstatat(fd, "settings.ini", &mark, 0) != 0 || !S_ISREG(mark.st_mode) ||
-            ::fstatat(fd, "drives", &mark, 0) != 0 || !S_ISDIR(mark.st_mode)) {
-            ::close(fd);
-            return false;
-        }
+            ::fstatat(fd, "drives", &mark, 0) != 0 || !S_ISDIR(mark.st_mode))
+            return nullptr;
         std::lock_guard<std::mutex> guard(mutex_);
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-        path_ = path;
+        kept_ = folder;
         device_ = st.st_dev;
         inode_ = st.st_ino;
-        return true;
+        return folder;
     }
 
 private:
     std::mutex mutex_;
-    int fd_ = -1;
-    std::string path_;
+    std::shared_ptr<const HostFolder> kept_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
@@ -61,13 +58,23 @@ KnownHost& knownHost() {
 
 }  // namespace
 
-std::optional<std::string> Host::root() {
+HostFolder::~HostFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::shared_ptr<const HostFolder> Host::folder() {
     const char* value = std::getenv("VANTU_HOST");
-    if (value == nullptr || *value == 0) return std::nullopt;
+    if (value == nullptr || *value == 0) return nullptr;
     std::string r(value);
     while (r.size() > 1 && r.back() == '/') r.pop_back();
-    if (knownHost().matches(r) || knownHost().checkAndKeep(r)) return r;
-    return std::nullopt;
+    if (auto kept = knownHost().matching(r)) return kept;
+    return knownHost().checkAndKeep(r);
+}
+
+std::optional<std::string> Host::root() {
+    auto f = folder();
+    if (!f) return std::nullopt;
+    return f->path();
 }
 
 bool Host::isHost(const std::string& folder) {

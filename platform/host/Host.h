@@ -3,6 +3,7 @@
 // The simulated Windows host: a folder named by VANTU_HOST holding the machine's drives, registry hives,
 // named-mutex lock files, logs and settings. Every platform service finds its files through this class.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The host folder as found by Host: its path and a descriptor (O_PATH) of the very folder whose marks were checked.
+class HostFolder {
+public:
+    HostFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~HostFolder();
+    HostFolder(const HostFolder&) = delete;
+    HostFolder& operator=(const HostFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    int fd() const { return fd_; }
+
+private:
+    std::string path_;
+    int fd_;
+};
+
 class Host {
 public:
     // The host folder from VANTU_HOST, or nothing when the variable is unset or empty or names no host: a folder
@@ -22,6 +39,8 @@ public:
     // removed meanwhile gets nothing created in it. The marks are checked when a folder is first taken as the host;
     // after that one stat tells that the path still names that same folder.
     static std::optional<std::string> root();
+    // As root(), with the folder's descriptor; nullptr when there is no host.
+    static std::shared_ptr<const HostFolder> folder();
     static bool isHost(const std::string& folder);
     // As root(), but throws HostError when no host is set.
     static std::string requireRoot();

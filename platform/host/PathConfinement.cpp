@@ -64,19 +64,15 @@ std::optional<std::string> realDrives(const std::string& drives, int fd) {
 
 std::atomic<bool> kernelWalks{true};  // cleared when the kernel has no openat2
 
-// The walk done by the kernel in one call: from the drives folder, no link followed anywhere and nothing resolved
-// above the drives folder. Answers only what the walk by hand would answer the same way: a path reached without
-// links, or one whose missing component is reached without links; a link or anything else is left to the hand walk.
-std::optional<DWORD> walkWithoutLinks(int drives, std::string_view relative, bool followLast, struct stat* last) {
+// The walk done by the kernel in one call, from the folder `at`: no link followed anywhere and nothing resolved
+// above that folder. Answers only what the walk by hand would answer the same way: a path reached without links,
+// or one whose missing component is reached without links; a link or anything else is left to the hand walk.
+std::optional<DWORD> walkWithoutLinks(int at, const char* path, bool followLast, struct stat* last) {
     if (!kernelWalks.load(std::memory_order_relaxed)) return std::nullopt;
-    while (relative.starts_with('/')) relative.remove_prefix(1);
-    // The hand walk reads "x/" as "x" even when x is no folder; the kernel would not.
-    if (relative.ends_with('/')) return std::nullopt;
-    const std::string path = relative.empty() ? std::string(".") : std::string(relative);
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, drives, path.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, at, path, &how, sizeof how);
     if (fd < 0) {
         if (errno == ENOSYS) kernelWalks.store(false, std::memory_order_relaxed);
         if (errno == ENOENT || errno == ENOTDIR) return kMissing;
@@ -85,6 +81,29 @@ std::optional<DWORD> walkWithoutLinks(int drives, std::string_view relative, boo
     const bool ok = last == nullptr || ::fstat(static_cast<int>(fd), last) == 0;
     ::close(static_cast<int>(fd));
     return ok ? ERROR_SUCCESS : kMissing;
+}
+
+// The part of the host path below the drives folder, when the kernel can walk it as the hand walk would: the hand
+// walk reads "x/" as "x" even when x is no folder, the kernel would not.
+std::optional<std::string_view> belowDrives(std::string_view hostPath, const std::string& drives) {
+    std::string_view relative = hostPath.substr(drives.size());
+    while (relative.starts_with('/')) relative.remove_prefix(1);
+    if (relative.ends_with('/')) return std::nullopt;
+    return relative;
+}
+
+// True when no component is empty, "." or "..": walked from the host folder, such a path below "drives" cannot
+// leave the drives folder without a link.
+bool plainComponents(std::string_view relative) {
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // The directories from the drives folder to the current one, as O_PATH descriptors.
@@ -97,16 +116,23 @@ public:
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    DWORD run(const std::string& hostPath, bool followLast, struct stat* last) {
-        auto root = Host::root();
-        if (!root) return ERROR_PATH_NOT_FOUND;
-        std::string drives = *root + "/drives";
+    DWORD run(const HostFolder& host, const std::string& hostPath, bool followLast, struct stat* last) {
+        std::string drives = host.path() + "/drives";
         if (hostPath != drives && !hostPath.starts_with(drives + "/")) return ERROR_ACCESS_DENIED;
+        const auto below = belowDrives(hostPath, drives);
+        // From the host folder held open, in one call, when the path allows it.
+        if (below && !below->empty() && plainComponents(*below)) {
+            const std::string path = "drives/" + std::string(*below);
+            if (auto done = walkWithoutLinks(host.fd(), path.c_str(), followLast, last)) return *done;
+        }
         int fd = ::open(drives.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return ERROR_PATH_NOT_FOUND;
         stack_.push_back(fd);
+        if (below) {
+            const std::string path = below->empty() ? std::string(".") : std::string(*below);
+            if (auto done = walkWithoutLinks(fd, path.c_str(), followLast, last)) return *done;
+        }
         const std::string_view relative = std::string_view(hostPath).substr(drives.size());
-        if (auto done = walkWithoutLinks(fd, relative, followLast, last)) return *done;
         // Absolute link targets are accepted in either spelling of the drives folder.
         roots_.push_back(drives);
         if (auto real = realDrives(drives, fd)) roots_.push_back(std::move(*real));
@@ -179,14 +205,23 @@ private:
 }  // namespace
 
 DWORD PathConfinement::check(const std::string& hostPath, bool followLast) {
+    auto host = Host::folder();
+    if (!host) return ERROR_PATH_NOT_FOUND;
+    return check(*host, hostPath, followLast);
+}
+
+DWORD PathConfinement::check(const HostFolder& host, const std::string& hostPath, bool followLast, bool* found) {
     Walk walk;
-    DWORD e = walk.run(hostPath, followLast, nullptr);
+    DWORD e = walk.run(host, hostPath, followLast, nullptr);
+    if (found != nullptr) *found = e == ERROR_SUCCESS;
     return e == kMissing ? ERROR_SUCCESS : e;
 }
 
 bool PathConfinement::statInside(const std::string& hostPath, struct stat& st) {
+    auto host = Host::folder();
+    if (!host) return false;
     Walk walk;
-    return walk.run(hostPath, true, &st) == ERROR_SUCCESS;
+    return walk.run(*host, hostPath, true, &st) == ERROR_SUCCESS;
 }
 
 }  // namespace vantu::host

@@ -13,6 +13,8 @@
 
 namespace vantu::host {
 
+class HostFolder;
+
 class PathConfinement {
 public:
     // ERROR_SUCCESS when the host path (below "<host>/drives") stays inside the drives, ERROR_ACCESS_DENIED when a
@@ -20,6 +22,8 @@ public:
     // lies beyond it. followLast: a link as the last component is followed too (open, attributes), else it is the
     // object acted on (delete, rename).
     static DWORD check(const std::string& hostPath, bool followLast);
+    // As check, on the host folder the caller found; found (when given) tells whether the path names something.
+    static DWORD check(const HostFolder& host, const std::string& hostPath, bool followLast, bool* found = nullptr);
     // The status of what the path names, links followed only inside the drives; false when missing or outside.
     static bool statInside(const std::string& hostPath, struct stat& st);
 };

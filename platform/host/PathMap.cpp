@@ -151,9 +151,9 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     hostPath.clear();
     std::u16string full;
     if (DWORD e = fullPath(path, full, allowWildcards); e != ERROR_SUCCESS) return e;
-    auto root = Host::root();
-    if (!root) return ERROR_PATH_NOT_FOUND;
-    std::string current = *root + "/drives/" + static_cast<char>(full[0]);
+    auto host = Host::folder();
+    if (!host) return ERROR_PATH_NOT_FOUND;
+    std::string current = host->path() + "/drives/" + static_cast<char>(full[0]);
 
     // The components after the drive, with the host path they make when every one is written as it exists.
     std::vector<std::u16string_view> parts;
@@ -169,19 +169,28 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         parentEnd = exact.size();
         exact += "/" + toUtf8(part);
     }
-    // Most paths name existing files or new files in existing folders, exactly as written: one or two lstat calls
-    // then tell that the components before them need no search.
+    // Most paths name existing files, or new files in existing folders, exactly as written. The confinement walk
+    // of the path as written tells whether it exists; when it does, that walk is the final check and no name needs
+    // a search. Else one lstat tells whether the folder exists as written.
+    bool exactFound = false;
+    bool exactChecked = false;
+    if (!parts.empty()) {
+        if (DWORD e = PathConfinement::check(*host, exact, followLast, &exactFound); e != ERROR_SUCCESS) return e;
+        exactChecked = true;
+        if (exactFound) {
+            hostPath = exact;
+            if (windowsPath != nullptr) *windowsPath = full;
+            return ERROR_SUCCESS;
+        }
+    }
     struct stat st {};
     size_t exactParts = 0;
-    if (!parts.empty() && ::lstat(exact.c_str(), &st) == 0)
-        exactParts = parts.size();
-    else if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0)
-        exactParts = parts.size() - 1;
+    if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) exactParts = parts.size() - 1;
     if (exactParts == 0 && (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_PATH_NOT_FOUND;
 
     std::u16string resolved = full.substr(0, 3);
     bool searching = true;
-    // The full path already walked for confinement, when the walk of the folder before a new name covered it.
+    // The full path already walked for confinement.
     bool checked = false;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::u16string_view part = parts[i];
@@ -189,15 +198,17 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         if (searching && i >= exactParts) {
             const std::string exactName = current + "/" + name;
             const bool lastPart = i + 1 == parts.size();
-            // The path as written was found missing above.
-            const bool knownMissing = lastPart && exactParts < parts.size() && exactName == exact;
-            if (knownMissing || ::lstat(exactName.c_str(), &st) != 0) {
+            // The path as written was walked above and found missing.
+            const bool walkedMissing = lastPart && exactChecked && exactName == exact;
+            if (walkedMissing || ::lstat(exactName.c_str(), &st) != 0) {
                 // The folder is listed only once it is known to lie inside the host. For the last name the walk
                 // of the path as written passes through the folder; when no other case of the name exists, that
                 // walk is the final check too.
-                DWORD e =
-                    lastPart ? PathConfinement::check(exactName, followLast) : PathConfinement::check(current, true);
-                if (e != ERROR_SUCCESS) return e;
+                if (!walkedMissing) {
+                    DWORD e = lastPart ? PathConfinement::check(*host, exactName, followLast)
+                                       : PathConfinement::check(*host, current, true);
+                    if (e != ERROR_SUCCESS) return e;
+                }
                 if (auto found = FolderIndex::find(current, part)) {
                     name = *found;
                 } else {
@@ -211,7 +222,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         resolved += searching ? fromUtf8(name) : std::u16string(part);
     }
     if (!checked) {
-        if (DWORD e = PathConfinement::check(current, followLast); e != ERROR_SUCCESS) return e;
+        if (DWORD e = PathConfinement::check(*host, current, followLast); e != ERROR_SUCCESS) return e;
     }
     hostPath = current;
     if (windowsPath != nullptr) *windowsPath = resolved;
