@@ -167,7 +167,8 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     size_t parentEnd = exact.size();
     for (auto part : parts) {
         parentEnd = exact.size();
-        exact += "/" + toUtf8(part);
+        exact += '/';
+        exact += toUtf8(part);
     }
     // Most paths name existing files, or new files in existing folders, exactly as written. The confinement walk
     // of the path as written tells whether it exists; when it does, that walk is the final check and no name needs
