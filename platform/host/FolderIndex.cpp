@@ -41,13 +41,17 @@ public:
         ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
     }
 
-    std::optional<std::string> find(const std::string& folder, std::u16string_view name) {
+    std::optional<std::string> find(const std::string& folder, std::u16string_view name, const struct stat* status) {
         const std::u16string key = foldCase(name);
         std::lock_guard<std::mutex> guard(mutex_);
         prepare();
         drain();
         struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+        if (status != nullptr)
+            st = *status;
+        else if (::stat(folder.c_str(), &st) != 0)
+            return std::nullopt;
+        if (!S_ISDIR(st.st_mode)) return std::nullopt;
         if (auto it = byIdentity_.find({st.st_dev, st.st_ino}); it != byIdentity_.end()) {
             Listing& listing = byWatch_.at(it->second);
             listing.used = ++clock_;
@@ -203,8 +207,9 @@ Index& index() {
 
 }  // namespace
 
-std::optional<std::string> FolderIndex::find(const std::string& folder, std::u16string_view name) {
-    return index().find(folder, name);
+std::optional<std::string> FolderIndex::find(const std::string& folder, std::u16string_view name,
+                                             const struct stat* status) {
+    return index().find(folder, name, status);
 }
 
 void FolderIndex::reset() { index().reset(); }

@@ -6,6 +6,8 @@
 // a fresh one. Without events (no inotify, too many folders, an overflowed queue) folders are listed each time.
 // The index only names entries; callers keep every confinement check on the paths they build from them.
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +18,9 @@ class FolderIndex {
 public:
     // The entry of the host folder whose name equals `name` without regard to case, or nothing when there is none
     // (or the folder cannot be listed). When several entries match, one of them.
-    static std::optional<std::string> find(const std::string& folder, std::u16string_view name);
+    // status, when given, is the folder's status just taken by the caller (links followed), which spares a stat.
+    static std::optional<std::string> find(const std::string& folder, std::u16string_view name,
+                                           const struct stat* status = nullptr);
     // Drops every kept listing (tests; a forked child starts afresh on its own).
     static void reset();
 };

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/host/FolderIndex.h"
@@ -186,7 +187,12 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     }
     struct stat st {};
     size_t exactParts = 0;
-    if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) exactParts = parts.size() - 1;
+    // The folder's status when it is a folder as written (no link), for the index to know it by.
+    std::optional<struct stat> parentStatus;
+    if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
+        exactParts = parts.size() - 1;
+        if (S_ISDIR(st.st_mode)) parentStatus = st;
+    }
     if (exactParts == 0 && (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_PATH_NOT_FOUND;
 
     std::u16string resolved = full.substr(0, 3);
@@ -210,7 +216,8 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
                                        : PathConfinement::check(*host, current, true);
                     if (e != ERROR_SUCCESS) return e;
                 }
-                if (auto found = FolderIndex::find(current, part)) {
+                const bool knownFolder = walkedMissing && parentStatus;
+                if (auto found = FolderIndex::find(current, part, knownFolder ? &*parentStatus : nullptr)) {
                     name = *found;
                 } else {
                     searching = false;
