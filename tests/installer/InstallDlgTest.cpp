@@ -7,7 +7,7 @@
 #include "Y4Foundation/Y4String.h"
 #include "installer/ComponentStates.h"
 #include "installer/InstallDlg.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
