@@ -28,9 +28,15 @@ struct PirseHostRow {
     const char16_t* host;
 };
 constexpr PirseHostRow kPirseHosts[] = {
-    {2, u"pirse-2.example.net"},   {37, u"pirse-2.example.net"},  {4, u""},
-    {11, u""},                     {22, u"pirse-22.example.net"}, {25, u"pirse-25.example.net"},
-    {32, u"pirse-32.example.net"}, {34, u"pirse-34.example.net"}, {36, u"pirse-36.example.net"},
+    {2, u"pirse-2.example.net"},
+    {37, u"pirse-2.example.net"},
+    {4, u""},
+    {11, u""},
+    {22, u"pirse-22.example.net"},
+    {25, u"pirse-25.example.net"},
+    {32, u"pirse-32.example.net"},
+    {34, u"pirse-34.example.net"},
+    {36, u"pirse-36.example.net"},
     {41, u"pirse-41.example.net"},
 };
 constexpr const char16_t* kGeneralPirseHost = u"pirse.example.net";
@@ -260,10 +266,9 @@ Y4TimeZone KorvaneServiceSetup::matchLocalTimeZone() {
         DWORD tziSize = sizeof tzi;
         WCHAR standard[33] = {};
         DWORD standardSize = 64;
-        const bool read =
-            RegQueryValueExW(zone, u"TZI", nullptr, nullptr, tzi, &tziSize) == ERROR_SUCCESS &&
-            RegQueryValueExW(zone, u"Std", nullptr, nullptr, reinterpret_cast<BYTE*>(standard), &standardSize) ==
-                ERROR_SUCCESS;
+        const bool read = RegQueryValueExW(zone, u"TZI", nullptr, nullptr, tzi, &tziSize) == ERROR_SUCCESS &&
+                          RegQueryValueExW(zone, u"Std", nullptr, nullptr, reinterpret_cast<BYTE*>(standard),
+                                           &standardSize) == ERROR_SUCCESS;
         RegCloseKey(zone);
         LONG bias = 0;
         std::memcpy(&bias, tzi, sizeof bias);

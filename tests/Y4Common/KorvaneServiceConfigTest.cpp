@@ -110,9 +110,9 @@ TEST_F(KorvaneServiceConfigTest, PortsReadFromTheirTwoForms) {
 }
 
 TEST_F(KorvaneServiceConfigTest, EveryItemIsRead) {
-    host.writeFile(kFile, oldFile({I16(1, 100), U16(6, 12000), Str(2, "192.168.0.9"), I16(3, 200), U16(7, 12001),
-                                   Bool(4, true), Bool(5, true), Str(8, "eight"), U16(9, 9), Str(10, "ten"),
-                                   U16(11, 11)}));
+    host.writeFile(
+        kFile, oldFile({I16(1, 100), U16(6, 12000), Str(2, "192.168.0.9"), I16(3, 200), U16(7, 12001), Bool(4, true),
+                        Bool(5, true), Str(8, "eight"), U16(9, 9), Str(10, "ten"), U16(11, 11)}));
     KorvaneServiceConfig config(u"KorvaneServiceConfig.conf", kFolder);
     EXPECT_EQ(config.servicePort(), 12000);
     EXPECT_EQ(*config.serviceAddress(), u"192.168.0.9");
@@ -138,9 +138,9 @@ TEST_F(KorvaneServiceConfigTest, WrittenFormHasBothPortForms) {
     archive.open(stream, true);
     archive.writeObject(1, config);
     const std::vector<uint8_t> written(stream.buffer(), stream.buffer() + stream.size());
-    EXPECT_EQ(written, encode({P(1, {I16(1, -25536), U16(6, 40000), Str(2, "0.0.0.0"), I16(3, 11001), U16(7, 11001),
-                                     Bool(4, false), Bool(5, false), Str(8, ""), U16(9, 10011), Str(10, ""),
-                                     U16(11, 10011)})}));
+    EXPECT_EQ(written,
+              encode({P(1, {I16(1, -25536), U16(6, 40000), Str(2, "0.0.0.0"), I16(3, 11001), U16(7, 11001),
+                            Bool(4, false), Bool(5, false), Str(8, ""), U16(9, 10011), Str(10, ""), U16(11, 10011)})}));
 }
 
 TEST_F(KorvaneServiceConfigTest, DamagedFilesThrowAndReleaseTheMutex) {
