@@ -14,6 +14,7 @@
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/HostDefaults.h"
 #include "tests/Y4Common/SetupTestUtil.h"
+#include "tests/Y4Foundation/ArchiveFixtures.h"
 #include "tests/support/TestHost.h"
 
 using namespace vantu::test;
@@ -28,14 +29,8 @@ constexpr char16_t kNewFile[] = u"C:\\oBRI\\Server\\profile\\KorvaneServiceRegis
 std::string bytesText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 std::vector<uint8_t> asBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// The old file: archive header, root PATH, item 1 PATH holding port 12000 as INT16 (item 1) and UINT16 (item 6).
-const std::vector<uint8_t> kOldFile12000 = {
-    0x47, 0x91, 0x56, 0x63, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x00, 0x00,              // root: 30
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00,                                      // 30: item 1
-    0x01, 0x04, 0x34, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xe0, 0x2e,                          // 40: 1 INT16
-    0x06, 0x05, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xe0, 0x2e,                          // 52: 6 UINT16
-};
+// The old file: port 12000 as INT16 (item 1) and UINT16 (item 6).
+const std::vector<uint8_t> kOldFile12000 = readHexFixture("setup/KorvaneServiceConfig-12000.hex");
 
 uint32_t adler32Of(const std::vector<uint8_t>& bytes, size_t from) {
     uint32_t a = 1, b = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/proc/HostProcesses.h"
 #include "platform/win/Registry.h"
+#include "tests/Y4Foundation/ArchiveFixtures.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -26,14 +27,10 @@ constexpr char16_t kProfile[] = u"C:\\oBRI\\Server\\profile";
 constexpr char16_t kOldConfig[] = u"C:\\oBRI\\Server\\profile\\KorvaneServiceConfig.conf";
 constexpr char16_t kSetupFile[] = u"C:\\oBRI\\Server\\profile\\KorvaneServiceRegistry.dat";
 
-// A previous installation's old configuration of KorvaneService: an archive whose item 1 holds service port 12000 as
-// INT16 (item 1) and UINT16 (item 6).
+// A previous installation's old configuration of KorvaneService: service port 12000.
 void writeOldConfig(const TestHost& host) {
-    const unsigned char bytes[] = {0x47, 0x91, 0x56, 0x63, 0x01, 0,    0, 0, 0,    0,    0,    0, 0, 0, 0,    0,
-                                   0,    0,    0,    0,    0,    0,    0, 0, 0,    0,    0x1e, 0, 0, 0, 0x01, 0,
-                                   0,    0,    0,    0,    0x28, 0,    0, 0, 0x01, 0x04, 0x34, 0, 0, 0, 0x02, 0,
-                                   0,    0,    0xe0, 0x2e, 0x06, 0x05, 0, 0, 0,    0,    0x02, 0, 0, 0, 0xe0, 0x2e};
-    host.writeFile(kOldConfig, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    const std::vector<uint8_t> bytes = vantu::test::readHexFixture("setup/KorvaneServiceConfig-12000.hex");
+    host.writeFile(kOldConfig, std::string(bytes.begin(), bytes.end()));
 }
 
 // A setup file starts with its magic number.
