@@ -5,6 +5,7 @@
 
 #include "Y4Common/ConfigurationSet.h"
 #include "Y4Common/ServiceNetworkInterface.h"
+#include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4TimeZone.h"
 #include "platform/net/NetworkSource.h"
 
@@ -17,6 +18,9 @@ public:
     class ExtraSetup : public Y4Object {
     public:
         bool item1 = false;
+
+        void writeToArchive(Y4Archive& archive) const override { archive.writeBool(1, item1); }
+        void readFromArchive(Y4Archive& archive) override { archive.readBool(1, item1); }
     };
 
     // The dynamic-DNS server a new setup points at.
