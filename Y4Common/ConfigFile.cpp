@@ -1,5 +1,8 @@
 #include "Y4Common/ConfigFile.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4Exception.h"
 #include "Y4Foundation/Y4File.h"
