@@ -69,6 +69,23 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
     if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) access |= GENERIC_READ | GENERIC_WRITE;
     bool read = access & (GENERIC_READ | FILE_READ_DATA);
     bool write = access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA);
+    mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+
+    // A disposition that creates tries to create first: a new file needs nothing learned about what was there, and
+    // O_EXCL makes the kernel say whether something was. Anything there (file, folder, link) takes the path below.
+    if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS || disposition == CREATE_NEW) {
+        int fd =
+            ::open(path.c_str(), O_CLOEXEC | O_CREAT | O_EXCL | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY), mode);
+        if (fd >= 0) {
+            HANDLE handle =
+                vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
+            SetLastError(ERROR_SUCCESS);
+            return handle;
+        }
+        if (errno != EEXIST)
+            return failHandle(errno == ENOENT ? vantu::win::missingError(path) : vantu::win::errorFromErrno(errno));
+    }
 
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
@@ -111,14 +128,12 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
         if (!write) openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
         openFlags |= O_TRUNC;
     }
-    mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = ::open(path.c_str(), openFlags, mode);
     // A missing folder answers ERROR_PATH_NOT_FOUND through missingError, a file in its place through ENOTDIR.
     if (fd < 0) {
         if (errno == EEXIST) return failHandle(ERROR_FILE_EXISTS);
         return failHandle(errno == ENOENT ? vantu::win::missingError(path) : vantu::win::errorFromErrno(errno));
     }
-    bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
     HANDLE handle = vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
     SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                         : ERROR_SUCCESS);
