@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/skin/SkinManager.h"
@@ -629,6 +630,7 @@ private:
     }
 
     void sync() {
+        if (typingEdit_ && !IsWindow(typingEdit_)) typingEdit_ = nullptr;
         auto order = wanted();
         for (auto it = windows_.begin(); it != windows_.end();) {
             if (std::find(order.begin(), order.end(), it->first) == order.end()) {
@@ -643,6 +645,8 @@ private:
         for (HWND h : order) {
             auto view = viewOf(h);
             if (!view) continue;
+            for (auto& c : view->controls)
+                if (c.hwnd == typingEdit_) c.text = typing_;
             skin.applyTo(h, true);
             for (const auto& c : view->controls) skin.applyTo(c.hwnd, false);
             XWin& xw = windows_[h];
@@ -721,6 +725,7 @@ private:
 
     void click(XWin& xw, HWND dialog, int x, int y) {
         if (!xw.view) return;
+        commitTyping();
         int ox = xw.framed ? kBorder : 0, oy = xw.framed ? kCaptionHeight + kBorder : 0;
         if (xw.framed && y < oy) {
             if (xw.view->closeBox() && x >= xw.width - kBorder - 22 && x < xw.width - kBorder - 4) {
@@ -760,6 +765,9 @@ private:
         KeySym sym = 0;
         int n = XLookupString(&e, buf, sizeof buf - 1, &sym, nullptr);
         bool alt = e.state & Mod1Mask;
+        if (n > 0 && !alt && type(dialog, sym, std::string(buf, static_cast<size_t>(n)))) return;
+        // Any other input ends the typing first, as the script's `type` comes before its next statement.
+        if (!IsModifierKey(sym)) commitTyping();
         switch (sym) {
             case XK_Tab:
             case XK_ISO_Left_Tab: {
@@ -794,6 +802,13 @@ private:
                 postKey(dialog, VK_DOWN);
                 return;
             case XK_space:
+                // Space presses the focused button: the action a click on it writes.
+                if (windows_.count(dialog) && windows_[dialog].view)
+                    for (const auto& c : windows_[dialog].view->controls)
+                        if (c.focused && !(c.style & WS_DISABLED) && c.kind == Kind::Button && !isGroup(c))
+                            action(isPush(c)                              ? "click " + std::to_string(c.id)
+                                   : isCheck(c) && c.check == BST_CHECKED ? "untick " + std::to_string(c.id)
+                                                                          : "tick " + std::to_string(c.id));
                 postKey(dialog, VK_SPACE);
                 postChar(dialog, u' ');
                 return;
@@ -818,6 +833,77 @@ private:
         }
         for (char16_t c : typed)
             if (c >= 0x20) postChar(dialog, c);
+    }
+
+    // Text typed into the focused edit is kept by the front end (drawn in the edit) and handed over whole when other
+    // input follows: the same WM_SETTEXT and EN_CHANGE as a script's `type`, after an `action type` line, so a typed
+    // walk writes the transcript of the scripted one.
+    bool type(HWND dialog, KeySym sym, const std::string& typed) {
+        HWND edit = nullptr;
+        std::u16string current;
+        int id = 0;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            Window* d = m.find(dialog);
+            Window* f = d && d->focus ? m.find(d->focus) : nullptr;
+            if (!f || f->kind != Kind::Edit || (f->style & WS_DISABLED)) return false;
+            edit = d->focus, current = f->text, id = f->id;
+        }
+        std::u16string text = fromUtf8(typed);
+        bool backspace = sym == XK_BackSpace;
+        if (!backspace && (text.empty() || text[0] < 0x20 || text[0] == 0x7F)) return false;
+        if (typingEdit_ != edit) {
+            commitTyping();
+            typingEdit_ = edit, typingDialog_ = dialog, typingId_ = id, typing_ = current;
+        }
+        if (backspace) {
+            if (!typing_.empty()) typing_.pop_back();
+        } else {
+            typing_ += text;
+        }
+        dirty_ = true;
+        return true;
+    }
+
+    void commitTyping() {
+        HWND edit = std::exchange(typingEdit_, nullptr);
+        if (!edit || !IsWindow(edit) || !Manager::get().isModalOpen(typingDialog_)) return;
+        std::u16string current;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            if (Window* w = m.find(edit)) current = w->text;
+        }
+        if (current == typing_) return;
+        std::string text = toUtf8(typing_);
+        bool bare = !text.empty() && text.front() != ' ' && text.back() != ' ' && text.front() != '"' &&
+                    text.find_first_of("\r\n\t") == std::string::npos;
+        action("type " + std::to_string(typingId_) + " " + (bare ? text : scriptQuoted(text)));
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typing_.c_str()));
+        PostMessageW(typingDialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(typingId_), EN_CHANGE),
+                     reinterpret_cast<LPARAM>(edit));
+        // The dialog takes the change before the input that ended the typing, as after a script's `type`.
+        for (int i = 0;
+             i < 400 && Manager::get().isModalOpen(typingDialog_) && !Manager::get().isSettled(typingDialog_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    static std::string scriptQuoted(const std::string& text) {
+        std::string q = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                q += '\\', q += c;
+            else if (c == '\n')
+                q += "\\n";
+            else if (c == '\r')
+                q += "\\r";
+            else if (c == '\t')
+                q += "\\t";
+            else
+                q += c;
+        }
+        return q + "\"";
     }
 
     // Alt+letter presses the button, check box or radio button whose text marks that letter with '&'.
@@ -862,6 +948,7 @@ private:
             }
             case ClientMessage:
                 if (static_cast<Atom>(e.xclient.data.l[0]) == wmDelete_) {
+                    commitTyping();
                     HWND d = dialogOf(e.xclient.window);
                     if (d && windows_[d].view && windows_[d].view->closeBox()) {
                         action("close");
@@ -915,6 +1002,10 @@ private:
     std::unique_ptr<XftPainter> painter_;
     std::map<HWND, XWin> windows_;  // front-end thread only
     HWND focused_ = nullptr;        // the dialog that has the keyboard
+    HWND typingEdit_ = nullptr;     // the edit whose typed text is not handed over yet
+    HWND typingDialog_ = nullptr;
+    int typingId_ = 0;
+    std::u16string typing_;
 
     std::mutex mu_;  // guards what follows
     std::condition_variable paintedCv_;

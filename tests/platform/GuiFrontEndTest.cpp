@@ -161,9 +161,24 @@ public:
     }
 };
 
+const char* kForm = R"(
+dialog 10 10 200 60
+style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
+caption "Form"
+font 8 "MS Shell Dlg"
+control 1003 EDIT "" 8 8 120 12 WS_VISIBLE WS_TABSTOP
+control 1 BUTTON "OK" 90 40 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
+)";
+
+class FormDialog : public TextDialog {
+public:
+    FormDialog() : TextDialog(kForm) {}
+};
+
 // Runs the dialog's modal loop on a thread of its own, as the programs' dialog threads do.
+template <typename Dialog = AlertDialog>
 struct Running {
-    AlertDialog dialog;
+    Dialog dialog;
     std::future<INT_PTR> result;
     Running() {
         result = std::async(std::launch::async, [this] { return dialog.DoModal(); });
@@ -193,7 +208,7 @@ struct Running {
 };
 
 TEST_F(GuiFrontEndTest, MouseClickOnTheDefaultButtonEndsTheDialog) {
-    Running run;
+    Running<> run;
     HWND d = run.hwnd();
     POINT origin;
     int w = 0, h = 0;
@@ -222,7 +237,7 @@ TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
     };
     for (const Case& c : {Case{{XK_Return}, IDOK, "action enter"}, Case{{XK_Escape}, IDCANCEL, "action escape"},
                           Case{{XK_Tab, XK_Return}, IDCANCEL, "action enter"}}) {
-        Running run;
+        Running<> run;
         HWND d = run.hwnd();
         POINT origin;
         int w = 0, h = 0;
@@ -240,7 +255,7 @@ TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
 
 TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
     {
-        Running run;
+        Running<> run;
         HWND d = run.hwnd();
         POINT origin;
         int w = 0, h = 0;
@@ -257,7 +272,7 @@ TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
         EXPECT_TRUE(transcriptHas("action close"));
     }
     {
-        Running run;
+        Running<> run;
         run.hwnd();
         POINT origin;
         int w = 0, h = 0;
@@ -274,7 +289,7 @@ TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
 
 // A worker moves the progress bar on another thread; the filled part grows on the screen.
 TEST_F(GuiFrontEndTest, ProgressBarFillGrows) {
-    Running run;
+    Running<> run;
     HWND d = run.hwnd();
     POINT origin;
     int w = 0, h = 0;
@@ -293,6 +308,36 @@ TEST_F(GuiFrontEndTest, ProgressBarFillGrows) {
     EXPECT_GT(filled[2], filled[1] * 2);
     PostMessageW(d, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(run.wait(), IDOK);
+}
+
+// Typed text stays with the front end until other input follows; then it goes over whole, as a script's `type` does:
+// one `action type` line and one change of the edit, never a change per key.
+TEST_F(GuiFrontEndTest, TypedTextGoesOverWholeBeforeTheNextInput) {
+    Running<FormDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Form", origin, w, h));
+    ASSERT_TRUE(vantu::ui::snapshotControl(GetDlgItem(d, 1003)).focused);
+    for (KeySym k : {XK_a, XK_b, XK_BackSpace, XK_space, XK_c}) key(k);
+    // Drawn in the edit before it is handed over: dark pixels of the text beyond the caret's.
+    RECT edit = onScreen(d, 1003, origin);
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        gui_->waitPainted(2000);
+        shown = countNear(RECT{edit.left + 3, edit.top + 2, edit.left + 30, edit.bottom - 2}, Rgb{0, 0, 0}, 200) > 20;
+    }
+    EXPECT_TRUE(shown);
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    int editChanges = 0;
+    for (const auto& l : transcript_->lines()) {
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+        if (l.rfind("change 1003 edit", 0) == 0) ++editChanges;
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"action type 1003 a c", "action enter"}));
+    EXPECT_EQ(editChanges, 1);
 }
 
 }  // namespace
