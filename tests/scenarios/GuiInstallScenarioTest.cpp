@@ -343,7 +343,7 @@ TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
     ASSERT_TRUE(waitTranscript("draw \"InstallMessage\" \"Installing .NET Framework\"")) << transcript();
     XWindowAttributes box{};
     ASSERT_TRUE(findWindow("InstallMessage", box));
-    EXPECT_TRUE(screenShows([&] {
+    auto boxOnTop = [&] {
         ::Window root = 0, parent = 0, *children = nullptr, top = 0;
         unsigned n = 0;
         XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
@@ -356,7 +356,8 @@ TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
         if (name) XFree(name);
         if (children) XFree(children);
         return onTop && countNear(box.x, box.y, box.width, box.height, 0, 0, 0, 200) > 20;
-    }));
+    };
+    EXPECT_TRUE(screenShows(boxOnTop));
     ASSERT_TRUE(release("dotnetfx.exe"));
 
     // The progress page while the runtime installer runs at 57 of 100: the bar (27,145 441x23) is filled from its
@@ -364,7 +365,7 @@ TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
     ASSERT_TRUE(waitTranscript("1013 progress at 27,145 441x23 pos=57 range=0-100")) << transcript();
     ASSERT_TRUE(activeWindow(previous, previous, a));
     int barLeft = a.x + 1 + 28, barRow = a.y + 23 + 156;
-    EXPECT_TRUE(screenShows([&] {
+    auto filledPart = [&] {
         XImage* img = XGetImage(x_, DefaultRootWindow(x_), barLeft, barRow, 439, 1, AllPlanes, ZPixmap);
         if (!img) return false;
         unsigned long fill = XGetPixel(img, 0, 0);
@@ -374,7 +375,8 @@ TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
         for (int x = filled; x < 439; ++x) rest += XGetPixel(img, x, 0) == fill;
         XDestroyImage(img);
         return filled >= 57 * 439 / 100 - 2 && filled <= 57 * 439 / 100 + 2 && rest == 0;
-    })) << transcript();
+    };
+    EXPECT_TRUE(screenShows(filledPart)) << transcript();
     ASSERT_TRUE(release("vcredist_x86.exe"));
 
     // Close at the place of Next.
