@@ -33,6 +33,7 @@ namespace {
 constexpr int kCaptionHeight = 22;
 constexpr int kBorder = 1;
 constexpr DWORD kPasswordStyle = 0x20;  // ES_PASSWORD
+constexpr DWORD kNoPrefixStyle = 0x80;  // SS_NOPREFIX: '&' is no mnemonic
 
 struct Palette {
     COLORREF face = RGB(240, 240, 240), text = RGB(0, 0, 0), captionFace = RGB(0, 84, 166),
@@ -754,6 +755,8 @@ private:
         } else if (isRadio(*hit)) {
             action("tick " + std::to_string(hit->id));
             postClick(hit->hwnd);
+        } else if (hit->kind == Kind::Edit) {
+            PostMessageW(hit->hwnd, WM_LBUTTONDOWN, 0, 0);
         } else if (hit->kind == Kind::Combo && !hit->items.empty()) {
             // A click steps to the next entry; the arrow keys move both ways.
             PostMessageW(hit->hwnd, WM_KEYDOWN, VK_DOWN, 0);
@@ -907,16 +910,32 @@ private:
     }
 
     // Alt+letter presses the button, check box or radio button whose text marks that letter with '&'.
+    // A static text's mnemonic gives the keyboard to the control it labels: the next tab stop after it that takes
+    // typed input or a choice.
     void mnemonic(HWND dialog, const std::u16string& typed) {
         if (typed.size() != 1 || !windows_.count(dialog) || !windows_[dialog].view) return;
         char16_t want = static_cast<char16_t>(std::towlower(typed[0]));
-        for (const auto& c : windows_[dialog].view->controls) {
-            if (c.kind != Kind::Button || isGroup(c) || (c.style & WS_DISABLED)) continue;
+        const auto& controls = windows_[dialog].view->controls;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const ControlView& c = controls[i];
+            bool label = c.kind == Kind::Static && (c.style & SS_TYPEMASK) <= SS_RIGHT && !(c.style & kNoPrefixStyle);
+            if ((c.kind != Kind::Button || isGroup(c)) && !label) continue;
+            if (c.style & WS_DISABLED) continue;
             size_t at = c.text.find(u'&');
             while (at != std::u16string::npos && at + 1 < c.text.size() && c.text[at + 1] == u'&')
                 at = c.text.find(u'&', at + 2);
             if (at == std::u16string::npos || at + 1 >= c.text.size()) continue;
             if (static_cast<char16_t>(std::towlower(c.text[at + 1])) != want) continue;
+            if (label) {
+                for (size_t j = i + 1; j < controls.size(); ++j) {
+                    const ControlView& t = controls[j];
+                    if (!(t.style & WS_TABSTOP) || (t.style & WS_DISABLED)) continue;
+                    if (t.kind == Kind::Edit || t.kind == Kind::Combo || t.kind == Kind::ListBox)
+                        PostMessageW(t.hwnd, WM_LBUTTONDOWN, 0, 0);
+                    break;
+                }
+                return;
+            }
             if (isPush(c))
                 action("click " + std::to_string(c.id));
             else if (isCheck(c))

@@ -166,7 +166,10 @@ dialog 10 10 200 60
 style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
 caption "Form"
 font 8 "MS Shell Dlg"
-control 1003 EDIT "" 8 8 120 12 WS_VISIBLE WS_TABSTOP
+control 1005 STATIC "&Name:" 8 8 30 10 WS_VISIBLE
+control 1003 EDIT "" 40 8 120 12 WS_VISIBLE WS_TABSTOP
+control 1006 STATIC "&Path:" 8 24 30 10 WS_VISIBLE
+control 1004 EDIT "" 40 24 120 12 WS_VISIBLE WS_TABSTOP
 control 1 BUTTON "OK" 90 40 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
 )";
 
@@ -338,6 +341,37 @@ TEST_F(GuiFrontEndTest, TypedTextGoesOverWholeBeforeTheNextInput) {
     }
     EXPECT_EQ(actions, (std::vector<std::string>{"action type 1003 a c", "action enter"}));
     EXPECT_EQ(editChanges, 1);
+}
+
+// A label's mnemonic and a click give the keyboard to an edit; the typing goes over when the other input comes.
+TEST_F(GuiFrontEndTest, LabelMnemonicAndClickFocusAnEdit) {
+    Running<FormDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Form", origin, w, h));
+    auto focusedOn = [&](int id) {
+        for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, id)).focused; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return vantu::ui::snapshotControl(GetDlgItem(d, id)).focused;
+    };
+    KeyCode alt = XKeysymToKeycode(x_, XK_Alt_L);
+    XTestFakeKeyEvent(x_, alt, True, CurrentTime);
+    key(XK_p);
+    XTestFakeKeyEvent(x_, alt, False, CurrentTime);
+    XFlush(x_);
+    ASSERT_TRUE(focusedOn(1004));
+    key(XK_x);
+    RECT first = onScreen(d, 1003, origin);
+    click(first.left + 10, (first.top + first.bottom) / 2);
+    ASSERT_TRUE(focusedOn(1003));
+    key(XK_y);
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    for (const auto& l : transcript_->lines())
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+    EXPECT_EQ(actions, (std::vector<std::string>{"action type 1004 x", "action type 1003 y", "action enter"}));
 }
 
 }  // namespace
