@@ -225,6 +225,36 @@ void drawIcon(Painter& p, const RECT& r, const std::string& name) {
            RGB(255, 255, 255), r);
 }
 
+// The part of an image from (x, y), w x h pixels.
+vantu::skin::PngImage crop(const vantu::skin::PngImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    vantu::skin::PngImage part;
+    part.width = w, part.height = h;
+    for (uint32_t row = y; row < y + h; ++row) {
+        auto from = img.rgba.begin() + (static_cast<size_t>(row) * img.width + x) * 4;
+        part.rgba.insert(part.rgba.end(), from, from + static_cast<ptrdiff_t>(w) * 4);
+    }
+    return part;
+}
+
+// An image stretched over the rectangle with its outer `margin` pixels kept as they are: corners at their size,
+// edges stretched along, the middle both ways (how a skin's frame image makes a window border of any size).
+void ninePatch(Painter& p, const RECT& r, const vantu::skin::PngImage& img, int margin) {
+    auto m = static_cast<uint32_t>(margin);
+    if (img.width <= 2 * m || img.height <= 2 * m) {
+        p.image(r, img);
+        return;
+    }
+    uint32_t xs[] = {0, m, img.width - m}, ws[] = {m, img.width - 2 * m, m};
+    uint32_t ys[] = {0, m, img.height - m}, hs[] = {m, img.height - 2 * m, m};
+    LONG left[] = {r.left, r.left + margin, r.right - margin}, right[] = {r.left + margin, r.right - margin, r.right};
+    LONG top[] = {r.top, r.top + margin, r.bottom - margin}, bottom[] = {r.top + margin, r.bottom - margin, r.bottom};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (right[col] > left[col] && bottom[row] > top[row])
+                p.image(RECT{left[col], top[row], right[col], bottom[row]},
+                        crop(img, xs[col], ys[row], ws[col], hs[row]));
+}
+
 // Paints one top-level window: the caption bar and close box where `framed`, then each control by its role.
 void paintWindow(Painter& p, const WindowView& v, const Palette& pal,
                  const std::vector<std::pair<std::u16string, RECT>>& drawn, bool framed) {
@@ -232,7 +262,10 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal,
     int ox = 0, oy = 0;
     auto& skin = vantu::skin::SkinManager::instance();
     if (framed) {
-        p.fill(RECT{0, 0, w + 2 * kBorder, h + kCaptionHeight + 2 * kBorder}, pal.border);
+        RECT whole{0, 0, w + 2 * kBorder, h + kCaptionHeight + 2 * kBorder};
+        p.fill(whole, pal.border);
+        if (skin.applyOptions() & vantu::skin::SkinManager::kApplyFrame)
+            if (auto frame = skin.image("Frame")) ninePatch(p, whole, *frame, kBorder);
         RECT cap{kBorder, kBorder, w + kBorder, kCaptionHeight + kBorder};
         p.fill(cap, pal.captionFace);
         if (auto header = skin.image("Header")) p.image(cap, *header);
