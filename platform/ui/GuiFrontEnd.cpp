@@ -513,6 +513,7 @@ public:
         if (!running_.exchange(false)) return;
         wake();
         if (thread_.joinable()) thread_.join();
+        closeDrop();
         for (auto& [hwnd, xw] : windows_) destroyX(xw);
         windows_.clear();
         painter_.reset();
@@ -725,9 +726,14 @@ private:
             xw.view = std::move(view);
             blit(xw);
         }
-        // Stacking: owners below their dialogs, topmost windows above all.
+        // Stacking: owners below their dialogs, topmost windows above all, an open combo list above them.
         for (HWND h : order)
             if (auto it = windows_.find(h); it != windows_.end()) XRaiseWindow(display_, it->second.window);
+        if (drop_ && (!Manager::get().isModalOpen(drop_->dialog) || !IsWindow(drop_->combo.hwnd))) closeDrop();
+        if (drop_) {
+            paintDrop();
+            XRaiseWindow(display_, drop_->window);
+        }
         XSync(display_, False);
         // Without a window manager nobody gives the keyboard to the dialog that takes input: the innermost one.
         auto open = Manager::get().modalDialogs();
@@ -791,8 +797,7 @@ private:
         } else if (hit->kind == Kind::Edit) {
             PostMessageW(hit->hwnd, WM_LBUTTONDOWN, 0, 0);
         } else if (hit->kind == Kind::Combo && !hit->items.empty()) {
-            // A click steps to the next entry; the arrow keys move both ways.
-            PostMessageW(hit->hwnd, WM_KEYDOWN, VK_DOWN, 0);
+            openDrop(xw, dialog, *hit);
         }
     }
 
@@ -801,6 +806,7 @@ private:
         KeySym sym = 0;
         int n = XLookupString(&e, buf, sizeof buf - 1, &sym, nullptr);
         bool alt = e.state & Mod1Mask;
+        if (drop_ && dropKey(sym)) return;
         if (n > 0 && !alt && type(dialog, sym, std::string(buf, static_cast<size_t>(n)))) return;
         // Any other input ends the typing first, as the script's `type` comes before its next statement.
         if (!IsModifierKey(sym)) commitTyping();
@@ -832,10 +838,15 @@ private:
                 postKey(dialog, VK_RIGHT);
                 return;
             case XK_Up:
-                postKey(dialog, VK_UP);
-                return;
             case XK_Down:
-                postKey(dialog, VK_DOWN);
+                // On a combo box the arrows choose the entry above or below, as the script's `select` does.
+                if (const ControlView* c = focusedControl(dialog); c && c->kind == Kind::Combo && !c->items.empty()) {
+                    int last = static_cast<int>(c->items.size()) - 1;
+                    int to = std::clamp(c->cursel + (sym == XK_Up ? -1 : 1), 0, last);
+                    if (to != c->cursel) select(dialog, *c, to);
+                    return;
+                }
+                postKey(dialog, sym == XK_Up ? VK_UP : VK_DOWN);
                 return;
             case XK_space:
                 // Space presses the focused button: the action a click on it writes.
@@ -869,6 +880,145 @@ private:
         }
         for (char16_t c : typed)
             if (c >= 0x20) postChar(dialog, c);
+    }
+
+    const ControlView* focusedControl(HWND dialog) {
+        auto it = windows_.find(dialog);
+        if (it == windows_.end() || !it->second.view) return nullptr;
+        for (const auto& c : it->second.view->controls)
+            if (c.focused) return &c;
+        return nullptr;
+    }
+
+    // Chooses a combo box's entry the way the script's `select` does: CB_SETCURSEL, then CBN_SELCHANGE to the dialog.
+    void select(HWND dialog, const ControlView& combo, int index) {
+        if (index < 0 || index >= static_cast<int>(combo.items.size())) return;
+        std::string text = toUtf8(combo.items[static_cast<size_t>(index)]);
+        action("select " + std::to_string(combo.id) + " " + text);
+        SendMessageW(combo.hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(combo.id), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo.hwnd));
+        markDirty();
+    }
+
+    // The list opens below the box, as tall as the combo's rectangle allows (its dropped height), and scrolls.
+    void openDrop(XWin& xw, HWND dialog, const ControlView& combo) {
+        if (drop_ && drop_->combo.hwnd == combo.hwnd) {
+            closeDrop();
+            return;
+        }
+        closeDrop();
+        PostMessageW(combo.hwnd, WM_LBUTTONDOWN, 0, 0);
+        DropDown d;
+        d.dialog = dialog;
+        d.combo = combo;
+        d.rowHeight = std::max(1, painter_->lineHeight(paintFont(combo.font)) + 2);
+        int box = std::max(d.rowHeight + 4, 21);
+        int room = std::max(static_cast<int>(combo.rect.bottom - combo.rect.top) - box, d.rowHeight + 2);
+        int count = static_cast<int>(combo.items.size());
+        d.rows = std::clamp((room - 2) / d.rowHeight, 1, count);
+        d.hot = std::max(0, combo.cursel);
+        d.top = std::clamp(d.hot - d.rows + 1, 0, count - d.rows);
+        d.width = std::max(1, static_cast<int>(combo.rect.right - combo.rect.left));
+        d.height = d.rows * d.rowHeight + 2;
+        ::Window child;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display_, xw.window, RootWindow(display_, DefaultScreen(display_)),
+                              (xw.framed ? kBorder : 0) + combo.rect.left,
+                              (xw.framed ? kCaptionHeight + kBorder : 0) + combo.rect.top + box, &x, &y, &child);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.event_mask = ExposureMask | ButtonPressMask;
+        d.window = XCreateWindow(display_, RootWindow(display_, DefaultScreen(display_)), x, y,
+                                 static_cast<unsigned>(d.width), static_cast<unsigned>(d.height), 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        Xutf8SetWMProperties(display_, d.window, "ComboLBox", "ComboLBox", nullptr, 0, nullptr, nullptr, nullptr);
+        d.buffer = XCreatePixmap(display_, d.window, static_cast<unsigned>(d.width), static_cast<unsigned>(d.height),
+                                 static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
+        XMapRaised(display_, d.window);
+        drop_ = std::move(d);
+        paintDrop();
+    }
+
+    void paintDrop() {
+        Palette pal = paletteNow();
+        DropDown& d = *drop_;
+        PaintFont f = paintFont(d.combo.font);
+        painter_->setTarget(d.buffer);
+        RECT all{0, 0, d.width, d.height};
+        painter_->fill(all, pal.editFace);
+        painter_->frame(all, pal.border);
+        for (int i = 0; i < d.rows; ++i) {
+            int item = d.top + i;
+            RECT row{1, 1 + i * d.rowHeight, d.width - 1, 1 + (i + 1) * d.rowHeight};
+            if (item == d.hot) painter_->fill(row, pal.defaultBorder);
+            painter_->text(row.left + 3, row.top + 1, d.combo.items[static_cast<size_t>(item)], f,
+                           item == d.hot ? RGB(255, 255, 255) : pal.editText, row);
+        }
+        GC gc = DefaultGC(display_, DefaultScreen(display_));
+        XCopyArea(display_, d.buffer, d.window, gc, 0, 0, static_cast<unsigned>(d.width),
+                  static_cast<unsigned>(d.height), 0, 0);
+    }
+
+    void closeDrop() {
+        if (!drop_) return;
+        if (drop_->buffer) XFreePixmap(display_, drop_->buffer);
+        if (drop_->window) XDestroyWindow(display_, drop_->window);
+        drop_.reset();
+        markDirty();
+    }
+
+    void moveHot(int to) {
+        DropDown& d = *drop_;
+        int count = static_cast<int>(d.combo.items.size());
+        d.hot = std::clamp(to, 0, count - 1);
+        if (d.hot < d.top) d.top = d.hot;
+        if (d.hot >= d.top + d.rows) d.top = d.hot - d.rows + 1;
+        paintDrop();
+    }
+
+    // Button 1 on an entry chooses it; the wheel (buttons 4 and 5) scrolls.
+    void dropPress(unsigned button, int y) {
+        DropDown& d = *drop_;
+        int count = static_cast<int>(d.combo.items.size());
+        if (button == Button4 || button == Button5) {
+            d.top = std::clamp(d.top + (button == Button4 ? -3 : 3), 0, count - d.rows);
+            paintDrop();
+            return;
+        }
+        if (button != Button1) return;
+        int item = d.top + std::max(0, y - 1) / d.rowHeight;
+        HWND dialog = d.dialog;
+        ControlView combo = d.combo;
+        closeDrop();
+        if (item < count && item != combo.cursel) select(dialog, combo, item);
+    }
+
+    // Keys while the list is open: the arrows move the mark, Enter chooses, Escape closes; others close it first.
+    bool dropKey(KeySym sym) {
+        switch (sym) {
+            case XK_Up:
+                moveHot(drop_->hot - 1);
+                return true;
+            case XK_Down:
+                moveHot(drop_->hot + 1);
+                return true;
+            case XK_Return:
+            case XK_KP_Enter: {
+                HWND dialog = drop_->dialog;
+                ControlView combo = drop_->combo;
+                int item = drop_->hot;
+                closeDrop();
+                if (item != combo.cursel) select(dialog, combo, item);
+                return true;
+            }
+            case XK_Escape:
+                closeDrop();
+                return true;
+            default:
+                if (!IsModifierKey(sym)) closeDrop();
+                return false;
+        }
     }
 
     // Text typed into the focused edit is kept by the front end (drawn in the edit) and handed over whole when other
@@ -983,11 +1133,17 @@ private:
     void event(XEvent& e) {
         switch (e.type) {
             case Expose:
+                if (drop_ && e.xexpose.window == drop_->window) paintDrop();
                 for (auto& [h, xw] : windows_)
                     if (xw.window == e.xexpose.window && xw.buffer) blit(xw);
                 break;
             case ButtonPress:
-                if (e.xbutton.button == Button1) {
+                if (drop_ && e.xbutton.window == drop_->window) {
+                    dropPress(e.xbutton.button, e.xbutton.y);
+                } else if (drop_ && e.xbutton.button == Button1) {
+                    // A click outside the open list closes it and does nothing else.
+                    closeDrop();
+                } else if (e.xbutton.button == Button1) {
                     HWND d = dialogOf(e.xbutton.window);
                     if (d) click(windows_[d], d, e.xbutton.x, e.xbutton.y);
                 }
@@ -1055,6 +1211,16 @@ private:
     std::map<HWND, XWin> windows_;  // front-end thread only
     HWND focused_ = nullptr;        // the dialog that has the keyboard
     HWND typingEdit_ = nullptr;     // the edit whose typed text is not handed over yet
+    // The open list of a combo box: a frameless window of its own below the box, over every other window.
+    struct DropDown {
+        HWND dialog = nullptr;
+        ControlView combo;
+        int hot = 0, top = 0, rows = 1, rowHeight = 13;
+        ::Window window = 0;
+        Pixmap buffer = 0;
+        int width = 0, height = 0;
+    };
+    std::optional<DropDown> drop_;
     HWND typingDialog_ = nullptr;
     int typingId_ = 0;
     std::u16string typing_;

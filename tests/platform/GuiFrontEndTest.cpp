@@ -178,6 +178,27 @@ public:
     FormDialog() : TextDialog(kForm) {}
 };
 
+const char* kChoice = R"(
+dialog 10 10 200 60
+style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
+caption "Choice"
+font 8 "MS Shell Dlg"
+control 1010 COMBOBOX "" 8 8 120 60 CBS_DROPDOWNLIST WS_TABSTOP WS_VISIBLE
+control 1 BUTTON "OK" 140 40 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
+)";
+
+class ChoiceDialog : public TextDialog {
+public:
+    ChoiceDialog() : TextDialog(kChoice) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        for (const char16_t* item : {u"One", u"Two", u"Three", u"Four"})
+            SendDlgItemMessageW(m_hWnd, 1010, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        SendDlgItemMessageW(m_hWnd, 1010, CB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+};
+
 // Runs the dialog's modal loop on a thread of its own, as the programs' dialog threads do.
 template <typename Dialog = AlertDialog>
 struct Running {
@@ -372,6 +393,43 @@ TEST_F(GuiFrontEndTest, LabelMnemonicAndClickFocusAnEdit) {
     for (const auto& l : transcript_->lines())
         if (l.rfind("action ", 0) == 0) actions.push_back(l);
     EXPECT_EQ(actions, (std::vector<std::string>{"action type 1004 x", "action type 1003 y", "action enter"}));
+}
+
+// A click opens the combo box's list in a window of its own; a click on an entry chooses it and the arrow keys step,
+// each written as the script's `select`.
+TEST_F(GuiFrontEndTest, ComboListOpensAndChooses) {
+    Running<ChoiceDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Choice", origin, w, h));
+    RECT combo = onScreen(d, 1010, origin);
+    click(combo.left + 20, combo.top + 8);
+    POINT list;
+    int lw = 0, lh = 0;
+    ASSERT_TRUE(findWindow("ComboLBox", list, lw, lh));
+    list.x -= 1, list.y -= 23;  // no caption bar on the list
+    EXPECT_EQ(list.x, combo.left);
+    EXPECT_GE(list.y, combo.top + 20);
+    // The entries in rows of equal height: the third one.
+    click(list.x + 10, list.y + 1 + (lh - 2) * 5 / 8);
+    auto selected = [&](int index) {
+        for (int i = 0; i < 2000 && SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) != index; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) == index;
+    };
+    ASSERT_TRUE(selected(2));
+    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1010)).focused; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    key(XK_Up);
+    ASSERT_TRUE(selected(1));
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    for (const auto& l : transcript_->lines())
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{"action select 1010 Three", "action select 1010 Two", "action enter"}));
 }
 
 }  // namespace
