@@ -256,8 +256,8 @@ void ninePatch(Painter& p, const RECT& r, const vantu::skin::PngImage& img, int 
 }
 
 // Paints one top-level window: the caption bar and close box where `framed`, then each control by its role.
-void paintWindow(Painter& p, const WindowView& v, const Palette& pal,
-                 const std::vector<std::pair<std::u16string, RECT>>& drawn, bool framed) {
+void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std::vector<PaintRecord>& records,
+                 bool framed) {
     int w = v.rect.right - v.rect.left, h = v.rect.bottom - v.rect.top;
     int ox = 0, oy = 0;
     auto& skin = vantu::skin::SkinManager::instance();
@@ -424,25 +424,34 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal,
                 break;
         }
     }
-    // Text the window drew itself (the status box), with its DrawText alignment.
-    PaintFont wf = paintFont(v.font);
-    for (const auto& [s, rect] : drawn) {
-        RECT r = offset(rect, ox, oy);
-        int lh = p.lineHeight(wf);
-        int tw = p.measure(s, wf);
-        int y = r.top;
-        auto lines = wrapLines(p, wf, s, r.right - r.left, true);
-        if (lines.size() == 1) {
-            int x = r.left;
-            UINT fmt = 0;
-            (void)fmt;
-            x = r.left + std::max(0, static_cast<int>(r.right - r.left - tw) / 2);
-            y = r.top + std::max(0, static_cast<int>(r.bottom - r.top - lh) / 2);
-            p.text(x, y, lines[0], wf, pal.text, r);
+    // What the window drew itself (the status box): fills, frames and DrawText with the device context's font,
+    // colours and alignment, in the order drawn.
+    for (const auto& rec : records) {
+        RECT r = offset(rec.rect, ox, oy);
+        if (rec.op == PaintRecord::Op::Fill) {
+            p.fill(r, rec.colour);
             continue;
         }
+        if (rec.op == PaintRecord::Op::Frame) {
+            p.frame(r, rec.colour);
+            continue;
+        }
+        PaintFont f = paintFont(rec.font);
+        int lh = p.lineHeight(f);
+        bool single = rec.format & DT_SINGLELINE;
+        auto lines = wrapLines(p, f, rec.text, r.right - r.left, !single && (rec.format & DT_WORDBREAK));
+        if (single && lines.size() > 1) lines.resize(1);
+        int height = lh * static_cast<int>(lines.size());
+        int y = r.top;
+        if (single && (rec.format & DT_VCENTER)) y = r.top + (r.bottom - r.top - height) / 2;
+        if (single && (rec.format & DT_BOTTOM)) y = r.bottom - height;
         for (const auto& line : lines) {
-            p.text(r.left, y, line, wf, pal.text, r);
+            int tw = p.measure(line, f);
+            int x = (rec.format & DT_CENTER)  ? r.left + (r.right - r.left - tw) / 2
+                    : (rec.format & DT_RIGHT) ? r.right - tw
+                                              : r.left;
+            if (rec.bkMode == OPAQUE) p.fill(RECT{x, y, x + tw, y + lh}, rec.bkColour);
+            p.text(x, y, line, f, rec.colour, r);
             y += lh;
         }
     }
@@ -563,19 +572,21 @@ public:
             std::lock_guard lk(m.mu);
             if (Window* w = m.find(hwnd)) caption = w->text;
         }
+        (void)rect, (void)format;
         {
             std::lock_guard lk(mu_);
-            auto& list = drawn_[hwnd];
-            list.erase(
-                std::remove_if(list.begin(), list.end(), [&](const auto& e) { return sameRect(e.second, rect); }),
-                list.end());
-            list.emplace_back(text, rect);
-            (void)format;
             auto& last = lastDrawn_[hwnd];
             if (last != text) {
                 last = text;
                 transcript_->write("draw " + quoteText(caption) + " " + quoteText(text));
             }
+        }
+        markDirty();
+    }
+    void painted(HWND hwnd, const std::vector<PaintRecord>& records) override {
+        {
+            std::lock_guard lk(mu_);
+            paints_[hwnd] = records;
         }
         markDirty();
     }
@@ -653,7 +664,7 @@ private:
         {
             std::lock_guard lk(mu_);
             for (HWND h : shownWindows_)
-                if (drawn_.count(h)) extra.push_back(h);
+                if (paints_.count(h)) extra.push_back(h);
         }
         for (HWND h : extra)
             if (IsWindow(h) && IsWindowVisible(h) && std::find(order.begin(), order.end(), h) == order.end())
@@ -716,13 +727,13 @@ private:
             }
             xw.rect = view->rect;
             xw.framed = framed;
-            std::vector<std::pair<std::u16string, RECT>> drawn;
+            std::vector<PaintRecord> records;
             {
                 std::lock_guard lk(mu_);
-                if (auto it = drawn_.find(h); it != drawn_.end()) drawn = it->second;
+                if (auto it = paints_.find(h); it != paints_.end()) records = it->second;
             }
             painter_->setTarget(xw.buffer);
-            paintWindow(*painter_, *view, pal, drawn, framed);
+            paintWindow(*painter_, *view, pal, records, framed);
             xw.view = std::move(view);
             blit(xw);
         }
@@ -841,9 +852,16 @@ private:
             case XK_Down:
                 // On a combo box the arrows choose the entry above or below, as the script's `select` does.
                 if (const ControlView* c = focusedControl(dialog); c && c->kind == Kind::Combo && !c->items.empty()) {
+                    // The box's own selection: the drawn one may lag behind a quick run of keys.
+                    int now = c->cursel;
+                    {
+                        auto& m = Manager::get();
+                        std::lock_guard lk(m.mu);
+                        if (Window* cw = m.find(c->hwnd)) now = cw->cursel;
+                    }
                     int last = static_cast<int>(c->items.size()) - 1;
-                    int to = std::clamp(c->cursel + (sym == XK_Up ? -1 : 1), 0, last);
-                    if (to != c->cursel) select(dialog, *c, to);
+                    int to = std::clamp(now + (sym == XK_Up ? -1 : 1), 0, last);
+                    if (to != now) select(dialog, *c, to);
                     return;
                 }
                 postKey(dialog, sym == XK_Up ? VK_UP : VK_DOWN);
@@ -1228,7 +1246,7 @@ private:
     std::mutex mu_;  // guards what follows
     std::condition_variable paintedCv_;
     uint64_t requested_ = 0, painted_ = 0;
-    std::map<HWND, std::vector<std::pair<std::u16string, RECT>>> drawn_;
+    std::map<HWND, std::vector<PaintRecord>> paints_;  // each window's last released drawing
     std::map<HWND, std::u16string> lastDrawn_;
     std::map<HWND, std::string> lastControl_;
     std::set<HWND> closed_;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -430,6 +431,61 @@ TEST_F(GuiFrontEndTest, ComboListOpensAndChooses) {
         if (l.rfind("action ", 0) == 0) actions.push_back(l);
     EXPECT_EQ(actions,
               (std::vector<std::string>{"action select 1010 Three", "action select 1010 Two", "action enter"}));
+}
+
+// A window that paints itself, as the status box does, shows its fills, frames and text as its device context drew
+// them once the context is released; being topmost, it lies above the open dialog.
+TEST_F(GuiFrontEndTest, SelfPaintedTopmostWindowLiesAboveTheDialog) {
+    Running<> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Alert", origin, w, h));
+    RECT page{};
+    GetWindowRect(d, &page);
+    HWND box = CreateWindowExW(WS_EX_TOPMOST, u"#32770", u"Status", WS_POPUP, page.left + 20, page.top + 20, 200, 40,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(box);
+    ShowWindow(box, SW_SHOW);
+    HDC dc = GetDC(box);
+    RECT all{0, 0, 200, 40};
+    HBRUSH red = CreateSolidBrush(RGB(200, 30, 30)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, red);
+    FrameRect(dc, &all, blue);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawTextW(dc, u"Working", -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ReleaseDC(box, dc);
+    DeleteObject(red);
+    DeleteObject(blue);
+    POINT at;
+    int bw = 0, bh = 0;
+    ASSERT_TRUE(findWindow("Status", at, bw, bh));
+    at.x -= 1, at.y -= 23;  // drawn without a caption bar
+    EXPECT_EQ(bw, 200);
+    EXPECT_GT(countNear(RECT{at.x + 2, at.y + 2, at.x + 40, at.y + 38}, Rgb{200, 30, 30}), 900);
+    EXPECT_EQ(countNear(RECT{at.x, at.y, at.x + 200, at.y + 1}, Rgb{0, 0, 255}), 200);
+    EXPECT_GT(countNear(RECT{at.x + 60, at.y + 10, at.x + 140, at.y + 30}, Rgb{255, 255, 255}, 120), 20);
+    // Stacked above the dialog's window.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
+    std::vector<std::string> order;
+    for (unsigned i = 0; i < n; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x_, children[i], &name) && name) order.emplace_back(name);
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    auto alert = std::find(order.begin(), order.end(), "Alert"),
+         status = std::find(order.begin(), order.end(), "Status");
+    ASSERT_NE(alert, order.end());
+    ASSERT_NE(status, order.end());
+    EXPECT_GT(status - order.begin(), alert - order.begin());
+    EXPECT_TRUE(transcriptHas("draw \"Status\" \"Working\""));
+    DestroyWindow(box);
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(run.wait(), IDOK);
 }
 
 }  // namespace
