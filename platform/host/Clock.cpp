@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/host/HostSettings.h"
 
@@ -88,10 +89,10 @@ uint64_t Clock::tickCount() {
     return static_cast<uint64_t>(programMs);
 }
 
-void Clock::overrideScale(std::optional<double> value) {
+std::optional<double> Clock::overrideScale(std::optional<double> value) {
     tickCount();  // fixes the program time reached under the old scale
     std::lock_guard<std::mutex> guard(clockMutex);
-    scaleOverride = value;
+    return std::exchange(scaleOverride, value);
 }
 
 }  // namespace vantu::host

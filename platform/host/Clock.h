@@ -27,17 +27,20 @@ public:
     // The real point in time at which a program-time wait that starts now ends.
     static std::chrono::steady_clock::time_point deadline(uint32_t milliseconds);
 
-    // Test override of the scale (nothing: back to the environment and the settings).
-    static void overrideScale(std::optional<double> scale);
+    // Test override of the scale (nothing: back to the environment and the settings); gives the one it replaces.
+    static std::optional<double> overrideScale(std::optional<double> scale);
 };
 
-// Sets the time scale for a scope (tests).
+// Sets the time scale for a scope (tests); scopes nest.
 class ScopedTimeScale {
 public:
-    explicit ScopedTimeScale(double scale) { Clock::overrideScale(scale); }
-    ~ScopedTimeScale() { Clock::overrideScale(std::nullopt); }
+    explicit ScopedTimeScale(double scale) : previous_(Clock::overrideScale(scale)) {}
+    ~ScopedTimeScale() { Clock::overrideScale(previous_); }
     ScopedTimeScale(const ScopedTimeScale&) = delete;
     ScopedTimeScale& operator=(const ScopedTimeScale&) = delete;
+
+private:
+    std::optional<double> previous_;
 };
 
 }  // namespace vantu::host

@@ -83,7 +83,9 @@ TEST_F(PackageUtilTest, WaitOrTerminateProcess) {
 TEST_F(PackageUtilTest, WaitOrTerminateProcessEndsEveryCopy) {
     sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
     for (int i = 0; i < 3; ++i) startProgram(u"C:\\Client\\D4Uzidiv.exe");
-    // Count 0: no waiting rounds; the interval only bounds each termination, so a loaded machine cannot fail it.
+    // Count 0: no waiting rounds; the interval only bounds each termination. It is real time here (the host's fast
+    // clock would leave a killed program a tenth of a second to be gone), so a loaded machine cannot fail it.
+    vantu::host::ScopedTimeScale realTime(1.0);
     EXPECT_TRUE(waitOrTerminateProcess(u"D4Uzidiv.exe", 10000, 0));
     EXPECT_FALSE(findProcessByName(u"D4Uzidiv.exe"));
 }
