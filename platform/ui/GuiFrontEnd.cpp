@@ -843,10 +843,9 @@ private:
                 postKey(dialog, VK_ESCAPE);
                 return;
             case XK_Left:
-                postKey(dialog, VK_LEFT);
-                return;
             case XK_Right:
-                postKey(dialog, VK_RIGHT);
+                radioStep(dialog, sym == XK_Left);
+                postKey(dialog, sym == XK_Left ? VK_LEFT : VK_RIGHT);
                 return;
             case XK_Up:
             case XK_Down:
@@ -864,6 +863,7 @@ private:
                     if (to != now) select(dialog, *c, to);
                     return;
                 }
+                radioStep(dialog, sym == XK_Up);
                 postKey(dialog, sym == XK_Up ? VK_UP : VK_DOWN);
                 return;
             case XK_space:
@@ -906,6 +906,37 @@ private:
         for (const auto& c : it->second.view->controls)
             if (c.focused) return &c;
         return nullptr;
+    }
+
+    // Waits (boundedly) until the dialog's thread has taken what was posted to it.
+    static void settle(HWND dialog) {
+        auto& m = Manager::get();
+        for (int i = 0; i < 400 && m.isModalOpen(dialog) && !m.isSettled(dialog); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // An arrow on a radio button ticks the next one of its group (the dialog moves the focus there and clicks it):
+    // the line a script's `tick` writes.
+    void radioStep(HWND dialog, bool back) {
+        // The focus as the dialog has it once it took the keys before this one.
+        settle(dialog);
+        HWND focus = nullptr;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            Window* d = m.find(dialog);
+            Window* f = d && d->focus ? m.find(d->focus) : nullptr;
+            DWORD type = f ? f->style & BS_TYPEMASK : 0;
+            if (f && f->kind == Kind::Button && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON))
+                focus = d->focus;
+        }
+        if (!focus) return;
+        auto group = radioGroup(dialog, focus);
+        auto it = std::find(group.begin(), group.end(), focus);
+        if (it == group.end() || group.size() < 2) return;
+        size_t i = static_cast<size_t>(it - group.begin());
+        HWND next = group[(i + (back ? group.size() - 1 : 1)) % group.size()];
+        action("tick " + std::to_string(GetDlgCtrlID(next)));
     }
 
     // Chooses a combo box's entry the way the script's `select` does: CB_SETCURSEL, then CBN_SELCHANGE to the dialog.
@@ -1088,9 +1119,7 @@ private:
         PostMessageW(typingDialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(typingId_), EN_CHANGE),
                      reinterpret_cast<LPARAM>(edit));
         // The dialog takes the change before the input that ended the typing, as after a script's `type`.
-        for (int i = 0;
-             i < 400 && Manager::get().isModalOpen(typingDialog_) && !Manager::get().isSettled(typingDialog_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        settle(typingDialog_);
     }
 
     static std::string scriptQuoted(const std::string& text) {

@@ -185,6 +185,8 @@ style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
 caption "Choice"
 font 8 "MS Shell Dlg"
 control 1010 COMBOBOX "" 8 8 120 60 CBS_DROPDOWNLIST WS_TABSTOP WS_VISIBLE
+control 1020 BUTTON "A" 140 8 40 10 BS_AUTORADIOBUTTON WS_GROUP WS_TABSTOP WS_VISIBLE
+control 1021 BUTTON "B" 140 20 40 10 BS_AUTORADIOBUTTON WS_VISIBLE
 control 1 BUTTON "OK" 140 40 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
 )";
 
@@ -486,6 +488,28 @@ TEST_F(GuiFrontEndTest, SelfPaintedTopmostWindowLiesAboveTheDialog) {
     DestroyWindow(box);
     PostMessageW(d, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(run.wait(), IDOK);
+}
+
+// The arrows on a radio button tick the next one of the group, written as the script's `tick`.
+TEST_F(GuiFrontEndTest, ArrowsOnARadioButtonTickTheNext) {
+    Running<ChoiceDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Choice", origin, w, h));
+    key(XK_Tab);
+    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    key(XK_Down);
+    key(XK_Down);
+    for (int i = 0; i < 2000 && IsDlgButtonChecked(d, 1020) != BST_CHECKED; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    for (const auto& l : transcript_->lines())
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+    EXPECT_EQ(actions, (std::vector<std::string>{"action tick 1021", "action tick 1020", "action enter"}));
 }
 
 }  // namespace
