@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -73,6 +74,12 @@ private:
     void writeErrorRecord(int code, const Y4String& message, const Query& query, const char16_t* file, bool append);
     // Deletes the oldest 1000 rows of the table the failing INSERT or UPDATE names; true when that worked.
     bool recycleFullTable(sqlite3* db, const Query& query);
+    // The end of an attempt that failed with code: a full database that recycles deletes its oldest rows and the
+    // request runs again, once per request (recycled); anything else goes to the error handler. Nothing when the
+    // attempt is to run again, else the request's result. counted: the counted retries so far, or null where a
+    // counted-retry answer fails the request.
+    std::optional<bool> settleFailure(sqlite3* db, int code, const Y4String& message, const Query& query,
+                                      bool& recycled, int* counted);
     bool setMaxSizeOn(sqlite3* db, unsigned kilobytes);
     bool runText(sqlite3* db, Query& query, TextQueryResult* result);
     // A bulk's statement kept, reset, for the next request of the same text.

@@ -4,22 +4,12 @@
 
 #include "Brenlo/SQLiteAgent.h"
 #include "Y4Foundation/Y4FileUtil.h"
+#include "Y4Foundation/Y4Lock.h"
 #include "platform/db/DatabaseFiles.h"
 
 namespace Zorv {
 
 namespace {
-
-class MutexHold {
-public:
-    explicit MutexHold(Y4Mutex& m) : _m(m) { _m.lock(); }
-    ~MutexHold() { _m.unlock(); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    Y4Mutex& _m;
-};
 
 // A text literal for SQL: single quotes around, every single quote doubled.
 std::string quotedLiteral(const std::string& text) {
@@ -62,13 +52,13 @@ struct SQLiteAgent::DumpState {
 };
 
 bool SQLiteAgent::dump(const Y4String& file) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     if (pathExists(file) || !opened) return false;
     return dumpConnection(connection, file);
 }
 
 bool SQLiteAgent::dumpConnection(sqlite3* db, const Y4String& file) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     if (pathExists(file)) return false;
     if (sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     // The dump holds every row of the database: only its owner may read it.
@@ -180,7 +170,7 @@ int SQLiteAgent::dumpTableRows(const std::string& select, const char* heldBack, 
 }
 
 bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     if (pathExists(databaseFile)) return false;
     FILE* in = vantu::db::openPrivateFile(dumpFile.c_str(), "r");
     if (in == nullptr) return false;

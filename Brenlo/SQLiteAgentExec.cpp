@@ -1,11 +1,13 @@
 // Statement execution, the error dispatch, error records, recycling and the size cap.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "Brenlo/ExecWithColumnLengths.h"
 #include "Brenlo/SQLiteAgent.h"
 #include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4Lock.h"
 #include "platform/db/DatabaseFiles.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/ThreadApi.h"
@@ -20,17 +22,6 @@ constexpr int kRecycleRows = 1000;
 constexpr int kRecycleAttempts = 10;
 constexpr const char16_t* kLastErrorFile = u"./sqlite_last_error.txt";
 constexpr const char16_t* kCorruptFile = u"./sqlite_corrupt.txt";
-
-class MutexHold {
-public:
-    explicit MutexHold(Y4Mutex& m) : _m(m) { _m.lock(); }
-    ~MutexHold() { _m.unlock(); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    Y4Mutex& _m;
-};
 
 Y4String connectionMessage(sqlite3* db) { return Y4String(db != nullptr ? sqlite3_errmsg(db) : "out of memory"); }
 
@@ -105,6 +96,26 @@ void SQLiteAgent::writeErrorRecord(int code, const Y4String& message, const Quer
     std::fclose(f);
 }
 
+std::optional<bool> SQLiteAgent::settleFailure(sqlite3* db, int code, const Y4String& message, const Query& query,
+                                               bool& recycled, int* counted) {
+    if (code == SQLITE_FULL && recycleWhenFull && !recycled) {
+        // One recycle per request: the rerun's own failure takes the normal path.
+        recycled = true;
+        recycleFullTable(db, query);
+        return std::nullopt;
+    }
+    switch (handleError(code, message, query)) {
+        case Answer::kAccept:
+            return true;
+        case Answer::kRetry:
+            return std::nullopt;
+        case Answer::kCountedRetry:
+            break;
+    }
+    if (counted != nullptr && mayRetryCounted(query, *counted)) return std::nullopt;
+    return false;
+}
+
 bool SQLiteAgent::executeQuery(Query& query) { return executeQueryImpl(connection, query); }
 
 bool SQLiteAgent::executeTextQuery(Query& query, TextQueryResult& result) {
@@ -154,7 +165,7 @@ bool SQLiteAgent::executeTextQueryImpl(sqlite3* db, Query& query, TextQueryResul
 }
 
 bool SQLiteAgent::runText(sqlite3* db, Query& query, TextQueryResult* result) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     const size_t keep = result != nullptr ? result->rows.size() : 0;
     TextCollector collector{result};
@@ -175,26 +186,12 @@ bool SQLiteAgent::runText(sqlite3* db, Query& query, TextQueryResult* result) {
             sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
             continue;
         }
-        if (rc == SQLITE_FULL && recycleWhenFull && !recycled) {
-            // One recycle per request: the rerun's own failure takes the normal path.
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
-        switch (handleError(rc, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kRetry:
-                continue;
-            case Answer::kCountedRetry:
-                if (mayRetryCounted(query, counted)) continue;
-                return false;
-        }
+        if (std::optional<bool> done = settleFailure(db, rc, message, query, recycled, &counted)) return *done;
     }
 }
 
 bool SQLiteAgent::executeSelectQueryImpl(sqlite3* db, Query& query, DBResultSet& result) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     const size_t keep = result.rows.size();
     int counted = 0;
@@ -246,24 +243,13 @@ bool SQLiteAgent::executeSelectQueryImpl(sqlite3* db, Query& query, DBResultSet&
         if (rc == SQLITE_OK) return true;
         Y4String message = connectionMessage(db);
         writeDiagnostic(u"sqlite error finalize : ", message);
-        if (rc == SQLITE_FULL && recycleWhenFull && !recycled) {
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
-        switch (handleError(rc, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kCountedRetry:
-                return false;
-            case Answer::kRetry:
-                continue;  // the statement is gone: the select runs anew
-        }
+        // The statement is gone: a rerun runs the select anew.
+        if (std::optional<bool> done = settleFailure(db, rc, message, query, recycled, nullptr)) return *done;
     }
 }
 
 bool SQLiteAgent::executeTableQueryImpl(sqlite3* db, Query& query, TableQueryResult& result) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     bool recycled = false;
     for (;;) {
@@ -277,19 +263,7 @@ bool SQLiteAgent::executeTableQueryImpl(sqlite3* db, Query& query, TableQueryRes
         Y4String message = error != nullptr ? Y4String(error) : connectionMessage(db);
         sqlite3_free(error);
         writeDiagnostic(u"sqlite error get table : ", message);
-        if (rc == SQLITE_FULL && recycleWhenFull && !recycled) {
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
-        switch (handleError(rc, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kRetry:
-                continue;
-            case Answer::kCountedRetry:
-                return false;
-        }
+        if (std::optional<bool> done = settleFailure(db, rc, message, query, recycled, nullptr)) return *done;
     }
 }
 
@@ -365,7 +339,7 @@ bool SQLiteAgent::finishBlobStatement(sqlite3* db, sqlite3_stmt* statement, cons
 }
 
 bool SQLiteAgent::executeDirectBlobQueryImpl(sqlite3* db, Query& query, int& code) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     bool recycled = false;
     if (!runBlobStatement(db, query, 0, query.blobParameters.size(), code, recycled)) return false;
@@ -374,7 +348,7 @@ bool SQLiteAgent::executeDirectBlobQueryImpl(sqlite3* db, Query& query, int& cod
 }
 
 bool SQLiteAgent::executeDirectBlobBulkQueryImpl(sqlite3* db, QueryList& queries, int& code) {
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     bool recycled = false;
     KeptStatement kept;
@@ -397,7 +371,7 @@ bool SQLiteAgent::executeCallbackQueryImpl(sqlite3* db, Query& query, CallbackIn
                           u"Brenlo/SQLiteAgent", 897);
         return false;
     }
-    MutexHold hold(mutex);
+    Y4ScopedLock<Y4Mutex> hold(mutex);
     const std::string sql = query.text.toUtf8();
     bool recycled = false;
     for (;;) {
@@ -407,25 +381,13 @@ bool SQLiteAgent::executeCallbackQueryImpl(sqlite3* db, Query& query, CallbackIn
         Y4String message = error != nullptr ? Y4String(error) : connectionMessage(db);
         sqlite3_free(error);
         writeDiagnostic(u"sqlite error : ", message);
-        if (code == SQLITE_FULL && recycleWhenFull && !recycled) {
-            recycled = true;
-            recycleFullTable(db, query);
-            continue;
-        }
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
             code = sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
             continue;
         }
         if (code == SQLITE_INTERRUPT) return false;
-        switch (handleError(code, message, query)) {
-            case Answer::kAccept:
-                return true;
-            case Answer::kRetry:
-                continue;
-            case Answer::kCountedRetry:
-                return false;
-        }
+        if (std::optional<bool> done = settleFailure(db, code, message, query, recycled, nullptr)) return *done;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Y4Foundation/Y4ByteOrder.h"
 #include "Y4Foundation/Y4Exception.h"
@@ -74,6 +75,22 @@ void readRaw(Y4Stream& s, uint64_t& v) { v = s.readUInt64(); }
 void readRaw(Y4Stream& s, float& v) { v = s.readFloat(); }
 void readRaw(Y4Stream& s, double& v) { v = s.readDouble(); }
 
+// A leaf value from its bytes in a memory stream's buffer, as readRaw would read it from the stream.
+template <class T>
+T decodeRaw(const uint8_t* bytes, bool swap) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return bytes[0] != 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        const Bits bits = byteorder::load<Bits>(bytes, swap);
+        T value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    } else {
+        return byteorder::load<T>(bytes, swap);
+    }
+}
+
 }  // namespace
 
 // Visits left before a scan is taken for a loop: no sound archive holds more headers than fit in its stream.
@@ -87,7 +104,7 @@ Y4Archive::Scanner::~Scanner() = default;
 Y4Archive::Y4Archive() = default;
 Y4Archive::~Y4Archive() = default;
 
-uint64_t Y4Archive::streamSize() const {
+inline uint64_t Y4Archive::streamSize() const {
     return _memory != nullptr ? _memory->Y4MemoryStream::size() : _stream->size();
 }
 
@@ -141,24 +158,37 @@ void Y4Archive::readHeader() {
     enterChain(0, root);
 }
 
-void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, const char16_t* where) const {
+inline void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, const char16_t* where) const {
     const bool isRoot = position == static_cast<uint64_t>(_start) + kRootOffset;
     if ((!isRoot && position < static_cast<uint64_t>(_start) + kHeaderSize) ||
         static_cast<uint64_t>(position) + kItemHeaderSize > streamSize()) {
         throwDamaged(where);
     }
-    header.position = position;
     if (_memory != nullptr && !_memory->isFieldWise()) {
-        // The bounds were checked against the size above, which the buffer holds.
+        // The bounds were checked against the size above, which the buffer holds. The fields are decoded once and
+        // stored field by field: copying the just-stored header as a whole would stall on store forwarding.
         const uint8_t* bytes = _memory->buffer() + position;
-        header.id = bytes[0];
-        header.type = bytes[1];
-        header.next = byteorder::load<uint32_t>(bytes + 2, false);
-        header.sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
+        const uint8_t id = bytes[0], type = bytes[1];
+        const uint32_t next = byteorder::load<uint32_t>(bytes + 2, false);
+        const uint32_t sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
+        _recent.position = position;
+        _recent.id = id;
+        _recent.type = type;
+        _recent.next = next;
+        _recent.sizeOrFirstChild = sizeOrFirstChild;
+        header.position = position;
+        header.id = id;
+        header.type = type;
+        header.next = next;
+        header.sizeOrFirstChild = sizeOrFirstChild;
         _memory->Y4MemoryStream::seek(position + kItemHeaderSize);
-        _recent = header;
         return;
     }
+    readItemHeaderFromStream(position, header);
+}
+
+void Y4Archive::readItemHeaderFromStream(uint32_t position, ItemHeader& header) const {
+    header.position = position;
     _stream->seek(position);
     if (_stream->isFieldWise()) {
         header.id = _stream->readUInt8();
@@ -203,7 +233,7 @@ uint64_t Y4Archive::maxItems() const {
 void Y4Archive::enterChain(size_t level, const ItemHeader& path) {
     if (_chains.size() <= level) _chains.resize(level + 1);
     Chain& c = _chains[level];
-    std::memset(c.known, 0, sizeof c.known);
+    c.known[0] = c.known[1] = c.known[2] = c.known[3] = 0;
     c.next = path.sizeOrFirstChild;
     c.read = 0;
     c.last = 0;
@@ -215,40 +245,58 @@ void Y4Archive::forgetChains() {
     for (size_t level = 0; level < _paths.size(); ++level) enterChain(level, _paths[level]);
 }
 
-bool Y4Archive::readNextChild(Chain& c, ItemHeader& header, const char16_t* where) {
+// The next child of the chain, which the caller must then mark known.
+inline bool Y4Archive::readChildHeader(Chain& c, ItemHeader& header, const char16_t* where) {
     if (c.next == 0) return false;
-    if (c.read >= maxItems()) throwDamaged(where);
+    // c.read >= maxItems(), without its division: no sound chain holds more headers than fit in the stream.
+    const uint64_t size = streamSize(), first = static_cast<uint64_t>(_start) + kHeaderSize;
+    if ((c.read + 1) * kItemHeaderSize > (size > first ? size - first : 0)) throwDamaged(where);
     readItemHeader(c.next, header, where);
     ++c.read;
-    if (!isKnown(c, header.id)) setKnown(c, header.id, header.position);
     c.last = header.position;
     c.next = header.next;
     return true;
 }
 
+inline bool Y4Archive::readNextChild(Chain& c, ItemHeader& header, const char16_t* where) {
+    if (!readChildHeader(c, header, where)) return false;
+    if (!isKnown(c, header.id)) setKnown(c, header.id, header.position);
+    return true;
+}
+
 // The first child in chain order with the id. The chain is read on from where an earlier lookup stopped; a child
 // read before costs one header read.
-bool Y4Archive::lookUp(uint8_t id, ItemHeader& found, const char16_t* where) {
+inline bool Y4Archive::lookUp(uint8_t id, ItemHeader& found, const char16_t* where) {
     Chain& c = chain();
     if (isKnown(c, id)) {
         if (_recent.position == c.first[id]) {
-            found = _recent;
+            // Field by field: a whole copy of the just-stored header would stall on store forwarding.
+            found.position = _recent.position;
+            found.id = _recent.id;
+            found.type = _recent.type;
+            found.next = _recent.next;
+            found.sizeOrFirstChild = _recent.sizeOrFirstChild;
         } else {
             readItemHeader(c.first[id], found, where);
         }
         return true;
     }
-    while (readNextChild(c, found, where)) {
-        if (found.id == id) return true;
+    while (readChildHeader(c, found, where)) {
+        // Reading in chain order, the child found is usually the one asked for, which was not known.
+        if (found.id == id) {
+            setKnown(c, id, found.position);
+            return true;
+        }
+        if (!isKnown(c, found.id)) setKnown(c, found.id, found.position);
     }
     return false;
 }
 
-void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const {
+inline void Y4Archive::checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const {
     if (static_cast<uint64_t>(header.position) + kItemHeaderSize + width > streamSize()) throwDamaged(where);
 }
 
-bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
+inline bool Y4Archive::seekItem(uint8_t id, uint8_t type, uint64_t size) {
     ItemHeader header;
     if (!lookUp(id, header, u"Y4Archive::findItem()")) return false;
     if (header.type != type) throw Y4Exception(u"Y4Archive::findItem()", kTypeMismatch);
@@ -256,9 +304,15 @@ bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) {
         if (header.sizeOrFirstChild != size) throw Y4Exception(u"Y4Archive::findItem()", kSizeMismatch);
         checkLeaf(header, size, u"Y4Archive::findItem()");
     }
-    _stream->seek(header.position + kItemHeaderSize);
+    if (_memory != nullptr) {
+        _memory->Y4MemoryStream::seek(header.position + kItemHeaderSize);
+    } else {
+        _stream->seek(header.position + kItemHeaderSize);
+    }
     return true;
 }
+
+bool Y4Archive::findItem(uint8_t id, uint8_t type, uint64_t size) { return seekItem(id, type, size); }
 
 bool Y4Archive::itemInfo(uint8_t id, uint8_t* type, uint32_t* size) {
     ItemHeader header;
@@ -338,7 +392,14 @@ void Y4Archive::addPath(uint8_t id) {
 
 template <class T>
 bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
-    if (!findItem(id, type, widthOf(type))) return false;
+    if (!seekItem(id, type, widthOf(type))) return false;
+    if (_memory != nullptr) {
+        // findItem checked the payload against the stream's size, which the buffer holds.
+        const uint32_t at = _memory->Y4MemoryStream::position();
+        value = decodeRaw<T>(_memory->buffer() + at, _memory->swapsBytes());
+        _memory->Y4MemoryStream::seek(at + widthOf(type));
+        return true;
+    }
     readRaw(*_stream, value);
     return true;
 }
@@ -369,7 +430,7 @@ bool Y4Archive::readFloat(uint8_t id, float& value) { return readValue(id, FLOAT
 bool Y4Archive::readDouble(uint8_t id, double& value) { return readValue(id, FLOAT64, value); }
 
 bool Y4Archive::readBinary(uint8_t id, void* buffer, uint32_t n) {
-    if (!findItem(id, BINARY, n)) return false;
+    if (!seekItem(id, BINARY, n)) return false;
     _stream->read(buffer, n);
     return true;
 }
@@ -481,7 +542,7 @@ void Y4Archive::writeUInt16Array(uint8_t id, const uint16_t* data, uint32_t coun
 void Y4Archive::writeInt32Array(uint8_t id, const int32_t* data, uint32_t count) { writeArray(id, data, count); }
 
 bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
-    if (!findItem(id, PATH, 0)) return false;
+    if (!seekItem(id, PATH, 0)) return false;
     pathInto(id);
     object.readFromArchive(*this);
     leavePath();

@@ -199,11 +199,16 @@ private:
     // `where` names the public operation in the damage error.
     void readItemHeader(uint32_t position, ItemHeader& header,
                         const char16_t* where = u"Y4Archive::readItemHeader()") const;
+    // The general form of readItemHeader: any stream, field by field where the stream asks for it.
+    void readItemHeaderFromStream(uint32_t position, ItemHeader& header) const;
     void writeItemHeader(const ItemHeader& header);
     bool lookUp(uint8_t id, ItemHeader& found, const char16_t* where);
+    // findItem's work, inlined into the typed reads.
+    bool seekItem(uint8_t id, uint8_t type, uint64_t size);
     Chain& chain() { return _chains[_paths.size() - 1]; }
     void enterChain(size_t level, const ItemHeader& path);
     void forgetChains();
+    bool readChildHeader(Chain& chain, ItemHeader& header, const char16_t* where);
     bool readNextChild(Chain& chain, ItemHeader& header, const char16_t* where);
     static bool isKnown(const Chain& chain, uint8_t id) { return (chain.known[id >> 6] >> (id & 63)) & 1; }
     static void setKnown(Chain& chain, uint8_t id, uint32_t position) {
@@ -252,7 +257,8 @@ private:
     }
 
     Y4Stream* _stream = nullptr;
-    class Y4MemoryStream* _memory = nullptr;  // the stream, when it is a memory stream: headers read from its buffer
+    class Y4MemoryStream* _memory =
+        nullptr;  // the stream, when it is a memory stream: headers and values read from its buffer
     uint32_t _start = 0;
     uint8_t _version = kVersion;
     std::vector<ItemHeader> _paths;

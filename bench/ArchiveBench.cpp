@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -228,42 +229,55 @@ void readTlv(const std::vector<uint8_t>& in, std::vector<Record>& records) {
     }
 }
 
-// Both coders in turn in every iteration (the archive into a fresh stream); the time is the archive's.
+// Both coders in turn in every iteration (the archive into a fresh stream); the time is the archive's. The ratios
+// are of thread CPU time, which a loaded machine's preemption does not inflate; the wall ratios are beside them.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Span {
+    double wall = 0, cpu = 0;
+};
+
+template <class Run>
+Span timed(Run run) {
+    const double c = threadSeconds();
+    const auto w = std::chrono::steady_clock::now();
+    run();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - w).count(), threadSeconds() - c};
+}
+
 void BM_ArchiveAgainstTagLengthValue(benchmark::State& state) {
     const std::vector<Record> records = makeRecords();
     std::vector<Record> back(kRecords);
-    double archiveWrite = 0, archiveRead = 0, tlvWrite = 0, tlvRead = 0;
-    auto seconds = [](auto from) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    };
+    Span archiveWrite, archiveRead, tlvWrite, tlvRead;
+    auto add = [](Span& total, Span s) { total.wall += s.wall, total.cpu += s.cpu; };
     for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
         Zorv::Y4MemoryStream stream(4096, true);
-        writeArchive(stream, records);
-        const double w = seconds(t);
-        t = std::chrono::steady_clock::now();
-        stream.seek(0);
-        Y4Archive archive;
-        archive.open(stream, false);
-        archive.readObjects(1, back);
-        const double r = seconds(t);
+        const Span w = timed([&] { writeArchive(stream, records); });
+        const Span r = timed([&] {
+            stream.seek(0);
+            Y4Archive archive;
+            archive.open(stream, false);
+            archive.readObjects(1, back);
+        });
         benchmark::DoNotOptimize(back.data());
 
-        t = std::chrono::steady_clock::now();
         std::vector<uint8_t> tlv;
-        writeTlv(tlv, records);
-        tlvWrite += seconds(t);
-        t = std::chrono::steady_clock::now();
-        readTlv(tlv, back);
-        tlvRead += seconds(t);
+        add(tlvWrite, timed([&] { writeTlv(tlv, records); }));
+        add(tlvRead, timed([&] { readTlv(tlv, back); }));
         benchmark::DoNotOptimize(back.data());
 
-        archiveWrite += w, archiveRead += r;
-        state.SetIterationTime(w + r);
+        add(archiveWrite, w), add(archiveRead, r);
+        state.SetIterationTime(w.wall + r.wall);
     }
-    state.counters["write_ratio"] = archiveWrite / tlvWrite;
-    state.counters["read_ratio"] = archiveRead / tlvRead;
-    state.counters["tlv_ms"] = 1000 * (tlvWrite + tlvRead) / double(state.iterations());
+    state.counters["write_ratio"] = archiveWrite.cpu / tlvWrite.cpu;
+    state.counters["read_ratio"] = archiveRead.cpu / tlvRead.cpu;
+    state.counters["write_wall_ratio"] = archiveWrite.wall / tlvWrite.wall;
+    state.counters["read_wall_ratio"] = archiveRead.wall / tlvRead.wall;
+    state.counters["tlv_ms"] = 1000 * (tlvWrite.wall + tlvRead.wall) / double(state.iterations());
 }
 BENCHMARK(BM_ArchiveAgainstTagLengthValue)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,21 @@
-// .vpk extraction against a plain loop of zlib uncompress over the same chunks writing the same files.
-// The 200 MB archive (half compressible, half incompressible files) is made at run time in a temporary host.
+// .vpk extraction against a plain loop of zlib uncompress over the same chunks writing the same files, the two run in
+// turn (alternating which goes first) within every iteration, each into an empty folder; wall and CPU ratios are
+// counters. Cases: a 200 MB archive of large files (half compressible, half incompressible), and 2,500, 10,000 and
+// 20,000 files of 4 KiB in one folder. The archives are made at run time in a temporary host.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,56 +32,74 @@ namespace {
 constexpr size_t kFileSize = 2 << 20;
 constexpr int kFilesPerKind = 50;  // 2 x 50 x 2 MB = 200 MB
 
+constexpr size_t kSmallFileSize = 4096;
+
+const char* const kWords[] = {"camera ", "record ", "event ", "stream ", "alarm ", "client ", "server "};
+
+void fillText(std::string& buf, std::mt19937_64& rng) {
+    for (size_t k = 0; k < buf.size();) {
+        const char* w = kWords[rng() % 7];
+        for (; *w && k < buf.size(); ++w) buf[k++] = *w;
+        if (rng() % 11 == 0 && k < buf.size()) buf[k++] = char('0' + rng() % 10);
+    }
+}
+
 struct BenchHost {
     std::string dir;
+    std::map<int, std::string> packages;  // file count (0: the large files) -> package name
     BenchHost() {
         char tmpl[] = "/tmp/vantu-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         vantu::host::HostBuilder::create(dir, {});
         setenv("VANTU_HOST", dir.c_str(), 1);
-        const fs::path src = dir + "/src";
-        fs::create_directories(src / "text");
-        fs::create_directories(src / "random");
-        std::mt19937_64 rng(42);
-        static const char* const words[] = {"camera ", "record ", "event ", "stream ", "alarm ", "client ", "server "};
-        std::string buf(kFileSize, '\0');
-        for (int i = 0; i < kFilesPerKind; ++i) {
-            for (size_t k = 0; k < kFileSize;) {
-                const char* w = words[rng() % 7];
-                for (; *w && k < kFileSize; ++w) buf[k++] = *w;
-                if (rng() % 11 == 0 && k < kFileSize) buf[k++] = char('0' + rng() % 10);
-            }
-            std::ofstream(src / "text" / ("t" + std::to_string(i) + ".log"), std::ios::binary)
-                .write(buf.data(), buf.size());
-            for (size_t k = 0; k + 8 <= kFileSize; k += 8) {
-                const uint64_t v = rng();
-                std::memcpy(&buf[k], &v, 8);
-            }
-            std::ofstream(src / "random" / ("r" + std::to_string(i) + ".bin"), std::ios::binary)
-                .write(buf.data(), buf.size());
-        }
         fs::create_directories(dir + "/drives/C/bin");
         fs::create_directories(dir + "/drives/C/stage");
-        vantu::vpk::VpkWriter writer;
-        writer.addFolder(src);
-        writer.write(dir + "/drives/C/bin/bench.vpk");
-        fs::remove_all(src);
     }
     ~BenchHost() { fs::remove_all(dir); }
+
+    // The package of the case, written on first use.
+    const std::string& package(int files) {
+        auto it = packages.find(files);
+        if (it != packages.end()) return it->second;
+        const std::string name = files == 0 ? "large" : "small" + std::to_string(files);
+        const fs::path src = dir + "/src";
+        fs::remove_all(src);
+        std::mt19937_64 rng(42);
+        if (files == 0) {
+            fs::create_directories(src / "text");
+            fs::create_directories(src / "random");
+            std::string buf(kFileSize, '\0');
+            for (int i = 0; i < kFilesPerKind; ++i) {
+                fillText(buf, rng);
+                std::ofstream(src / "text" / ("t" + std::to_string(i) + ".log"), std::ios::binary)
+                    .write(buf.data(), buf.size());
+                for (size_t k = 0; k + 8 <= kFileSize; k += 8) {
+                    const uint64_t v = rng();
+                    std::memcpy(&buf[k], &v, 8);
+                }
+                std::ofstream(src / "random" / ("r" + std::to_string(i) + ".bin"), std::ios::binary)
+                    .write(buf.data(), buf.size());
+            }
+        } else {
+            fs::create_directories(src / "files");
+            std::string buf(kSmallFileSize, '\0');
+            for (int i = 0; i < files; ++i) {
+                fillText(buf, rng);
+                std::ofstream(src / "files" / ("File" + std::to_string(i) + ".dat"), std::ios::binary)
+                    .write(buf.data(), buf.size());
+            }
+        }
+        vantu::vpk::VpkWriter writer;
+        writer.addFolder(src);
+        writer.write(dir + "/drives/C/bin/" + name + ".vpk");
+        fs::remove_all(src);
+        return packages[files] = name;
+    }
 };
 
 BenchHost& benchHost() {
     static BenchHost host;
     return host;
-}
-
-void BM_ExtractPackage(benchmark::State& state) {
-    BenchHost& host = benchHost();
-    for (auto _ : state) {
-        if (!Zorv::extractPackage(u"C:\\bin", u"C:\\stage", u"bench")) state.SkipWithError("extraction failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kFilesPerKind * int64_t(kFileSize));
-    (void)host;
 }
 
 // The same archive walked with stdio reads, uncompress per chunk and plain write() calls.
@@ -117,17 +141,75 @@ bool plainLoop(const std::string& archive, const std::string& out) {
     return ok;
 }
 
-void BM_PlainUncompressLoop(benchmark::State& state) {
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
+template <class Run>
+Times timed(Run run) {
+    timespec c0{}, c1{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+    const auto w0 = std::chrono::steady_clock::now();
+    run();
+    const auto w1 = std::chrono::steady_clock::now();
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+    return {std::chrono::duration<double>(w1 - w0).count(),
+            double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9};
+}
+
+// Argument: the number of small files, 0 for the large-file archive. The time is the extraction's wall time.
+void BM_ExtractAgainstPlainLoop(benchmark::State& state) {
     BenchHost& host = benchHost();
+    const int files = int(state.range(0));
+    const std::string name = host.package(files);
+    const std::string stage = host.dir + "/drives/C/stage/" + name;
+    const std::u16string package(name.begin(), name.end());
+    Times extract, plain;
+    bool extractFirst = false;
     for (auto _ : state) {
-        if (!plainLoop(host.dir + "/drives/C/bin/bench.vpk", host.dir + "/drives/C/stage/bench"))
-            state.SkipWithError("plain loop failed");
+        Times e, p;
+        auto runExtract = [&] {
+            fs::remove_all(stage);
+            e = timed([&] {
+                if (!Zorv::extractPackage(u"C:\\bin", u"C:\\stage", package.c_str()))
+                    state.SkipWithError("extraction failed");
+            });
+        };
+        auto runPlain = [&] {
+            fs::remove_all(stage);
+            p = timed([&] {
+                if (!plainLoop(host.dir + "/drives/C/bin/" + name + ".vpk", stage))
+                    state.SkipWithError("plain loop failed");
+            });
+        };
+        if (extractFirst) {
+            runExtract();
+            runPlain();
+        } else {
+            runPlain();
+            runExtract();
+        }
+        extractFirst = !extractFirst;
+        extract.wall += e.wall, extract.cpu += e.cpu, plain.wall += p.wall, plain.cpu += p.cpu;
+        state.SetIterationTime(e.wall);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kFilesPerKind * int64_t(kFileSize));
+    fs::remove_all(stage);
+    const double n = double(state.iterations());
+    state.counters["wall_ratio"] = extract.wall / plain.wall;
+    state.counters["cpu_ratio"] = extract.cpu / plain.cpu;
+    state.counters["extract_cpu_ms"] = 1000 * extract.cpu / n;
+    state.counters["plain_ms"] = 1000 * plain.wall / n;
+    state.counters["plain_cpu_ms"] = 1000 * plain.cpu / n;
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainUncompressLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ExtractPackage)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ExtractAgainstPlainLoop)
+    ->Arg(0)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 BENCHMARK_MAIN();

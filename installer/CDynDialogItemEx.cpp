@@ -1,26 +1,8 @@
 #include "installer/CDynDialogItemEx.h"
 
-namespace {
+#include "platform/ui/DialogTemplate.h"
 
-const char16_t* const kTypeNames[] = {u"BUTTON",
-                                      u"EDIT",
-                                      u"STATIC",
-                                      u"LISTBOX",
-                                      u"SCROLLBAR",
-                                      u"COMBOBOX",
-                                      u"msctls_updown32",
-                                      u"msctls_progress32",
-                                      u"msctls_trackbar32",
-                                      u"msctls_hotkey32",
-                                      u"SysListView32",
-                                      u"SysTreeView32",
-                                      u"SysTabControl32",
-                                      u"SysAnimate32",
-                                      u"RICHEDIT",
-                                      u"SysDateTimePick32",
-                                      u"SysMonthCal32",
-                                      u"SysIPAddress32",
-                                      u"ComboBoxEx32"};
+namespace {
 
 constexpr uint32_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kScrollBar = 0x84, kTrackBar = 0x88, kDateTime = 0x8F,
                    kMonthCal = 0x90;
@@ -44,14 +26,13 @@ CDynDialogItemEx::CDynDialogItemEx(const CString& className, uint32_t typeCode, 
       inTemplate(inTemplate) {}
 
 CString CDynDialogItemEx::classNameOfType(uint32_t typeCode) {
-    if (typeCode < 0x80 || typeCode > 0x92) return CString();
-    return CString(kTypeNames[typeCode - 0x80]);
+    // Codes wider than a template's WORD name no control; the narrowing below must not wrap them onto one.
+    if (typeCode > 0xFFFF) return CString();
+    return CString(vantu::ui::classOfTypeCode(static_cast<WORD>(typeCode)));
 }
 
 uint32_t CDynDialogItemEx::typeOfClassName(const CString& className) {
-    for (uint32_t i = 0; i < sizeof(kTypeNames) / sizeof(kTypeNames[0]); ++i)
-        if (className == kTypeNames[i]) return 0x80 + i;
-    return 0;
+    return vantu::ui::typeCodeOfClass(className.str());
 }
 
 bool CDynDialogItemEx::dataIsWindowObject() const {

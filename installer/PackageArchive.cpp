@@ -123,16 +123,16 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
 
     const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
     const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
-    std::u16string name;
+    std::u16string name, lastFolder;
+    const std::unique_ptr<uint8_t[]> nameBytes(new uint8_t[2 * 0xFFFF]);
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t length = 0;
         if (!in.u16(length)) return false;
+        // The name's UTF-16LE units in one read.
+        if (!in.bytes(nameBytes.get(), 2 * uint32_t(length))) return false;
         name.resize(length);
-        for (char16_t& c : name) {
-            uint16_t unit = 0;
-            if (!in.u16(unit)) return false;
-            c = static_cast<char16_t>(unit);
-        }
+        for (uint32_t k = 0; k < length; ++k)
+            name[k] = static_cast<char16_t>(nameBytes[2 * k] | nameBytes[2 * k + 1] << 8);
         uint8_t kind = 0;
         if (!in.u8(kind)) return false;
         if (kind == 0xFF) continue;
@@ -143,8 +143,13 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
         if (!isSafeEntryName(name)) return false;
         const std::u16string path = packageFolder + u"\\" + name;
         if (path.size() > kMaxOutputPath) return false;
-        // Only the last folder level is created; deeper ones come from earlier entries.
-        CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
+        // Only the last folder level is created; deeper ones come from earlier entries. Entries of one folder follow
+        // each other, so the folder is made once for them.
+        const std::u16string_view folder(path.data(), path.rfind(u'\\'));
+        if (folder != lastFolder) {
+            lastFolder = folder;
+            CreateDirectoryW(lastFolder.c_str(), nullptr);
+        }
         moru::file_basic out(path, kOpenCreate);
         if (!out.is_valid()) return false;
         if (!extractData(in, out, size, input.get(), output.get())) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <deque>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/host/Host.h"
@@ -34,6 +36,28 @@ void splitInto(std::string_view text, std::deque<std::string>& out, bool front) 
         out.insert(out.end(), parts.begin(), parts.end());
 }
 
+// The resolved spelling of the drives folder, kept while the folder opened is the one it was resolved for. A stale
+// spelling could only misread an absolute link target as lying inside: the walk goes on from the drives descriptor,
+// so it never leads out.
+std::optional<std::string> realDrives(const std::string& drives, int fd) {
+    static std::mutex mutex;
+    static std::string keptPath, keptReal;
+    static dev_t keptDevice = 0;
+    static ino_t keptInode = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!keptPath.empty() && keptPath == drives && keptDevice == st.st_dev && keptInode == st.st_ino) return keptReal;
+    char* real = ::realpath(drives.c_str(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    keptPath = drives;
+    keptReal = real;
+    ::free(real);
+    keptDevice = st.st_dev;
+    keptInode = st.st_ino;
+    return keptReal;
+}
+
 // The directories from the drives folder to the current one, as O_PATH descriptors.
 class Walk {
 public:
@@ -54,10 +78,7 @@ public:
         stack_.push_back(fd);
         // Absolute link targets are accepted in either spelling of the drives folder.
         roots_.push_back(drives);
-        if (char* real = ::realpath(drives.c_str(), nullptr)) {
-            roots_.emplace_back(real);
-            ::free(real);
-        }
+        if (auto real = realDrives(drives, fd)) roots_.push_back(std::move(*real));
         std::deque<std::string> pending;
         splitInto(std::string_view(hostPath).substr(drives.size()), pending, false);
         return walk(pending, followLast, last);

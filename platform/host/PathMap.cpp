@@ -1,6 +1,5 @@
 #include "platform/host/PathMap.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/host/FolderIndex.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathConfinement.h"
@@ -26,23 +26,6 @@ char16_t upperLetter(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast
 std::mutex cwdMutex;
 std::u16string cwd;
 std::string cwdHost;
-
-// Finds a directory entry whose name equals `name` without regard to case.
-std::optional<std::string> findEntryNoCase(const std::string& dir, std::u16string_view name) {
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view entry(e->d_name);
-        if (entry == "." || entry == "..") continue;
-        if (equalsNoCase(fromUtf8(entry), name)) {
-            found = std::string(entry);
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
 
 }  // namespace
 
@@ -188,7 +171,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
             if (::lstat(exact.c_str(), &st) != 0) {
                 // The folder is listed only once it is known to lie inside the host.
                 if (DWORD e = PathConfinement::check(current, true); e != ERROR_SUCCESS) return e;
-                if (auto found = findEntryNoCase(current, part)) {
+                if (auto found = FolderIndex::find(current, part)) {
                     name = *found;
                 } else {
                     searching = false;

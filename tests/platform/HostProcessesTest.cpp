@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/proc/ServiceStore.h"
 #include "platform/proc/TableFile.h"
 #include "tests/support/DiskLimit.h"
+#include "tests/support/OutsideProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
@@ -78,14 +78,10 @@ TEST_F(HostProcessesTest, StartsFindsAndTerminatesOnlyItsOwnRecords) {
 
 TEST_F(HostProcessesTest, AProcessOutsideTheHostIsNeverSeenNorSignalled) {
     // A sleep started outside the host (no host mark in its environment), and records planted for it.
-    pid_t outsider = 0;
-    char sleepName[] = "sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepName, seconds, nullptr};
-    ASSERT_EQ(::posix_spawnp(&outsider, "sleep", nullptr, nullptr, argv, environ), 0);
-    uint64_t start = 0;
-    for (int i = 0; i < 1000 && start == 0; ++i) start = HostProcesses::startTimeOf(outsider);
-    ASSERT_NE(start, 0u);
+    vantu::test::OutsideProcess outside;
+    ASSERT_TRUE(outside.started());
+    const pid_t outsider = outside.pid();
+    const uint64_t start = outside.startTime();
     fs::create_directories(root_ / "processes");
     TableFile(root_ / "processes" / (std::to_string(outsider) + "-" + std::to_string(start)))
         .write({{"C:\\Windows\\System32\\svchost.exe", "1"}});
@@ -105,9 +101,6 @@ TEST_F(HostProcessesTest, AProcessOutsideTheHostIsNeverSeenNorSignalled) {
     children_.push_back(pid);
     ASSERT_EQ(procs.running().size(), 1u);
     EXPECT_EQ(procs.running()[0].pid, pid);
-
-    ::kill(outsider, SIGKILL);
-    ::waitpid(outsider, nullptr, 0);
 }
 
 TEST_F(HostProcessesTest, NativeFilesOtherThanTheHostsOwnProgramsAreRefused) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/ServiceApi.h"
 #include "platform/win/ShellApi.h"
+#include "tests/support/OutsideProcess.h"
 #include "tests/support/StandInHost.h"
 
 using vantu::host::toUtf8;
@@ -250,14 +249,10 @@ TEST_F(ProcessApiTest, ServiceStoreCodesAndLifecycle) {
 
 TEST_F(ProcessApiTest, ServiceRowsAndProcessIdsOfOutsideProcessesAreNeverSignalled) {
     // A process of the Linux machine, named by a planted service row: stopping the service leaves it alone.
-    pid_t outsider = 0;
-    char sleepName[] = "sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepName, seconds, nullptr};
-    ASSERT_EQ(::posix_spawnp(&outsider, "sleep", nullptr, nullptr, argv, environ), 0);
-    uint64_t start = 0;
-    for (int i = 0; i < 1000 && start == 0; ++i) start = vantu::proc::HostProcesses::startTimeOf(outsider);
-    ASSERT_NE(start, 0u);
+    vantu::test::OutsideProcess outside;
+    ASSERT_TRUE(outside.started());
+    const pid_t outsider = outside.pid();
+    const uint64_t start = outside.startTime();
     {
         vantu::proc::ServiceStore store(sih.host().dir());
         vantu::proc::ServiceStore::Transaction t(store);
@@ -280,8 +275,6 @@ TEST_F(ProcessApiTest, ServiceRowsAndProcessIdsOfOutsideProcessesAreNeverSignall
     EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(outsider)), nullptr);
     EXPECT_EQ(::kill(outsider, 0), 0) << "the outside process was signalled";
     EXPECT_EQ(vantu::proc::HostProcesses::startTimeOf(outsider), start);
-    ::kill(outsider, SIGKILL);
-    ::waitpid(outsider, nullptr, 0);
 }
 
 TEST_F(ProcessApiTest, StandInSystemProgramsActOnTheHostStores) {

@@ -63,21 +63,6 @@ protected:
         if (programTypes) setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"ProgramTypes", 4096);
     }
 
-    // AlwaysInstallElevated under HKCU and HKLM, -1 when absent.
-    static std::pair<int64_t, int64_t> policy() {
-        auto read = [](HKEY root) -> int64_t {
-            HKEY key = nullptr;
-            if (RegOpenKeyExW(root, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, KEY_READ, &key) != 0)
-                return -1;
-            DWORD value = 0, size = sizeof(value), type = 0;
-            LONG r =
-                RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-            RegCloseKey(key);
-            return r == 0 ? static_cast<int64_t>(value) : -1;
-        };
-        return {read(HKEY_CURRENT_USER), read(HKEY_LOCAL_MACHINE)};
-    }
-
     // Both hives without the elevation policy the run switches on and back.
     static std::string registry(const TestHost& host) {
         std::string all;
@@ -208,7 +193,7 @@ TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
         EXPECT_TRUE(has(run, "2 button \"Cancel\" at 207,348 89x24 disabled"));
         EXPECT_TRUE(has(run, "1 button \"Close\""));
         expectInstalled(host, run, u"C:\\oBRI", row.medium);
-        EXPECT_EQ(policy(), row.policy);
+        EXPECT_EQ(vantu::test::elevationPolicy(), row.policy);
         EXPECT_NE(run.trace.find("the migration is not part of this build"), std::string::npos);
     }
 }
@@ -252,7 +237,7 @@ TEST_F(InstallFlowScenario, OlderVersionAsksWhetherToUpgrade) {
         }
         EXPECT_EQ(registry(host), before);
         EXPECT_FALSE(host.exists(u"C:\\oBRI\\Install"));
-        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }
 
@@ -302,7 +287,7 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
         Outcome run = install(host, kLanguage + row.script);
         EXPECT_EQ(run.status, 0) << run.transcript;
         row.check(host, run);
-        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }
 
@@ -342,7 +327,7 @@ TEST_F(InstallFlowScenario, RefusalsBeforeTheWizard) {
         EXPECT_EQ(run.status, 0) << run.transcript;
         EXPECT_EQ(count(run, "open "), 2) << run.transcript;
         EXPECT_EQ(registry(host), before);
-        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }
 
@@ -432,7 +417,7 @@ TEST_F(InstallFlowScenario, BackNextAndCancelOnEveryPage) {
         if (!row.installs) {
             EXPECT_EQ(registry(host), before);
         }
-        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }
 
@@ -472,7 +457,7 @@ TEST_F(InstallFlowScenario, PrerequisiteFailuresStopWithTheirAlert) {
         EXPECT_NE(hidden, 0u) << run.transcript;
         EXPECT_LT(hidden, opened) << run.transcript;
         EXPECT_TRUE(host.exists(kStaging));
-        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }
 
@@ -485,7 +470,7 @@ TEST_F(InstallFlowScenario, CompletionPageClosedByItsCloseBoxSkipsThePostInstall
     EXPECT_EQ(started(run, "D4Uzidiv.exe"), "") << run.journal;
     EXPECT_EQ(language(), -1);
     EXPECT_TRUE(host.exists(kStaging));
-    EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "platform/host/HostSettings.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/win/ErrorApi.h"
-#include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinUser.h"
@@ -53,21 +52,6 @@ protected:
         std::string path = host.dir() + "/" + name;
         vantu::test::writeTextFile(path, text);
         return "script:" + path;
-    }
-
-    // AlwaysInstallElevated under HKCU and HKLM, -1 when absent.
-    std::pair<int64_t, int64_t> policy() const {
-        auto read = [](HKEY root) -> int64_t {
-            HKEY key = nullptr;
-            if (RegOpenKeyExW(root, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, KEY_READ, &key) != 0)
-                return -1;
-            DWORD value = 0, size = sizeof(value), type = 0;
-            LONG r =
-                RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-            RegCloseKey(key);
-            return r == 0 ? static_cast<int64_t>(value) : -1;
-        };
-        return {read(HKEY_CURRENT_USER), read(HKEY_LOCAL_MACHINE)};
     }
 
     static std::vector<std::string> openBlock(const std::vector<std::string>& lines) {
@@ -119,7 +103,7 @@ TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
     all.insert(all.end(), kSecondInstanceAlert.begin(), kSecondInstanceAlert.end());
     all.insert(all.end(), {"action click 103", "close \"oBRI\" result 0", "end"});
     EXPECT_EQ(lines, all);
-    EXPECT_EQ(policy(), std::make_pair(int64_t{-1}, int64_t{-1}));
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{-1}, int64_t{-1}));
     EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/journal.log").find("above normal"), std::string::npos);
 
     // With the mutex free again, Install runs as the first instance.
@@ -150,7 +134,7 @@ TEST_F(InstallStartScenario, StartUpAndTeardownOfTheFirstInstance) {
     EXPECT_NE(loaded, std::string::npos) << trace;
     EXPECT_NE(removed, std::string::npos) << trace;
     EXPECT_LT(loaded, removed);
-    EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     std::string journal = vantu::test::readTextFile(host.dir() + "/log/journal.log");
     EXPECT_NE(journal.find("above normal"), std::string::npos) << journal;
 }
@@ -165,9 +149,10 @@ TEST_F(InstallStartScenario, EndedAtEachPointOfItsStartUpItLeavesThePolicyOff) {
         auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
         EXPECT_EQ(r.status, 128 + SIGKILL) << r.output;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (policy() != std::make_pair(int64_t{0}, int64_t{0}) && std::chrono::steady_clock::now() < deadline)
+        while (vantu::test::elevationPolicy() != std::make_pair(int64_t{0}, int64_t{0}) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(policy(), std::make_pair(int64_t{0}, int64_t{0}));
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/win/Registry.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantu::test {
@@ -101,6 +102,20 @@ bool waitForText(const std::string& path, const std::string& text, int timeoutMs
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::pair<int64_t, int64_t> elevationPolicy() {
+    auto read = [](HKEY root) -> int64_t {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, KEY_READ, &key) != 0)
+            return -1;
+        DWORD value = 0, size = sizeof(value), type = 0;
+        LONG r =
+            RegQueryValueExW(key, u"AlwaysInstallElevated", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+        return r == 0 ? static_cast<int64_t>(value) : -1;
+    };
+    return {read(HKEY_CURRENT_USER), read(HKEY_LOCAL_MACHINE)};
 }
 
 }  // namespace vantu::test

@@ -3,9 +3,11 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantu::test {
@@ -19,7 +21,8 @@ struct RunResult {
 class Program {
 public:
     // Starts `path` with the extra environment `env` (VANTU_HOST is inherited); output goes to a temporary file.
-    Program(const std::string& path, const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+    Program(const std::string& path, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -41,5 +44,7 @@ void writeTextFile(const std::string& path, const std::string& text);
 std::vector<std::string> transcriptOf(const std::string& hostDir, const std::string& program);
 // Polls until the file holds `text` (true) or the time-out passes (false).
 bool waitForText(const std::string& path, const std::string& text, int timeoutMs);
+// The installer elevation policy (AlwaysInstallElevated) of the test's host under HKCU and HKLM, -1 when absent.
+std::pair<int64_t, int64_t> elevationPolicy();
 
 }  // namespace vantu::test

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -14,25 +12,15 @@
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TmuxSession.h"
 
 namespace {
 
-std::string output(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
-
 class TtyInstallScenario : public ::testing::Test {
 protected:
-    TtyInstallScenario() : host(options()) { tmux_ = "tmux -L vantu-install-" + std::to_string(::getpid()) + " "; }
+    TtyInstallScenario() : host(options()), tmux("vantu-install") {}
     ~TtyInstallScenario() override {
-        std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+        tmux.end();
         vantu::proc::HostProcesses processes(host.dir());
         for (const auto& record : processes.running()) processes.terminate(record, 1);
     }
@@ -47,26 +35,14 @@ protected:
 
     bool start() {
         std::string install = host.hostPath(u"C:\\Setup\\Install.exe");
-        std::string command = tmux_ + "-f /dev/null new-session -d -x 80 -y 24 -s install \"env VANTU_UI=tty " +
-                              "TERM=xterm VANTU_HOST=" + host.dir() + " VANTU_TIME_SCALE=0.01 " + install + " 2>" +
-                              host.dir() + "/err; echo \\$? >" + host.dir() + "/status; sleep 60\"";
-        return std::system(command.c_str()) == 0;
+        return tmux.start(80, 24,
+                          "env VANTU_UI=tty TERM=xterm VANTU_HOST=" + host.dir() + " VANTU_TIME_SCALE=0.01 " + install +
+                              " 2>" + host.dir() + "/err; echo \\$? >" + host.dir() + "/status; sleep 60");
     }
-    std::string screen() { return output(tmux_ + "capture-pane -p -t install 2>/dev/null"); }
-    // Waits until every text is on the screen; returns the last screen seen.
     std::string waitFor(std::initializer_list<const char*> texts) {
-        std::string s;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            s = screen();
-            bool all = true;
-            for (const char* t : texts) all = all && s.find(t) != std::string::npos;
-            if (all) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return s;
+        return tmux.waitFor(texts, std::chrono::seconds(30));
     }
-    void enter() { std::system((tmux_ + "send-keys -t install Enter").c_str()); }
+    void enter() { tmux.sendKey("Enter"); }
     std::string status() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string s;
@@ -79,11 +55,11 @@ protected:
     }
 
     vantu::test::TestHost host;
-    std::string tmux_;
+    vantu::test::TmuxSession tmux;
 };
 
 TEST_F(TtyInstallScenario, EnterOnEveryPageInstallsTheProduct) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(start());
     struct Page {
         std::initializer_list<const char*> texts;

@@ -2,7 +2,6 @@
 // drawn whole, scaled to the screen, and answered with keys.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,71 +10,44 @@
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TmuxSession.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
-
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool haveTmux() { return vantu::test::TmuxSession::available(); }
 
 // The probe program in a tmux session of its own; the session ends with the object.
 class TmuxProbe {
 public:
-    TmuxProbe(const std::string& dialog, int cols, int lines) : folder_("vantu-tty"), dir_(folder_.path()) {
-        static int serial = 0;
-        tmux_ = "tmux -L vantu-tty-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + " ";
+    TmuxProbe(const std::string& dialog, int cols, int lines)
+        : folder_("vantu-tty"), dir_(folder_.path()), tmux_("vantu-tty") {
         std::string probe = vantu::test::binaryDir() + "/tests/scenarios/alertProbe";
-        std::string start = tmux_ + "-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-                            std::to_string(lines) +
-                            " -s probe \"env VANTU_UI=tty TERM=xterm VANTU_HOST= PROBE_DIALOG=" + dialog +
-                            " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err\"";
-        started_ = !dir_.empty() && std::system(start.c_str()) == 0;
+        started_ = !dir_.empty() && tmux_.start(cols, lines,
+                                                "env VANTU_UI=tty TERM=xterm VANTU_HOST= PROBE_DIALOG=" + dialog +
+                                                    " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err");
     }
-    ~TmuxProbe() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
     bool started() const { return started_; }
     std::string result() const { return dir_ + "/result"; }
     std::string errors() const { return vantu::test::readTextFile(dir_ + "/err"); }
-    std::string screen() { return run(tmux_ + "capture-pane -p -t probe 2>/dev/null"); }
     // Waits until every text is on the screen; returns the last screen seen.
     std::string waitFor(std::initializer_list<const char*> texts) {
-        std::string s;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline) {
-            s = screen();
-            bool all = true;
-            for (const char* t : texts) all = all && s.find(t) != std::string::npos;
-            if (all) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return s;
+        return tmux_.waitFor(texts, std::chrono::seconds(15));
     }
     void keys(const char* list) {
         for (const char* k = list; *k;) {
             const char* end = std::strchr(k, ' ');
             std::string key = end ? std::string(k, end) : std::string(k);
-            std::system((tmux_ + "send-keys -t probe " + key).c_str());
+            tmux_.sendKey(key);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             k = end ? end + 1 : k + key.size();
         }
     }
-    void resize(int cols, int lines) {
-        std::system(
-            (tmux_ + "resize-window -t probe -x " + std::to_string(cols) + " -y " + std::to_string(lines)).c_str());
-    }
+    void resize(int cols, int lines) { tmux_.resize(cols, lines); }
 
 private:
     vantu::test::TemporaryFolder folder_;
     std::string dir_;
-    std::string tmux_;
+    vantu::test::TmuxSession tmux_;
     bool started_ = false;
 };
 

@@ -1,0 +1,198 @@
+#include "platform/host/FolderIndex.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/host/Utf.h"
+
+namespace vantu::host {
+
+namespace {
+
+// Folders kept at once: each holds an inotify watch, a per-user resource.
+constexpr size_t kMaxFolders = 128;
+constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+
+// One folder: its entries by folded name (Linux allows names that differ only in case, so a key may hold several).
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::unordered_multimap<std::u16string, std::string> names;
+    uint64_t used = 0;
+};
+
+class Index {
+public:
+    std::optional<std::string> find(const std::string& folder, std::u16string_view name) {
+        const std::u16string key = foldCase(name);
+        std::lock_guard<std::mutex> guard(mutex_);
+        prepare();
+        drain();
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+        if (auto it = byIdentity_.find({st.st_dev, st.st_ino}); it != byIdentity_.end()) {
+            Listing& listing = byWatch_.at(it->second);
+            listing.used = ++clock_;
+            auto match = listing.names.find(key);
+            if (match == listing.names.end()) return std::nullopt;
+            return match->second;
+        }
+        return list(folder, key);
+    }
+
+    void reset() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        pid_ = 0;
+        byWatch_.clear();
+        byIdentity_.clear();
+    }
+
+private:
+    // A forked child shares the parent's event queue: it must not read (and so take) the parent's events.
+    void prepare() {
+        const pid_t pid = ::getpid();
+        if (pid_ == pid) return;
+        if (fd_ >= 0) ::close(fd_);
+        byWatch_.clear();
+        byIdentity_.clear();
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        pid_ = pid;
+    }
+
+    // Applies every queued change; called before each answer, so changes made before the call are all seen.
+    void drain() {
+        if (fd_ < 0) return;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                apply(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    void apply(const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            dropAll();
+            return;
+        }
+        auto it = byWatch_.find(event.wd);
+        if (it == byWatch_.end()) return;
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+            drop(it);
+            return;
+        }
+        if (event.len == 0) return;
+        const std::string entry(event.name);
+        const std::u16string key = foldCase(fromUtf8(entry));
+        auto& names = it->second.names;
+        auto [first, last] = names.equal_range(key);
+        auto same = first;
+        while (same != last && same->second != entry) ++same;
+        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+            if (same == last) names.emplace(key, entry);
+        } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+            if (same != last) names.erase(same);
+        }
+    }
+
+    std::optional<std::string> list(const std::string& folder, const std::u16string& key) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return std::nullopt;
+        struct stat st {};
+        if (::fstat(dir, &st) != 0) {
+            ::close(dir);
+            return std::nullopt;
+        }
+        // The watch goes on the very folder opened, whatever its path names by now.
+        int wd = -1;
+        if (fd_ >= 0) {
+            if (byWatch_.size() >= kMaxFolders) evictOldest();
+            const std::string self = "/proc/self/fd/" + std::to_string(dir);
+            wd = ::inotify_add_watch(fd_, self.c_str(), kWatched);
+            // A watch already held names another kept folder: the two cannot be told apart, so keep neither.
+            if (wd >= 0 && byWatch_.count(wd) != 0) {
+                drop(byWatch_.find(wd));
+                wd = -1;
+            }
+        }
+        DIR* d = ::fdopendir(dir);
+        if (d == nullptr) {
+            ::close(dir);
+            if (wd >= 0) ::inotify_rm_watch(fd_, wd);
+            return std::nullopt;
+        }
+        Listing listing;
+        std::optional<std::string> found;
+        while (dirent* e = ::readdir(d)) {
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            std::u16string folded = foldCase(fromUtf8(entry));
+            if (!found && folded == key) found = std::string(entry);
+            if (wd >= 0) listing.names.emplace(std::move(folded), std::string(entry));
+        }
+        ::closedir(d);
+        if (wd >= 0) {
+            listing.device = st.st_dev;
+            listing.inode = st.st_ino;
+            listing.used = ++clock_;
+            byIdentity_[{st.st_dev, st.st_ino}] = wd;
+            byWatch_.emplace(wd, std::move(listing));
+        }
+        return found;
+    }
+
+    void drop(std::unordered_map<int, Listing>::iterator it) {
+        ::inotify_rm_watch(fd_, it->first);
+        byIdentity_.erase({it->second.device, it->second.inode});
+        byWatch_.erase(it);
+    }
+
+    void dropAll() {
+        while (!byWatch_.empty()) drop(byWatch_.begin());
+    }
+
+    void evictOldest() {
+        auto oldest = byWatch_.begin();
+        for (auto it = byWatch_.begin(); it != byWatch_.end(); ++it) {
+            if (it->second.used < oldest->second.used) oldest = it;
+        }
+        if (oldest != byWatch_.end()) drop(oldest);
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    pid_t pid_ = 0;
+    uint64_t clock_ = 0;
+    std::unordered_map<int, Listing> byWatch_;
+    std::map<std::pair<dev_t, ino_t>, int> byIdentity_;
+};
+
+Index& index() {
+    static Index* instance = new Index;  // never destroyed: used from threads until the process ends
+    return *instance;
+}
+
+}  // namespace
+
+std::optional<std::string> FolderIndex::find(const std::string& folder, std::u16string_view name) {
+    return index().find(folder, name);
+}
+
+void FolderIndex::reset() { index().reset(); }
+
+}  // namespace vantu::host
