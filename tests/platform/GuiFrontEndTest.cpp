@@ -498,11 +498,12 @@ TEST_F(GuiFrontEndTest, ArrowsOnARadioButtonTickTheNext) {
     int w = 0, h = 0;
     ASSERT_TRUE(findWindow("Choice", origin, w, h));
     key(XK_Tab);
-    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; ++i)
+    for (int i = 0; i < 6000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused);
     key(XK_Down);
     key(XK_Down);
-    for (int i = 0; i < 2000 && IsDlgButtonChecked(d, 1020) != BST_CHECKED; ++i)
+    for (int i = 0; i < 6000 && IsDlgButtonChecked(d, 1020) != BST_CHECKED; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     key(XK_Return);
     EXPECT_EQ(run.wait(), IDOK);

@@ -31,6 +31,9 @@ namespace {
 
 using vantu::test::XvfbServer;
 
+// The longest any one step may take: generous, for a loaded two-core machine; a passing run never waits it out.
+constexpr int kWaitMs = 60000;
+
 class GuiInstallScenario : public ::testing::Test {
 protected:
     GuiInstallScenario() : host(options()) {}
@@ -41,6 +44,9 @@ protected:
     }
     void SetUp() override {
         if (!XvfbServer::get().ok()) GTEST_SKIP() << "no Xvfb: " << XvfbServer::get().why();
+        // A window of the program may go between finding it and asking about it: such errors are answers, not
+        // reasons to end the test program (Xlib's default handler exits).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         x_ = XOpenDisplay(XvfbServer::get().display().c_str());
         ASSERT_TRUE(x_);
     }
@@ -66,7 +72,7 @@ protected:
     }
 
     // Waits until the transcript holds `text` at least `times` times.
-    bool waitTranscript(const std::string& text, size_t times = 1, int ms = 30000) {
+    bool waitTranscript(const std::string& text, size_t times = 1, int ms = kWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             if (count(transcript(), text) >= times) return true;
@@ -76,7 +82,7 @@ protected:
     }
 
     // The viewable top-level X window with this title: its screen rectangle.
-    bool findWindow(const std::string& title, XWindowAttributes& found, int ms = 30000) {
+    bool findWindow(const std::string& title, XWindowAttributes& found, int ms = kWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
@@ -115,7 +121,7 @@ protected:
 
     // The window that holds the keyboard once it is a new one (not `previous`) and mapped: the dialog whose modal loop
     // is innermost, as the front end gives it the focus after drawing it. Keys and clicks sent to it are never lost.
-    bool activeWindow(::Window previous, ::Window& window, XWindowAttributes& a, int ms = 30000) {
+    bool activeWindow(::Window previous, ::Window& window, XWindowAttributes& a, int ms = kWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             ::Window focus = 0;
@@ -145,7 +151,7 @@ protected:
 
     // Ends the host's running program of that name with exit code 0, once it runs.
     bool release(const std::string& name) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         vantu::proc::HostProcesses processes(host.dir());
         while (std::chrono::steady_clock::now() < deadline) {
             for (const auto& r : processes.running())
@@ -157,7 +163,7 @@ protected:
 
     // Polls the screen until `check` holds: drawing follows the transcript on the front end's own thread.
     template <typename Check>
-    bool screenShows(Check check, int ms = 30000) {
+    bool screenShows(Check check, int ms = kWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             if (check()) return true;
@@ -307,7 +313,7 @@ TEST_F(GuiInstallScenario, EnterOnEveryPageInstallsTheDemoProduct) {
         }
         ASSERT_TRUE(press(XK_Return, "action enter")) << page.shown << "\n" << transcript();
     }
-    auto result = run.wait(30000);
+    auto result = run.wait(kWaitMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.output << transcript();
     EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
@@ -383,7 +389,7 @@ TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
     ASSERT_TRUE(waitTranscript("1008 text \"Installation Complete\"")) << transcript();
     ASSERT_TRUE(activeWindow(previous, previous, a));
     ASSERT_TRUE(clickOn(a.x + 1 + 443, a.y + 23 + 360, "action click 1")) << transcript();
-    auto result = run.wait(30000);
+    auto result = run.wait(kWaitMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.output << transcript();
     EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));

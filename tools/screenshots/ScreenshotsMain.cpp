@@ -288,6 +288,8 @@ int main(int argc, char** argv) {
     out = fs::absolute(out).string();
     std::string display = startXvfb();
     XInitThreads();
+    // A window of the program may go between finding it and asking about it: not a reason to end.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* x = nullptr;
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!(x = XOpenDisplay(display.c_str())) && Clock::now() < deadline)
