@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <vector>
-
 #include "Y4Common/ConfigurationSet.h"
 #include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4Exception.h"
@@ -18,6 +16,8 @@ constexpr uint32_t kArchiveStart = 8;
 constexpr int kErrorNone = 0;
 constexpr int kErrorCreate = 2;
 constexpr int kErrorArchive = 3;
+// Room for a small setup; the buffer grows for larger ones.
+constexpr uint32_t kInitialBuffer = 64 * 1024;
 
 // Assertion reports carry fixed source and line texts: crash reports are sorted by them.
 void assertThat(bool condition, const char16_t* expression, const char16_t* message, const char16_t* function,
@@ -47,9 +47,10 @@ bool Y4SetupFile::create(const Y4String& path) {
     }
     try {
         _fileStream.init(&_file);
-        _fileStream.writeUInt32(kMagic);
-        _fileStream.writeUInt32(checksum);
-        _archive.open(_fileStream, true);
+        _buffer = std::make_unique<Y4MemoryStream>(kInitialBuffer, true);
+        _buffer->writeUInt32(kMagic);
+        _buffer->writeUInt32(checksum);
+        _archive.open(*_buffer, true);
         _archive.writeObject(1, *_productInfo);
         const Version defaults;
         _archive.writeObject(2, defaults);
@@ -58,7 +59,7 @@ bool Y4SetupFile::create(const Y4String& path) {
         _lastError = kErrorArchive;
         return false;
     }
-    _stream = &_fileStream;
+    _stream = _buffer.get();
     return _lastError == kErrorNone;
 }
 
@@ -68,6 +69,8 @@ bool Y4SetupFile::save(const ConfigurationSet& set) {
     try {
         writeCategories(set);
         updateChecksum();
+        // A short write (a full disk) throws.
+        _fileStream.write(_buffer->buffer(), _buffer->size());
     } catch (const Y4Exception&) {
         _lastError = kErrorArchive;
         return false;
@@ -89,22 +92,12 @@ void Y4SetupFile::writeCategories(const ConfigurationSet& set) {
 }
 
 void Y4SetupFile::updateChecksum() {
-    const uint32_t here = _fileStream.position();
-    const uint32_t n = _fileStream.size() - kArchiveStart;
-    _fileStream.seek(kArchiveStart);
-    uLong sum = adler32(0L, Z_NULL, 0);
-    std::vector<uint8_t> block(64 * 1024);
-    for (uint32_t left = n; left > 0;) {
-        const uint32_t want = left < block.size() ? left : static_cast<uint32_t>(block.size());
-        const uint32_t got = _fileStream.read(block.data(), want);
-        if (got == 0) throw Y4Exception(u"Y4SetupFile::updateChecksum()", 5);
-        sum = adler32(sum, block.data(), got);
-        left -= got;
-    }
-    checksum = static_cast<uint32_t>(sum);
-    _fileStream.seek(4);
-    _fileStream.writeUInt32(checksum);
-    _fileStream.seek(here);
+    const uint32_t here = _buffer->position();
+    const uint32_t n = _buffer->size() - kArchiveStart;
+    checksum = static_cast<uint32_t>(adler32(adler32(0L, Z_NULL, 0), _buffer->buffer() + kArchiveStart, n));
+    _buffer->seek(4);
+    _buffer->writeUInt32(checksum);
+    _buffer->seek(here);
 }
 
 void Y4SetupFile::releaseFile() {
@@ -117,6 +110,7 @@ void Y4SetupFile::releaseFile() {
 
 void Y4SetupFile::close() {
     releaseFile();
+    _buffer.reset();
     _productInfo.reset();
     _stream = nullptr;
     _lastError = kErrorNone;

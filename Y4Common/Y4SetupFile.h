@@ -7,6 +7,7 @@
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4File.h"
 #include "Y4Foundation/Y4FileStream.h"
+#include "Y4Foundation/Y4MemoryStream.h"
 #include "Y4Foundation/Y4Mutex.h"
 #include "Y4Foundation/Y4String.h"
 
@@ -18,7 +19,8 @@ class ConfigurationSet;
 // record (1), a default version record (2) and the set's listed categories (3-14).
 //
 // The file is built as "<path>.tmp" beside the target and renamed over it only by a successful save, so a failed or
-// abandoned write leaves any previous file untouched.
+// abandoned write leaves any previous file untouched. The archive is assembled in memory and reaches the file in one
+// write: written item by item, each header and link would be a system call of its own.
 class Y4SetupFile : public Y4Object {
 public:
     static constexpr uint32_t kMagic = 0x35499004;
@@ -44,6 +46,7 @@ private:
     Y4Mutex _mutex{true};
     Y4File _file;
     Y4FileStream _fileStream;
+    std::unique_ptr<Y4MemoryStream> _buffer;
     Y4Archive _archive;
     Y4Stream* _stream = nullptr;
     Y4String _path;

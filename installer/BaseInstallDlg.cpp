@@ -1,7 +1,7 @@
 #include "installer/BaseInstallDlg.h"
 
-#include "installer/ProductIdentity.h"
 #include "installer/Translator.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/ui/ResourceLoader.h"
 
 namespace Zorv {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/DebugApi.h"
 
 namespace Zorv {

@@ -5,7 +5,7 @@
 
 #include "installer/AlertDlg.h"
 #include "installer/InstallDlg.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ProcessApi.h"

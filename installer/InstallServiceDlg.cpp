@@ -5,8 +5,8 @@
 #include "Y4Foundation/Y4DebugTrace.h"
 #include "installer/AlertDlg.h"
 #include "installer/PackageInstaller.h"
-#include "installer/ProductIdentity.h"
 #include "installer/Translator.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/SyncApi.h"
 

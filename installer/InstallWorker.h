@@ -8,7 +8,7 @@
 #include "installer/InstallWorkerListener.h"
 #include "installer/PackageInstaller.h"
 #include "installer/PackageInstallerListener.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 
 namespace Zorv {
 

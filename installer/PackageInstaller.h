@@ -8,8 +8,8 @@
 #include "installer/ComponentNames.h"
 #include "installer/PackageInstallerListener.h"
 #include "installer/PackageInstallerMsi.h"
-#include "installer/ProductIdentity.h"
 #include "installer/ProductVersion.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/WinTypes.h"
 
 namespace Zorv {

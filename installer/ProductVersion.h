@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 
 namespace Zorv {
 

@@ -3,8 +3,8 @@
 #include "Y4Foundation/Y4DebugTrace.h"
 #include "installer/LanguageIndex.h"
 #include "installer/Languages.h"
-#include "installer/ProductIdentity.h"
 #include "installer/Translator.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/ui/ResourceLoader.h"
 
 namespace Zorv {

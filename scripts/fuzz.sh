@@ -10,8 +10,8 @@ dir=build-fuzz
 seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(archive hive script settings table png vpk shelllink restore setup_model)
-ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus
+targets=(archive hive script settings table png vpk shelllink restore setup_model setup_file old_config)
+ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
 rm -rf "$dir/artifacts" "$dir/corpus"
 mkdir -p "$dir/artifacts"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -59,6 +59,14 @@ run restore 4096
 # allocates what the input cannot back.
 "$dir/tests/fuzz/setup_model_corpus" "$(seeds setup_model)"
 run setup_model 8192 512
+# The setup file and the old configuration file, from the same kind of hand-spelled trees.
+old_config=$(seeds old_config)
+for f in tests/data/setup/*.hex; do
+  perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$old_config/$(basename "$f" .hex).bin"
+done
+"$dir/tests/fuzz/setup_file_corpus" "$(seeds setup_file)" "$old_config"
+run setup_file 8192 512
+run old_config 4096 512
 
 if [ -n "$(ls -A "$dir/artifacts")" ]; then
   echo "fuzzing left artifacts:" >&2

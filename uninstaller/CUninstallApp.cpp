@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "installer/PackageUtil.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ProcessApi.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "installer/ProductIdentity.h"
 #include "installer/Translator.h"
+#include "oKALService/ProductIdentity.h"
 
 namespace Zorv {
 

@@ -5,7 +5,7 @@
 #include "Y4Foundation/Y4FileUtil.h"
 #include "installer/ComponentNames.h"
 #include "installer/PackageUtil.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ProcessApi.h"

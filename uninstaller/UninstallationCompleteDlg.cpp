@@ -1,7 +1,7 @@
 #include "uninstaller/UninstallationCompleteDlg.h"
 
-#include "installer/ProductIdentity.h"
 #include "installer/Translator.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/ui/ResourceLoader.h"
 #include "uninstaller/UninstallProgramDlg.h"
 

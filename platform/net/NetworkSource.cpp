@@ -88,7 +88,7 @@ bool LinuxNetworkSource::adapters(std::vector<Adapter>& out) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
         auto it = std::find_if(out.begin(), out.end(), [&](const Adapter& a) { return a.name == i->ifa_name; });
         if (it == out.end()) {
-            out.push_back(Adapter{i->ifa_name, {}, {}});
+            out.push_back(Adapter{i->ifa_name, {}, {}, false});
             it = out.end() - 1;
         }
         auto* addr = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);

@@ -18,6 +18,8 @@ struct Adapter {
     std::string name;
     std::vector<AdapterAddress> addresses;
     std::vector<std::string> gateways;
+    // Whether the address comes from DHCP. The Linux source cannot tell and reports false.
+    bool dhcp = false;
 };
 
 // Where the host's network configuration comes from. The Linux source reads the machine; tests install a fake.

@@ -42,4 +42,28 @@ inline std::vector<Item> mailItems() {
     return {Bool(1, false), Bool(2, false), Bool(3, false), U32(4, 25), Str(5, ""), Str(6, ""), Str(8, ""), Str(9, "")};
 }
 
+// The product records of the server-suite services.
+inline std::vector<Item> remoteAccessableItems() {
+    std::vector<Item> items;
+    for (uint8_t id = 1; id <= 14; ++id) items.push_back(Bool(id, id == 1 || id == 5 || id == 11));
+    for (uint8_t id = 15; id <= 17; ++id) items.push_back(U8(id, 0));
+    return items;
+}
+
+inline std::vector<Item> adminItems(uint8_t item15) {
+    return {Bool(1, false), U8(2, 0),  Bool(3, false), Bool(4, false),  Bool(5, false),
+            Bool(6, false), U8(7, 0),  U8(8, 0),       Bool(10, false), U8(11, 0),
+            U8(12, 1),      U8(13, 0), U16(14, 0),     U8(15, item15)};
+}
+
+// KorvaneService's record (model 30011) with an OEM id and a name.
+inline std::vector<Item> korvaneItems(uint32_t oem = 0, const std::string& name = "") {
+    return {U8(128, 1),        U32(1, 10000),
+            U32(2, 1),         Arr<int32_t>(3, {30000, 30011}),
+            U32(4, oem),       Str(5, name),
+            Str(10, ""),       Str(11, ""),
+            Str(12, ""),       P(40, remoteAccessableItems()),
+            P(41, {U8(1, 1)}), P(80, adminItems(1))};
+}
+
 }  // namespace vantu::test::tree

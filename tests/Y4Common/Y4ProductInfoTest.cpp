@@ -5,37 +5,12 @@
 
 #include "Y4Common/Y4ProductInfo.h"
 #include "Y4Common/Y4ProductInfo_oKAL_Service.h"
+#include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
 
 using namespace Zorv;
 using namespace vantu::test;
 using namespace vantu::test::tree;
-
-namespace {
-
-std::vector<Item> remoteAccessableItems() {
-    std::vector<Item> items;
-    for (uint8_t id = 1; id <= 14; ++id) items.push_back(Bool(id, id == 1 || id == 5 || id == 11));
-    for (uint8_t id = 15; id <= 17; ++id) items.push_back(U8(id, 0));
-    return items;
-}
-
-std::vector<Item> adminItems(uint8_t item15) {
-    return {Bool(1, false), U8(2, 0),  Bool(3, false), Bool(4, false),  Bool(5, false),
-            Bool(6, false), U8(7, 0),  U8(8, 0),       Bool(10, false), U8(11, 0),
-            U8(12, 1),      U8(13, 0), U16(14, 0),     U8(15, item15)};
-}
-
-std::vector<Item> korvaneItems() {
-    return {U8(128, 1),        U32(1, 10000),
-            U32(2, 1),         Arr<int32_t>(3, {30000, 30011}),
-            U32(4, 0),         Str(5, ""),
-            Str(10, ""),       Str(11, ""),
-            Str(12, ""),       P(40, remoteAccessableItems()),
-            P(41, {U8(1, 1)}), P(80, adminItems(1))};
-}
-
-}  // namespace
 
 TEST(Y4ProductInfoTest, ServiceRecordArchiveForm) {
     EXPECT_BYTES(writtenAsPath(korvaneServiceProductInfo), encode({P(1, korvaneItems())}));

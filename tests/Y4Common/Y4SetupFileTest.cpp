@@ -10,6 +10,7 @@
 #include "Y4Foundation/Y4Assert.h"
 #include "tests/Y4Common/DefaultTrees.h"
 #include "tests/Y4Common/SetupTestUtil.h"
+#include "tests/support/DiskLimit.h"
 #include "tests/support/TestHost.h"
 
 using namespace Zorv;
@@ -239,4 +240,19 @@ TEST_F(Y4SetupFileTest, PreconditionsAreAssertions) {
         EXPECT_STREQ(e.what(), "No Error Comfirm|Zorv::Y4SetupFile::save|Y4Common/Y4SetupFile|295");
     }
     file.close();
+}
+
+TEST_F(Y4SetupFileTest, FullDiskIsAnArchiveErrorAndKeepsThePreviousFile) {
+    host.writeFile(kPath, "previous");
+    Y4SetupFile file;
+    file._productInfo = record();
+    {
+        DiskLimit full(100);
+        ASSERT_TRUE(file.create(kPath));
+        EXPECT_FALSE(file.save(ConfigurationSet()));
+    }
+    EXPECT_EQ(file._lastError, 3);
+    file.close();
+    EXPECT_EQ(*host.readFile(kPath), "previous");
+    EXPECT_FALSE(temporaryLeft());
 }

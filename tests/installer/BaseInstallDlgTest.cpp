@@ -5,7 +5,7 @@
 #include <string>
 
 #include "installer/BaseInstallDlg.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
 

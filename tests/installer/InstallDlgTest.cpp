@@ -7,7 +7,7 @@
 #include "Y4Foundation/Y4String.h"
 #include "installer/ComponentStates.h"
 #include "installer/InstallDlg.h"
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
@@ -115,7 +115,8 @@ TEST_F(InstallDlgTest, ProgramTypeZeroSkipsTheWizardAndNeedsAKnownFolder) {
     EXPECT_FALSE(opened(ui.transcript(), "dialog 137"));
     EXPECT_TRUE(host.exists(u"C:\\oBRI\\Install\\3.3.6(OBR3363)"));
     EXPECT_EQ(host.trace().find("the database check"), std::string::npos);
-    EXPECT_NE(host.trace().find("the migration is not part of this build"), std::string::npos);
+    // The migration ran: without an old configuration file it only makes the profile folder.
+    EXPECT_TRUE(host.exists(u"C:\\oBRI\\Server\\profile"));
 }
 
 TEST_F(InstallDlgTest, ProgramType128RunsTheWizardWithoutTheDatabaseCheck) {
@@ -133,7 +134,7 @@ TEST_F(InstallDlgTest, ProgramType128RunsTheWizardWithoutTheDatabaseCheck) {
     dlg.run();
     EXPECT_EQ(ui.finish(), 0) << ui.failure();
     EXPECT_EQ(host.trace().find("the database check"), std::string::npos);
-    EXPECT_NE(host.trace().find("the migration is not part of this build"), std::string::npos);
+    EXPECT_TRUE(host.exists(u"C:\\oBRI\\Server\\profile"));
     EXPECT_TRUE(host.exists(u"C:\\oBRI\\Install\\3.3.6(OBR3363)"));
 }
 

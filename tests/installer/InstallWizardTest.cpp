@@ -7,8 +7,8 @@
 #include "installer/DiskSpaceDlg.h"
 #include "installer/InstallDlg.h"
 #include "installer/InstallFolderDlg.h"
-#include "installer/ProductIdentity.h"
 #include "installer/WelcomeDlg.h"
+#include "oKALService/ProductIdentity.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
 

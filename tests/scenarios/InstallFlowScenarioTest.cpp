@@ -13,6 +13,7 @@
 
 #include "platform/proc/HostProcesses.h"
 #include "platform/win/Registry.h"
+#include "tests/Y4Foundation/ArchiveFixtures.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -22,6 +23,20 @@ namespace {
 using vantu::test::TestHost;
 
 constexpr char16_t kStaging[] = u"C:\\oBRI\\Install\\3.3.6(OBR3363)";
+constexpr char16_t kProfile[] = u"C:\\oBRI\\Server\\profile";
+constexpr char16_t kOldConfig[] = u"C:\\oBRI\\Server\\profile\\KorvaneServiceConfig.conf";
+constexpr char16_t kSetupFile[] = u"C:\\oBRI\\Server\\profile\\KorvaneServiceRegistry.dat";
+
+// A previous installation's old configuration of KorvaneService: service port 12000.
+void writeOldConfig(const TestHost& host) {
+    const std::vector<uint8_t> bytes = vantu::test::readHexFixture("setup/KorvaneServiceConfig-12000.hex");
+    host.writeFile(kOldConfig, std::string(bytes.begin(), bytes.end()));
+}
+
+// A setup file starts with its magic number.
+bool isSetupFile(const TestHost& host) {
+    return host.readFile(kSetupFile).value_or("").rfind(std::string("\x04\x90\x49\x35", 4), 0) == 0;
+}
 const std::string kLanguage = "dialog Setup Language Selector\nenter\n";
 
 struct Outcome {
@@ -194,7 +209,9 @@ TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
         EXPECT_TRUE(has(run, "1 button \"Close\""));
         expectInstalled(host, run, u"C:\\oBRI", row.medium);
         EXPECT_EQ(vantu::test::elevationPolicy(), row.policy);
-        EXPECT_NE(run.trace.find("the migration is not part of this build"), std::string::npos);
+        // The migration found no old configuration: only the profile folder is made.
+        EXPECT_TRUE(host.exists(kProfile));
+        EXPECT_FALSE(host.exists(kSetupFile));
     }
 }
 
@@ -223,10 +240,14 @@ TEST_F(InstallFlowScenario, OlderVersionAsksWhetherToUpgrade) {
         SCOPED_TRACE(row.name);
         TestHost host(options("6.1"));
         installed(u"OBR_3.3.6(3362)", row.path);
+        writeOldConfig(host);
         std::string before = registry(host);
         Outcome run = install(host, kLanguage + row.answer);
         EXPECT_EQ(run.status, 0) << run.transcript;
         EXPECT_EQ(has(run, "open \"oBRI\" dialog 137"), row.goesOn) << run.transcript;
+        // The upgrade turns the old configuration into a setup file; a stopped one leaves it.
+        EXPECT_EQ(host.exists(kOldConfig), !row.goesOn);
+        EXPECT_EQ(isSetupFile(host), row.goesOn);
         if (row.goesOn) {
             // Upgrade is the only operation; the folder is the previous one and cannot be changed.
             EXPECT_TRUE(has(run, "2059 radio \"Upgrade\" at 20,140 200x15 checked hidden")) << run.transcript;
@@ -256,7 +277,9 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
              EXPECT_FALSE(has(run, "InstallMessage"));
              EXPECT_EQ(run.journal.find("dotnetfx"), std::string::npos);
              EXPECT_EQ(run.trace.find("the database check"), std::string::npos);
-             EXPECT_EQ(run.trace.find("the migration"), std::string::npos);
+             // No migration in a repair.
+             EXPECT_TRUE(host.exists(kOldConfig));
+             EXPECT_FALSE(host.exists(kSetupFile));
              expectInstalled(host, run, u"C:\\oBRI");
          }},
         {"remove", true, true, welcome + "tick 2061\nclick 1\n",
@@ -284,6 +307,7 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
         SCOPED_TRACE(row.name);
         TestHost host(options("6.1"));
         installed(u"OBR_3.3.6(3363)", row.path, row.programTypes);
+        if (std::string(row.name) == "repair") writeOldConfig(host);
         Outcome run = install(host, kLanguage + row.script);
         EXPECT_EQ(run.status, 0) << run.transcript;
         row.check(host, run);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "installer/ProductIdentity.h"
+#include "oKALService/ProductIdentity.h"
 
 #include <span>
 
