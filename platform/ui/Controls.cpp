@@ -20,7 +20,8 @@ HWND rootDialog(HWND hwnd) {
 }
 
 void sendCommand(HWND parent, int id, WORD code, HWND control) {
-    if (parent) SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(control));
+    if (parent)
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(control));
 }
 
 int findItem(const std::vector<std::u16string>& items, WPARAM start, LPCWSTR text, bool exact) {
@@ -126,6 +127,11 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         notifyTextChanged(hwnd);
         return r;
     };
+    // A press of the mouse button gives the keyboard to a control that takes typed input or a choice.
+    if (message == WM_LBUTTONDOWN && (kind == Kind::Edit || kind == Kind::Combo || kind == Kind::ListBox)) {
+        SetFocus(hwnd);
+        return 0;
+    }
     switch (kind) {
         case Kind::Button:
             switch (message) {
@@ -252,8 +258,10 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                         int at = static_cast<int>(wParam);
                         if (at < 0 || at >= n) return CB_ERR;
                         w->items.erase(w->items.begin() + at);
-                        if (w->cursel == at) setSelection(*w, -1);
-                        else if (w->cursel > at) --w->cursel;
+                        if (w->cursel == at)
+                            setSelection(*w, -1);
+                        else if (w->cursel > at)
+                            --w->cursel;
                         r = n - 1;
                         notify = true;
                         break;
@@ -409,9 +417,9 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                         int row = static_cast<int>(wParam);
                         if (!item || row < 0 || row >= static_cast<int>(w->rows.size())) return 0;
                         auto& cells = w->rows[row].cells;
-                        std::u16string text =
-                            item->iSubItem >= 0 && item->iSubItem < static_cast<int>(cells.size()) ? cells[item->iSubItem]
-                                                                                                 : std::u16string();
+                        std::u16string text = item->iSubItem >= 0 && item->iSubItem < static_cast<int>(cells.size())
+                                                  ? cells[item->iSubItem]
+                                                  : std::u16string();
                         return copyOut(text, item->pszText, item->cchTextMax);
                     }
                     case LVM_SETIMAGELIST: {

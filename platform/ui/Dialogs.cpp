@@ -69,34 +69,10 @@ std::vector<HWND> tabStops(HWND dialog) {
     for (HWND c : d->children) {
         Window* w = m.find(c);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) continue;
-        bool focusable = (w->style & WS_TABSTOP) || isRadio(*w) || w->kind == Kind::Edit ||
-                         w->kind == Kind::Combo || w->kind == Kind::ListView || w->kind == Kind::ListBox ||
-                         isPushButton(*w) || (w->kind == Kind::Button && (w->style & BS_TYPEMASK) != BS_GROUPBOX);
+        bool focusable = (w->style & WS_TABSTOP) || isRadio(*w) || w->kind == Kind::Edit || w->kind == Kind::Combo ||
+                         w->kind == Kind::ListView || w->kind == Kind::ListBox || isPushButton(*w) ||
+                         (w->kind == Kind::Button && (w->style & BS_TYPEMASK) != BS_GROUPBOX);
         if (focusable) out.push_back(c);
-    }
-    return out;
-}
-
-std::vector<HWND> radioGroup(HWND dialog, HWND radio) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    std::vector<HWND> out;
-    Window* d = m.find(dialog);
-    if (!d) return out;
-    auto& kids = d->children;
-    auto self = std::find(kids.begin(), kids.end(), radio);
-    if (self == kids.end()) return out;
-    auto begin = self;
-    while (begin != kids.begin()) {
-        Window* b = m.find(*begin);
-        if (b && (b->style & WS_GROUP)) break;
-        --begin;
-    }
-    for (auto it = begin; it != kids.end(); ++it) {
-        Window* o = m.find(*it);
-        if (!o) continue;
-        if (it > self && (o->style & WS_GROUP)) break;
-        if (isRadio(*o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) out.push_back(*it);
     }
     return out;
 }
@@ -151,8 +127,8 @@ HWND createFromTemplate(const void* data, size_t size, HWND parent, DLGPROC proc
     HWND hwnd = m.create(std::move(w));
     m.runCreateHook(hwnd);
 
-    CREATESTRUCTW cs{reinterpret_cast<void*>(param), nullptr, nullptr, owner, height, width, y, x,
-                     static_cast<LONG>(t.style), t.title.c_str(), u"#32770", t.exStyle};
+    CREATESTRUCTW cs{reinterpret_cast<void*>(param), nullptr,         nullptr,   owner,    height, width, y, x,
+                     static_cast<LONG>(t.style),     t.title.c_str(), u"#32770", t.exStyle};
     if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -170,7 +146,8 @@ HWND createFromTemplate(const void* data, size_t size, HWND parent, DLGPROC proc
             LPCWSTR res = MAKEINTRESOURCEW(item.titleOrdinal);
             DWORD type = item.style & SS_TYPEMASK;
             if (type == SS_ICON)
-                SendMessageW(c, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadIconW(vantu::ui::programInstance(), res)));
+                SendMessageW(c, STM_SETIMAGE, IMAGE_ICON,
+                             reinterpret_cast<LPARAM>(LoadIconW(vantu::ui::programInstance(), res)));
             else if (type == SS_BITMAP)
                 SendMessageW(c, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LoadBitmapW(nullptr, res)));
         }
@@ -192,6 +169,30 @@ HWND createFromTemplate(const void* data, size_t size, HWND parent, DLGPROC proc
 }  // namespace
 
 namespace vantu::ui {
+
+std::vector<HWND> radioGroup(HWND dialog, HWND radio) {
+    auto& m = Manager::get();
+    std::lock_guard lk(m.mu);
+    std::vector<HWND> out;
+    Window* d = m.find(dialog);
+    if (!d) return out;
+    auto& kids = d->children;
+    auto self = std::find(kids.begin(), kids.end(), radio);
+    if (self == kids.end()) return out;
+    auto begin = self;
+    while (begin != kids.begin()) {
+        Window* b = m.find(*begin);
+        if (b && (b->style & WS_GROUP)) break;
+        --begin;
+    }
+    for (auto it = begin; it != kids.end(); ++it) {
+        Window* o = m.find(*it);
+        if (!o) continue;
+        if (it > self && (o->style & WS_GROUP)) break;
+        if (isRadio(*o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) out.push_back(*it);
+    }
+    return out;
+}
 
 void setNextTemplateId(int id) { t_templateId = id; }
 
@@ -391,7 +392,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
             case VK_DOWN: {
                 bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
                 if (haveFocus && isRadio(focused)) {
-                    auto group = radioGroup(dialog, msg->hwnd);
+                    auto group = vantu::ui::radioGroup(dialog, msg->hwnd);
                     auto it = std::find(group.begin(), group.end(), msg->hwnd);
                     if (it != group.end() && group.size() > 1) {
                         size_t i = static_cast<size_t>(it - group.begin());

@@ -47,6 +47,19 @@ struct DialogSnapshot {
     const ControlSnapshot* control(int id) const;
 };
 
+// One drawing call a window made on a device context of its own, with the context's font and colours at that call.
+struct PaintRecord {
+    enum class Op { Fill, Frame, Text };
+    Op op = Op::Fill;
+    RECT rect{};
+    COLORREF colour = 0;  // the brush's (Fill, Frame) or the text colour (Text)
+    std::u16string text;  // mnemonic marks already taken out where DrawText would
+    UINT format = 0;      // DrawText's DT_ flags
+    LOGFONTW font{};
+    int bkMode = 0;
+    COLORREF bkColour = 0;
+};
+
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
@@ -57,6 +70,8 @@ public:
         (void)hwnd, (void)text, (void)rect, (void)format;
     }
     virtual void windowShown(HWND hwnd, bool shown) { (void)hwnd, (void)shown; }
+    // What a window drew on a device context, handed over when the context is released.
+    virtual void painted(HWND hwnd, const std::vector<PaintRecord>& records) { (void)hwnd, (void)records; }
     // Called once when the program ends normally; returns the exit status the front end asks for.
     virtual int finish() { return 0; }
 };

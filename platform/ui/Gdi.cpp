@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <variant>
+#include <vector>
 
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/GdiObjects.h"
@@ -37,6 +38,7 @@ struct DcObject {
     int bkMode;
     COLORREF textColor;
     COLORREF bkColor;
+    std::vector<vantu::ui::PaintRecord> records;  // a window's drawing, handed to the front end on release
 };
 using Object = std::variant<FontObject, BrushObject, IconObject, BitmapObject, ImageListObject, DcObject>;
 
@@ -131,8 +133,10 @@ COLORREF brushColor(HBRUSH brush, bool* isNull) {
 std::u16string stripMnemonics(std::u16string_view text) {
     std::u16string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;
-        else if (text[i] == u'&') continue;
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
         out += text[i];
     }
     return out;
@@ -145,7 +149,7 @@ int MulDiv(int number, int numerator, int denominator) {
     long long p = static_cast<long long>(number) * numerator;
     long long half = (denominator < 0 ? -denominator : denominator) / 2;
     long long r = ((p < 0) != (denominator < 0)) ? (p - (p < 0 ? half : -half)) / denominator
-                                                  : (p + (p < 0 ? -half : half)) / denominator;
+                                                 : (p + (p < 0 ? -half : half)) / denominator;
     if (r > INT32_MAX || r < INT32_MIN) return -1;
     return static_cast<int>(r);
 }
@@ -154,7 +158,7 @@ HDC GetDC(HWND hwnd) {
     if (hwnd && !IsWindow(hwnd)) return nullptr;
     auto& t = table();
     std::lock_guard lk(t.mu);
-    return reinterpret_cast<HDC>(t.add(DcObject{hwnd, nullptr, nullptr, OPAQUE, RGB(0, 0, 0), RGB(255, 255, 255)}));
+    return reinterpret_cast<HDC>(t.add(DcObject{hwnd, nullptr, nullptr, OPAQUE, RGB(0, 0, 0), RGB(255, 255, 255), {}}));
 }
 
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
@@ -169,10 +173,19 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
 HDC CreateCompatibleDC(HDC) { return GetDC(nullptr); }
 
 BOOL DeleteDC(HDC dc) {
-    auto& t = table();
-    std::lock_guard lk(t.mu);
-    if (!t.get<DcObject>(dc)) return FALSE;
-    t.objects.erase(reinterpret_cast<uintptr_t>(dc));
+    HWND hwnd = nullptr;
+    std::vector<vantu::ui::PaintRecord> records;
+    {
+        auto& t = table();
+        std::lock_guard lk(t.mu);
+        DcObject* d = t.get<DcObject>(dc);
+        if (!d) return FALSE;
+        hwnd = d->hwnd;
+        records.swap(d->records);
+        t.objects.erase(reinterpret_cast<uintptr_t>(dc));
+    }
+    if (hwnd && !records.empty())
+        if (auto fe = vantu::ui::frontEnd()) fe->painted(hwnd, records);
     return TRUE;
 }
 
@@ -332,13 +345,34 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
     return old;
 }
 
-int FillRect(HDC dc, const RECT* rect, HBRUSH) {
+namespace {
+
+int recordBrush(HDC dc, const RECT* rect, HBRUSH brush, vantu::ui::PaintRecord::Op op) {
     auto& t = table();
     std::lock_guard lk(t.mu);
-    return t.get<DcObject>(dc) && rect ? 1 : 0;
+    DcObject* d = t.get<DcObject>(dc);
+    if (!d || !rect) return 0;
+    bool none = false;
+    COLORREF colour = vantu::ui::brushColor(brush, &none);
+    if (!none && d->hwnd) {
+        vantu::ui::PaintRecord r;
+        r.op = op;
+        r.rect = *rect;
+        r.colour = colour;
+        d->records.push_back(std::move(r));
+    }
+    return 1;
 }
 
-int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) { return FillRect(dc, rect, brush); }
+}  // namespace
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    return recordBrush(dc, rect, brush, vantu::ui::PaintRecord::Op::Fill);
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    return recordBrush(dc, rect, brush, vantu::ui::PaintRecord::Op::Frame);
+}
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     if (!text || !rect) return 0;
@@ -368,6 +402,22 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         rect->bottom = rect->top + height;
         return height;
     }
+    {
+        auto& t = table();
+        std::lock_guard lk(t.mu);
+        if (DcObject* d = t.get<DcObject>(dc); d && d->hwnd) {
+            vantu::ui::PaintRecord r;
+            r.op = vantu::ui::PaintRecord::Op::Text;
+            r.rect = *rect;
+            r.colour = d->textColor;
+            r.text = s;
+            r.format = format;
+            r.font = lf;
+            r.bkMode = d->bkMode;
+            r.bkColour = d->bkColor;
+            d->records.push_back(std::move(r));
+        }
+    }
     if (auto fe = vantu::ui::frontEnd()) fe->textDrawn(hwnd, s, *rect, format);
     return height;
 }
@@ -385,8 +435,8 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
     if (!metrics) return FALSE;
     LOGFONTW lf = dcFont(dc);
     auto m = vantu::ui::fontMetric(lf);
-    *metrics = TEXTMETRICW{m.lineHeight, m.lineHeight * 4 / 5, m.lineHeight - m.lineHeight * 4 / 5, 0, 0,
-                           m.advance,    2 * m.advance,        lf.lfWeight};
+    *metrics = TEXTMETRICW{m.lineHeight,  m.lineHeight * 4 / 5, m.lineHeight - m.lineHeight * 4 / 5, 0, 0, m.advance,
+                           2 * m.advance, lf.lfWeight};
     return TRUE;
 }
 
@@ -429,8 +479,8 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
         t.systemIcons[id] = h;
         return reinterpret_cast<HICON>(h);
     }
-    std::string key = IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name))
-                                           : vantu::ui::toUtf8(name);
+    std::string key =
+        IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : vantu::ui::toUtf8(name);
     if (!vantu::ui::findResource("icon", key)) return nullptr;
     std::lock_guard lk(t.mu);
     return reinterpret_cast<HICON>(t.add(IconObject{"#" + key}));
@@ -444,8 +494,8 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR) {
 
 HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR name) {
     if (!name) return nullptr;
-    std::string key = IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name))
-                                           : vantu::ui::toUtf8(name);
+    std::string key =
+        IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : vantu::ui::toUtf8(name);
     if (!vantu::ui::findResource("bitmap", key)) return nullptr;
     auto& t = table();
     std::lock_guard lk(t.mu);

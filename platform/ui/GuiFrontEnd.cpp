@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/skin/SkinManager.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr int kCaptionHeight = 22;
 constexpr int kBorder = 1;
 constexpr DWORD kPasswordStyle = 0x20;  // ES_PASSWORD
+constexpr DWORD kNoPrefixStyle = 0x80;  // SS_NOPREFIX: '&' is no mnemonic
 
 struct Palette {
     COLORREF face = RGB(240, 240, 240), text = RGB(0, 0, 0), captionFace = RGB(0, 84, 166),
@@ -223,14 +225,47 @@ void drawIcon(Painter& p, const RECT& r, const std::string& name) {
            RGB(255, 255, 255), r);
 }
 
+// The part of an image from (x, y), w x h pixels.
+vantu::skin::PngImage crop(const vantu::skin::PngImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    vantu::skin::PngImage part;
+    part.width = w, part.height = h;
+    for (uint32_t row = y; row < y + h; ++row) {
+        auto from = img.rgba.begin() + (static_cast<size_t>(row) * img.width + x) * 4;
+        part.rgba.insert(part.rgba.end(), from, from + static_cast<ptrdiff_t>(w) * 4);
+    }
+    return part;
+}
+
+// An image stretched over the rectangle with its outer `margin` pixels kept as they are: corners at their size,
+// edges stretched along, the middle both ways (how a skin's frame image makes a window border of any size).
+void ninePatch(Painter& p, const RECT& r, const vantu::skin::PngImage& img, int margin) {
+    auto m = static_cast<uint32_t>(margin);
+    if (img.width <= 2 * m || img.height <= 2 * m) {
+        p.image(r, img);
+        return;
+    }
+    uint32_t xs[] = {0, m, img.width - m}, ws[] = {m, img.width - 2 * m, m};
+    uint32_t ys[] = {0, m, img.height - m}, hs[] = {m, img.height - 2 * m, m};
+    LONG left[] = {r.left, r.left + margin, r.right - margin}, right[] = {r.left + margin, r.right - margin, r.right};
+    LONG top[] = {r.top, r.top + margin, r.bottom - margin}, bottom[] = {r.top + margin, r.bottom - margin, r.bottom};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (right[col] > left[col] && bottom[row] > top[row])
+                p.image(RECT{left[col], top[row], right[col], bottom[row]},
+                        crop(img, xs[col], ys[row], ws[col], hs[row]));
+}
+
 // Paints one top-level window: the caption bar and close box where `framed`, then each control by its role.
-void paintWindow(Painter& p, const WindowView& v, const Palette& pal,
-                 const std::vector<std::pair<std::u16string, RECT>>& drawn, bool framed) {
+void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std::vector<PaintRecord>& records,
+                 bool framed) {
     int w = v.rect.right - v.rect.left, h = v.rect.bottom - v.rect.top;
     int ox = 0, oy = 0;
     auto& skin = vantu::skin::SkinManager::instance();
     if (framed) {
-        p.fill(RECT{0, 0, w + 2 * kBorder, h + kCaptionHeight + 2 * kBorder}, pal.border);
+        RECT whole{0, 0, w + 2 * kBorder, h + kCaptionHeight + 2 * kBorder};
+        p.fill(whole, pal.border);
+        if (skin.applyOptions() & vantu::skin::SkinManager::kApplyFrame)
+            if (auto frame = skin.image("Frame")) ninePatch(p, whole, *frame, kBorder);
         RECT cap{kBorder, kBorder, w + kBorder, kCaptionHeight + kBorder};
         p.fill(cap, pal.captionFace);
         if (auto header = skin.image("Header")) p.image(cap, *header);
@@ -389,25 +424,34 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal,
                 break;
         }
     }
-    // Text the window drew itself (the status box), with its DrawText alignment.
-    PaintFont wf = paintFont(v.font);
-    for (const auto& [s, rect] : drawn) {
-        RECT r = offset(rect, ox, oy);
-        int lh = p.lineHeight(wf);
-        int tw = p.measure(s, wf);
-        int y = r.top;
-        auto lines = wrapLines(p, wf, s, r.right - r.left, true);
-        if (lines.size() == 1) {
-            int x = r.left;
-            UINT fmt = 0;
-            (void)fmt;
-            x = r.left + std::max(0, static_cast<int>(r.right - r.left - tw) / 2);
-            y = r.top + std::max(0, static_cast<int>(r.bottom - r.top - lh) / 2);
-            p.text(x, y, lines[0], wf, pal.text, r);
+    // What the window drew itself (the status box): fills, frames and DrawText with the device context's font,
+    // colours and alignment, in the order drawn.
+    for (const auto& rec : records) {
+        RECT r = offset(rec.rect, ox, oy);
+        if (rec.op == PaintRecord::Op::Fill) {
+            p.fill(r, rec.colour);
             continue;
         }
+        if (rec.op == PaintRecord::Op::Frame) {
+            p.frame(r, rec.colour);
+            continue;
+        }
+        PaintFont f = paintFont(rec.font);
+        int lh = p.lineHeight(f);
+        bool single = rec.format & DT_SINGLELINE;
+        auto lines = wrapLines(p, f, rec.text, r.right - r.left, !single && (rec.format & DT_WORDBREAK));
+        if (single && lines.size() > 1) lines.resize(1);
+        int height = lh * static_cast<int>(lines.size());
+        int y = r.top;
+        if (single && (rec.format & DT_VCENTER)) y = r.top + (r.bottom - r.top - height) / 2;
+        if (single && (rec.format & DT_BOTTOM)) y = r.bottom - height;
         for (const auto& line : lines) {
-            p.text(r.left, y, line, wf, pal.text, r);
+            int tw = p.measure(line, f);
+            int x = (rec.format & DT_CENTER)  ? r.left + (r.right - r.left - tw) / 2
+                    : (rec.format & DT_RIGHT) ? r.right - tw
+                                              : r.left;
+            if (rec.bkMode == OPAQUE) p.fill(RECT{x, y, x + tw, y + lh}, rec.bkColour);
+            p.text(x, y, line, f, rec.colour, r);
             y += lh;
         }
     }
@@ -478,6 +522,7 @@ public:
         if (!running_.exchange(false)) return;
         wake();
         if (thread_.joinable()) thread_.join();
+        closeDrop();
         for (auto& [hwnd, xw] : windows_) destroyX(xw);
         windows_.clear();
         painter_.reset();
@@ -527,19 +572,21 @@ public:
             std::lock_guard lk(m.mu);
             if (Window* w = m.find(hwnd)) caption = w->text;
         }
+        (void)rect, (void)format;
         {
             std::lock_guard lk(mu_);
-            auto& list = drawn_[hwnd];
-            list.erase(
-                std::remove_if(list.begin(), list.end(), [&](const auto& e) { return sameRect(e.second, rect); }),
-                list.end());
-            list.emplace_back(text, rect);
-            (void)format;
             auto& last = lastDrawn_[hwnd];
             if (last != text) {
                 last = text;
                 transcript_->write("draw " + quoteText(caption) + " " + quoteText(text));
             }
+        }
+        markDirty();
+    }
+    void painted(HWND hwnd, const std::vector<PaintRecord>& records) override {
+        {
+            std::lock_guard lk(mu_);
+            paints_[hwnd] = records;
         }
         markDirty();
     }
@@ -617,7 +664,7 @@ private:
         {
             std::lock_guard lk(mu_);
             for (HWND h : shownWindows_)
-                if (drawn_.count(h)) extra.push_back(h);
+                if (paints_.count(h)) extra.push_back(h);
         }
         for (HWND h : extra)
             if (IsWindow(h) && IsWindowVisible(h) && std::find(order.begin(), order.end(), h) == order.end())
@@ -629,6 +676,7 @@ private:
     }
 
     void sync() {
+        if (typingEdit_ && !IsWindow(typingEdit_)) typingEdit_ = nullptr;
         auto order = wanted();
         for (auto it = windows_.begin(); it != windows_.end();) {
             if (std::find(order.begin(), order.end(), it->first) == order.end()) {
@@ -643,6 +691,8 @@ private:
         for (HWND h : order) {
             auto view = viewOf(h);
             if (!view) continue;
+            for (auto& c : view->controls)
+                if (c.hwnd == typingEdit_) c.text = typing_;
             skin.applyTo(h, true);
             for (const auto& c : view->controls) skin.applyTo(c.hwnd, false);
             XWin& xw = windows_[h];
@@ -677,19 +727,24 @@ private:
             }
             xw.rect = view->rect;
             xw.framed = framed;
-            std::vector<std::pair<std::u16string, RECT>> drawn;
+            std::vector<PaintRecord> records;
             {
                 std::lock_guard lk(mu_);
-                if (auto it = drawn_.find(h); it != drawn_.end()) drawn = it->second;
+                if (auto it = paints_.find(h); it != paints_.end()) records = it->second;
             }
             painter_->setTarget(xw.buffer);
-            paintWindow(*painter_, *view, pal, drawn, framed);
+            paintWindow(*painter_, *view, pal, records, framed);
             xw.view = std::move(view);
             blit(xw);
         }
-        // Stacking: owners below their dialogs, topmost windows above all.
+        // Stacking: owners below their dialogs, topmost windows above all, an open combo list above them.
         for (HWND h : order)
             if (auto it = windows_.find(h); it != windows_.end()) XRaiseWindow(display_, it->second.window);
+        if (drop_ && (!Manager::get().isModalOpen(drop_->dialog) || !IsWindow(drop_->combo.hwnd))) closeDrop();
+        if (drop_) {
+            paintDrop();
+            XRaiseWindow(display_, drop_->window);
+        }
         XSync(display_, False);
         // Without a window manager nobody gives the keyboard to the dialog that takes input: the innermost one.
         auto open = Manager::get().modalDialogs();
@@ -721,6 +776,7 @@ private:
 
     void click(XWin& xw, HWND dialog, int x, int y) {
         if (!xw.view) return;
+        commitTyping();
         int ox = xw.framed ? kBorder : 0, oy = xw.framed ? kCaptionHeight + kBorder : 0;
         if (xw.framed && y < oy) {
             if (xw.view->closeBox() && x >= xw.width - kBorder - 22 && x < xw.width - kBorder - 4) {
@@ -749,9 +805,10 @@ private:
         } else if (isRadio(*hit)) {
             action("tick " + std::to_string(hit->id));
             postClick(hit->hwnd);
+        } else if (hit->kind == Kind::Edit) {
+            PostMessageW(hit->hwnd, WM_LBUTTONDOWN, 0, 0);
         } else if (hit->kind == Kind::Combo && !hit->items.empty()) {
-            // A click steps to the next entry; the arrow keys move both ways.
-            PostMessageW(hit->hwnd, WM_KEYDOWN, VK_DOWN, 0);
+            openDrop(xw, dialog, *hit);
         }
     }
 
@@ -760,6 +817,10 @@ private:
         KeySym sym = 0;
         int n = XLookupString(&e, buf, sizeof buf - 1, &sym, nullptr);
         bool alt = e.state & Mod1Mask;
+        if (drop_ && dropKey(sym)) return;
+        if (n > 0 && !alt && type(dialog, sym, std::string(buf, static_cast<size_t>(n)))) return;
+        // Any other input ends the typing first, as the script's `type` comes before its next statement.
+        if (!IsModifierKey(sym)) commitTyping();
         switch (sym) {
             case XK_Tab:
             case XK_ISO_Left_Tab: {
@@ -782,18 +843,37 @@ private:
                 postKey(dialog, VK_ESCAPE);
                 return;
             case XK_Left:
-                postKey(dialog, VK_LEFT);
-                return;
             case XK_Right:
-                postKey(dialog, VK_RIGHT);
+                radioStep(dialog, sym == XK_Left);
+                postKey(dialog, sym == XK_Left ? VK_LEFT : VK_RIGHT);
                 return;
             case XK_Up:
-                postKey(dialog, VK_UP);
-                return;
             case XK_Down:
-                postKey(dialog, VK_DOWN);
+                // On a combo box the arrows choose the entry above or below, as the script's `select` does.
+                if (const ControlView* c = focusedControl(dialog); c && c->kind == Kind::Combo && !c->items.empty()) {
+                    // The box's own selection: the drawn one may lag behind a quick run of keys.
+                    int now = c->cursel;
+                    {
+                        auto& m = Manager::get();
+                        std::lock_guard lk(m.mu);
+                        if (Window* cw = m.find(c->hwnd)) now = cw->cursel;
+                    }
+                    int last = static_cast<int>(c->items.size()) - 1;
+                    int to = std::clamp(now + (sym == XK_Up ? -1 : 1), 0, last);
+                    if (to != now) select(dialog, *c, to);
+                    return;
+                }
+                radioStep(dialog, sym == XK_Up);
+                postKey(dialog, sym == XK_Up ? VK_UP : VK_DOWN);
                 return;
             case XK_space:
+                // Space presses the focused button: the action a click on it writes.
+                if (windows_.count(dialog) && windows_[dialog].view)
+                    for (const auto& c : windows_[dialog].view->controls)
+                        if (c.focused && !(c.style & WS_DISABLED) && c.kind == Kind::Button && !isGroup(c))
+                            action(isPush(c)                              ? "click " + std::to_string(c.id)
+                                   : isCheck(c) && c.check == BST_CHECKED ? "untick " + std::to_string(c.id)
+                                                                          : "tick " + std::to_string(c.id));
                 postKey(dialog, VK_SPACE);
                 postChar(dialog, u' ');
                 return;
@@ -820,17 +900,272 @@ private:
             if (c >= 0x20) postChar(dialog, c);
     }
 
+    const ControlView* focusedControl(HWND dialog) {
+        auto it = windows_.find(dialog);
+        if (it == windows_.end() || !it->second.view) return nullptr;
+        for (const auto& c : it->second.view->controls)
+            if (c.focused) return &c;
+        return nullptr;
+    }
+
+    // Waits (boundedly) until the dialog's thread has taken what was posted to it.
+    static void settle(HWND dialog) {
+        auto& m = Manager::get();
+        for (int i = 0; i < 400 && m.isModalOpen(dialog) && !m.isSettled(dialog); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // An arrow on a radio button ticks the next one of its group (the dialog moves the focus there and clicks it):
+    // the line a script's `tick` writes.
+    void radioStep(HWND dialog, bool back) {
+        // The focus as the dialog has it once it took the keys before this one.
+        settle(dialog);
+        HWND focus = nullptr;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            Window* d = m.find(dialog);
+            Window* f = d && d->focus ? m.find(d->focus) : nullptr;
+            DWORD type = f ? f->style & BS_TYPEMASK : 0;
+            if (f && f->kind == Kind::Button && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON))
+                focus = d->focus;
+        }
+        if (!focus) return;
+        auto group = radioGroup(dialog, focus);
+        auto it = std::find(group.begin(), group.end(), focus);
+        if (it == group.end() || group.size() < 2) return;
+        size_t i = static_cast<size_t>(it - group.begin());
+        HWND next = group[(i + (back ? group.size() - 1 : 1)) % group.size()];
+        action("tick " + std::to_string(GetDlgCtrlID(next)));
+    }
+
+    // Chooses a combo box's entry the way the script's `select` does: CB_SETCURSEL, then CBN_SELCHANGE to the dialog.
+    void select(HWND dialog, const ControlView& combo, int index) {
+        if (index < 0 || index >= static_cast<int>(combo.items.size())) return;
+        std::string text = toUtf8(combo.items[static_cast<size_t>(index)]);
+        action("select " + std::to_string(combo.id) + " " + text);
+        SendMessageW(combo.hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(combo.id), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo.hwnd));
+        markDirty();
+    }
+
+    // The list opens below the box, as tall as the combo's rectangle allows (its dropped height), and scrolls.
+    void openDrop(XWin& xw, HWND dialog, const ControlView& combo) {
+        if (drop_ && drop_->combo.hwnd == combo.hwnd) {
+            closeDrop();
+            return;
+        }
+        closeDrop();
+        PostMessageW(combo.hwnd, WM_LBUTTONDOWN, 0, 0);
+        DropDown d;
+        d.dialog = dialog;
+        d.combo = combo;
+        d.rowHeight = std::max(1, painter_->lineHeight(paintFont(combo.font)) + 2);
+        int box = std::max(d.rowHeight + 4, 21);
+        int room = std::max(static_cast<int>(combo.rect.bottom - combo.rect.top) - box, d.rowHeight + 2);
+        int count = static_cast<int>(combo.items.size());
+        d.rows = std::clamp((room - 2) / d.rowHeight, 1, count);
+        d.hot = std::max(0, combo.cursel);
+        d.top = std::clamp(d.hot - d.rows + 1, 0, count - d.rows);
+        d.width = std::max(1, static_cast<int>(combo.rect.right - combo.rect.left));
+        d.height = d.rows * d.rowHeight + 2;
+        ::Window child;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display_, xw.window, RootWindow(display_, DefaultScreen(display_)),
+                              (xw.framed ? kBorder : 0) + combo.rect.left,
+                              (xw.framed ? kCaptionHeight + kBorder : 0) + combo.rect.top + box, &x, &y, &child);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.event_mask = ExposureMask | ButtonPressMask;
+        d.window = XCreateWindow(display_, RootWindow(display_, DefaultScreen(display_)), x, y,
+                                 static_cast<unsigned>(d.width), static_cast<unsigned>(d.height), 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        Xutf8SetWMProperties(display_, d.window, "ComboLBox", "ComboLBox", nullptr, 0, nullptr, nullptr, nullptr);
+        d.buffer = XCreatePixmap(display_, d.window, static_cast<unsigned>(d.width), static_cast<unsigned>(d.height),
+                                 static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
+        XMapRaised(display_, d.window);
+        drop_ = std::move(d);
+        paintDrop();
+    }
+
+    void paintDrop() {
+        Palette pal = paletteNow();
+        DropDown& d = *drop_;
+        PaintFont f = paintFont(d.combo.font);
+        painter_->setTarget(d.buffer);
+        RECT all{0, 0, d.width, d.height};
+        painter_->fill(all, pal.editFace);
+        painter_->frame(all, pal.border);
+        for (int i = 0; i < d.rows; ++i) {
+            int item = d.top + i;
+            RECT row{1, 1 + i * d.rowHeight, d.width - 1, 1 + (i + 1) * d.rowHeight};
+            if (item == d.hot) painter_->fill(row, pal.defaultBorder);
+            painter_->text(row.left + 3, row.top + 1, d.combo.items[static_cast<size_t>(item)], f,
+                           item == d.hot ? RGB(255, 255, 255) : pal.editText, row);
+        }
+        GC gc = DefaultGC(display_, DefaultScreen(display_));
+        XCopyArea(display_, d.buffer, d.window, gc, 0, 0, static_cast<unsigned>(d.width),
+                  static_cast<unsigned>(d.height), 0, 0);
+    }
+
+    void closeDrop() {
+        if (!drop_) return;
+        if (drop_->buffer) XFreePixmap(display_, drop_->buffer);
+        if (drop_->window) XDestroyWindow(display_, drop_->window);
+        drop_.reset();
+        markDirty();
+    }
+
+    void moveHot(int to) {
+        DropDown& d = *drop_;
+        int count = static_cast<int>(d.combo.items.size());
+        d.hot = std::clamp(to, 0, count - 1);
+        if (d.hot < d.top) d.top = d.hot;
+        if (d.hot >= d.top + d.rows) d.top = d.hot - d.rows + 1;
+        paintDrop();
+    }
+
+    // Button 1 on an entry chooses it; the wheel (buttons 4 and 5) scrolls.
+    void dropPress(unsigned button, int y) {
+        DropDown& d = *drop_;
+        int count = static_cast<int>(d.combo.items.size());
+        if (button == Button4 || button == Button5) {
+            d.top = std::clamp(d.top + (button == Button4 ? -3 : 3), 0, count - d.rows);
+            paintDrop();
+            return;
+        }
+        if (button != Button1) return;
+        int item = d.top + std::max(0, y - 1) / d.rowHeight;
+        HWND dialog = d.dialog;
+        ControlView combo = d.combo;
+        closeDrop();
+        if (item < count && item != combo.cursel) select(dialog, combo, item);
+    }
+
+    // Keys while the list is open: the arrows move the mark, Enter chooses, Escape closes; others close it first.
+    bool dropKey(KeySym sym) {
+        switch (sym) {
+            case XK_Up:
+                moveHot(drop_->hot - 1);
+                return true;
+            case XK_Down:
+                moveHot(drop_->hot + 1);
+                return true;
+            case XK_Return:
+            case XK_KP_Enter: {
+                HWND dialog = drop_->dialog;
+                ControlView combo = drop_->combo;
+                int item = drop_->hot;
+                closeDrop();
+                if (item != combo.cursel) select(dialog, combo, item);
+                return true;
+            }
+            case XK_Escape:
+                closeDrop();
+                return true;
+            default:
+                if (!IsModifierKey(sym)) closeDrop();
+                return false;
+        }
+    }
+
+    // Text typed into the focused edit is kept by the front end (drawn in the edit) and handed over whole when other
+    // input follows: the same WM_SETTEXT and EN_CHANGE as a script's `type`, after an `action type` line, so a typed
+    // walk writes the transcript of the scripted one.
+    bool type(HWND dialog, KeySym sym, const std::string& typed) {
+        HWND edit = nullptr;
+        std::u16string current;
+        int id = 0;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            Window* d = m.find(dialog);
+            Window* f = d && d->focus ? m.find(d->focus) : nullptr;
+            if (!f || f->kind != Kind::Edit || (f->style & WS_DISABLED)) return false;
+            edit = d->focus, current = f->text, id = f->id;
+        }
+        std::u16string text = fromUtf8(typed);
+        bool backspace = sym == XK_BackSpace;
+        if (!backspace && (text.empty() || text[0] < 0x20 || text[0] == 0x7F)) return false;
+        if (typingEdit_ != edit) {
+            commitTyping();
+            typingEdit_ = edit, typingDialog_ = dialog, typingId_ = id, typing_ = current;
+        }
+        if (backspace) {
+            if (!typing_.empty()) typing_.pop_back();
+        } else {
+            typing_ += text;
+        }
+        dirty_ = true;
+        return true;
+    }
+
+    void commitTyping() {
+        HWND edit = std::exchange(typingEdit_, nullptr);
+        if (!edit || !IsWindow(edit) || !Manager::get().isModalOpen(typingDialog_)) return;
+        std::u16string current;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            if (Window* w = m.find(edit)) current = w->text;
+        }
+        if (current == typing_) return;
+        std::string text = toUtf8(typing_);
+        bool bare = !text.empty() && text.front() != ' ' && text.back() != ' ' && text.front() != '"' &&
+                    text.find_first_of("\r\n\t") == std::string::npos;
+        action("type " + std::to_string(typingId_) + " " + (bare ? text : scriptQuoted(text)));
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typing_.c_str()));
+        PostMessageW(typingDialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(typingId_), EN_CHANGE),
+                     reinterpret_cast<LPARAM>(edit));
+        // The dialog takes the change before the input that ended the typing, as after a script's `type`.
+        settle(typingDialog_);
+    }
+
+    static std::string scriptQuoted(const std::string& text) {
+        std::string q = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                q += '\\', q += c;
+            else if (c == '\n')
+                q += "\\n";
+            else if (c == '\r')
+                q += "\\r";
+            else if (c == '\t')
+                q += "\\t";
+            else
+                q += c;
+        }
+        return q + "\"";
+    }
+
     // Alt+letter presses the button, check box or radio button whose text marks that letter with '&'.
+    // A static text's mnemonic gives the keyboard to the control it labels: the next tab stop after it that takes
+    // typed input or a choice.
     void mnemonic(HWND dialog, const std::u16string& typed) {
         if (typed.size() != 1 || !windows_.count(dialog) || !windows_[dialog].view) return;
         char16_t want = static_cast<char16_t>(std::towlower(typed[0]));
-        for (const auto& c : windows_[dialog].view->controls) {
-            if (c.kind != Kind::Button || isGroup(c) || (c.style & WS_DISABLED)) continue;
+        const auto& controls = windows_[dialog].view->controls;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const ControlView& c = controls[i];
+            bool label = c.kind == Kind::Static && (c.style & SS_TYPEMASK) <= SS_RIGHT && !(c.style & kNoPrefixStyle);
+            if ((c.kind != Kind::Button || isGroup(c)) && !label) continue;
+            if (c.style & WS_DISABLED) continue;
             size_t at = c.text.find(u'&');
             while (at != std::u16string::npos && at + 1 < c.text.size() && c.text[at + 1] == u'&')
                 at = c.text.find(u'&', at + 2);
             if (at == std::u16string::npos || at + 1 >= c.text.size()) continue;
             if (static_cast<char16_t>(std::towlower(c.text[at + 1])) != want) continue;
+            if (label) {
+                for (size_t j = i + 1; j < controls.size(); ++j) {
+                    const ControlView& t = controls[j];
+                    if (!(t.style & WS_TABSTOP) || (t.style & WS_DISABLED)) continue;
+                    if (t.kind == Kind::Edit || t.kind == Kind::Combo || t.kind == Kind::ListBox)
+                        PostMessageW(t.hwnd, WM_LBUTTONDOWN, 0, 0);
+                    break;
+                }
+                return;
+            }
             if (isPush(c))
                 action("click " + std::to_string(c.id));
             else if (isCheck(c))
@@ -845,11 +1180,17 @@ private:
     void event(XEvent& e) {
         switch (e.type) {
             case Expose:
+                if (drop_ && e.xexpose.window == drop_->window) paintDrop();
                 for (auto& [h, xw] : windows_)
                     if (xw.window == e.xexpose.window && xw.buffer) blit(xw);
                 break;
             case ButtonPress:
-                if (e.xbutton.button == Button1) {
+                if (drop_ && e.xbutton.window == drop_->window) {
+                    dropPress(e.xbutton.button, e.xbutton.y);
+                } else if (drop_ && e.xbutton.button == Button1) {
+                    // A click outside the open list closes it and does nothing else.
+                    closeDrop();
+                } else if (e.xbutton.button == Button1) {
                     HWND d = dialogOf(e.xbutton.window);
                     if (d) click(windows_[d], d, e.xbutton.x, e.xbutton.y);
                 }
@@ -862,6 +1203,7 @@ private:
             }
             case ClientMessage:
                 if (static_cast<Atom>(e.xclient.data.l[0]) == wmDelete_) {
+                    commitTyping();
                     HWND d = dialogOf(e.xclient.window);
                     if (d && windows_[d].view && windows_[d].view->closeBox()) {
                         action("close");
@@ -915,11 +1257,25 @@ private:
     std::unique_ptr<XftPainter> painter_;
     std::map<HWND, XWin> windows_;  // front-end thread only
     HWND focused_ = nullptr;        // the dialog that has the keyboard
+    HWND typingEdit_ = nullptr;     // the edit whose typed text is not handed over yet
+    // The open list of a combo box: a frameless window of its own below the box, over every other window.
+    struct DropDown {
+        HWND dialog = nullptr;
+        ControlView combo;
+        int hot = 0, top = 0, rows = 1, rowHeight = 13;
+        ::Window window = 0;
+        Pixmap buffer = 0;
+        int width = 0, height = 0;
+    };
+    std::optional<DropDown> drop_;
+    HWND typingDialog_ = nullptr;
+    int typingId_ = 0;
+    std::u16string typing_;
 
     std::mutex mu_;  // guards what follows
     std::condition_variable paintedCv_;
     uint64_t requested_ = 0, painted_ = 0;
-    std::map<HWND, std::vector<std::pair<std::u16string, RECT>>> drawn_;
+    std::map<HWND, std::vector<PaintRecord>> paints_;  // each window's last released drawing
     std::map<HWND, std::u16string> lastDrawn_;
     std::map<HWND, std::string> lastControl_;
     std::set<HWND> closed_;

@@ -61,7 +61,7 @@ struct Window {
     bool ended = false;
     INT_PTR result = 0;
     int templateId = 0;
-    int baseX = 6;   // dialog base units of the dialog font
+    int baseX = 6;  // dialog base units of the dialog font
     int baseY = 13;
     HFONT ownedFont = nullptr;
 
@@ -177,6 +177,9 @@ Kind kindOfClass(std::u16string_view className);
 LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool isBuiltInProc(WNDPROC proc);
 void notifyTextChanged(HWND hwnd);
+// The visible, enabled radio buttons of the group that holds `radio` (from the WS_GROUP control before it to the
+// next one), in tab order.
+std::vector<HWND> radioGroup(HWND dialog, HWND radio);
 void notifyProgressChanged(HWND hwnd);
 
 }  // namespace vantu::ui

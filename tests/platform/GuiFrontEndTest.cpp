@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -161,9 +162,50 @@ public:
     }
 };
 
+const char* kForm = R"(
+dialog 10 10 200 60
+style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
+caption "Form"
+font 8 "MS Shell Dlg"
+control 1005 STATIC "&Name:" 8 8 30 10 WS_VISIBLE
+control 1003 EDIT "" 40 8 120 12 WS_VISIBLE WS_TABSTOP
+control 1006 STATIC "&Path:" 8 24 30 10 WS_VISIBLE
+control 1004 EDIT "" 40 24 120 12 WS_VISIBLE WS_TABSTOP
+control 1 BUTTON "OK" 90 40 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
+)";
+
+class FormDialog : public TextDialog {
+public:
+    FormDialog() : TextDialog(kForm) {}
+};
+
+const char* kChoice = R"(
+dialog 10 10 200 60
+style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
+caption "Choice"
+font 8 "MS Shell Dlg"
+control 1010 COMBOBOX "" 8 8 120 60 CBS_DROPDOWNLIST WS_TABSTOP WS_VISIBLE
+control 1020 BUTTON "A" 140 8 40 10 BS_AUTORADIOBUTTON WS_GROUP WS_TABSTOP WS_VISIBLE
+control 1021 BUTTON "B" 140 20 40 10 BS_AUTORADIOBUTTON WS_VISIBLE
+control 1 BUTTON "OK" 140 40 50 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
+)";
+
+class ChoiceDialog : public TextDialog {
+public:
+    ChoiceDialog() : TextDialog(kChoice) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        for (const char16_t* item : {u"One", u"Two", u"Three", u"Four"})
+            SendDlgItemMessageW(m_hWnd, 1010, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        SendDlgItemMessageW(m_hWnd, 1010, CB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+};
+
 // Runs the dialog's modal loop on a thread of its own, as the programs' dialog threads do.
+template <typename Dialog = AlertDialog>
 struct Running {
-    AlertDialog dialog;
+    Dialog dialog;
     std::future<INT_PTR> result;
     Running() {
         result = std::async(std::launch::async, [this] { return dialog.DoModal(); });
@@ -193,7 +235,7 @@ struct Running {
 };
 
 TEST_F(GuiFrontEndTest, MouseClickOnTheDefaultButtonEndsTheDialog) {
-    Running run;
+    Running<> run;
     HWND d = run.hwnd();
     POINT origin;
     int w = 0, h = 0;
@@ -222,7 +264,7 @@ TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
     };
     for (const Case& c : {Case{{XK_Return}, IDOK, "action enter"}, Case{{XK_Escape}, IDCANCEL, "action escape"},
                           Case{{XK_Tab, XK_Return}, IDCANCEL, "action enter"}}) {
-        Running run;
+        Running<> run;
         HWND d = run.hwnd();
         POINT origin;
         int w = 0, h = 0;
@@ -240,7 +282,7 @@ TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
 
 TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
     {
-        Running run;
+        Running<> run;
         HWND d = run.hwnd();
         POINT origin;
         int w = 0, h = 0;
@@ -257,7 +299,7 @@ TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
         EXPECT_TRUE(transcriptHas("action close"));
     }
     {
-        Running run;
+        Running<> run;
         run.hwnd();
         POINT origin;
         int w = 0, h = 0;
@@ -274,7 +316,7 @@ TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
 
 // A worker moves the progress bar on another thread; the filled part grows on the screen.
 TEST_F(GuiFrontEndTest, ProgressBarFillGrows) {
-    Running run;
+    Running<> run;
     HWND d = run.hwnd();
     POINT origin;
     int w = 0, h = 0;
@@ -293,6 +335,182 @@ TEST_F(GuiFrontEndTest, ProgressBarFillGrows) {
     EXPECT_GT(filled[2], filled[1] * 2);
     PostMessageW(d, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(run.wait(), IDOK);
+}
+
+// Typed text stays with the front end until other input follows; then it goes over whole, as a script's `type` does:
+// one `action type` line and one change of the edit, never a change per key.
+TEST_F(GuiFrontEndTest, TypedTextGoesOverWholeBeforeTheNextInput) {
+    Running<FormDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Form", origin, w, h));
+    ASSERT_TRUE(vantu::ui::snapshotControl(GetDlgItem(d, 1003)).focused);
+    for (KeySym k : {XK_a, XK_b, XK_BackSpace, XK_space, XK_c}) key(k);
+    // Drawn in the edit before it is handed over: dark pixels of the text beyond the caret's.
+    RECT edit = onScreen(d, 1003, origin);
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        gui_->waitPainted(2000);
+        shown = countNear(RECT{edit.left + 3, edit.top + 2, edit.left + 30, edit.bottom - 2}, Rgb{0, 0, 0}, 200) > 20;
+    }
+    EXPECT_TRUE(shown);
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    int editChanges = 0;
+    for (const auto& l : transcript_->lines()) {
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+        if (l.rfind("change 1003 edit", 0) == 0) ++editChanges;
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"action type 1003 a c", "action enter"}));
+    EXPECT_EQ(editChanges, 1);
+}
+
+// A label's mnemonic and a click give the keyboard to an edit; the typing goes over when the other input comes.
+TEST_F(GuiFrontEndTest, LabelMnemonicAndClickFocusAnEdit) {
+    Running<FormDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Form", origin, w, h));
+    auto focusedOn = [&](int id) {
+        for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, id)).focused; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return vantu::ui::snapshotControl(GetDlgItem(d, id)).focused;
+    };
+    KeyCode alt = XKeysymToKeycode(x_, XK_Alt_L);
+    XTestFakeKeyEvent(x_, alt, True, CurrentTime);
+    key(XK_p);
+    XTestFakeKeyEvent(x_, alt, False, CurrentTime);
+    XFlush(x_);
+    ASSERT_TRUE(focusedOn(1004));
+    key(XK_x);
+    RECT first = onScreen(d, 1003, origin);
+    click(first.left + 10, (first.top + first.bottom) / 2);
+    ASSERT_TRUE(focusedOn(1003));
+    key(XK_y);
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    for (const auto& l : transcript_->lines())
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+    EXPECT_EQ(actions, (std::vector<std::string>{"action type 1004 x", "action type 1003 y", "action enter"}));
+}
+
+// A click opens the combo box's list in a window of its own; a click on an entry chooses it and the arrow keys step,
+// each written as the script's `select`.
+TEST_F(GuiFrontEndTest, ComboListOpensAndChooses) {
+    Running<ChoiceDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Choice", origin, w, h));
+    RECT combo = onScreen(d, 1010, origin);
+    click(combo.left + 20, combo.top + 8);
+    POINT list;
+    int lw = 0, lh = 0;
+    ASSERT_TRUE(findWindow("ComboLBox", list, lw, lh));
+    list.x -= 1, list.y -= 23;  // no caption bar on the list
+    EXPECT_EQ(list.x, combo.left);
+    EXPECT_GE(list.y, combo.top + 20);
+    // The entries in rows of equal height: the third one.
+    click(list.x + 10, list.y + 1 + (lh - 2) * 5 / 8);
+    auto selected = [&](int index) {
+        for (int i = 0; i < 2000 && SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) != index; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) == index;
+    };
+    ASSERT_TRUE(selected(2));
+    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1010)).focused; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    key(XK_Up);
+    ASSERT_TRUE(selected(1));
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    for (const auto& l : transcript_->lines())
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{"action select 1010 Three", "action select 1010 Two", "action enter"}));
+}
+
+// A window that paints itself, as the status box does, shows its fills, frames and text as its device context drew
+// them once the context is released; being topmost, it lies above the open dialog.
+TEST_F(GuiFrontEndTest, SelfPaintedTopmostWindowLiesAboveTheDialog) {
+    Running<> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Alert", origin, w, h));
+    RECT page{};
+    GetWindowRect(d, &page);
+    HWND box = CreateWindowExW(WS_EX_TOPMOST, u"#32770", u"Status", WS_POPUP, page.left + 20, page.top + 20, 200, 40,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(box);
+    ShowWindow(box, SW_SHOW);
+    HDC dc = GetDC(box);
+    RECT all{0, 0, 200, 40};
+    HBRUSH red = CreateSolidBrush(RGB(200, 30, 30)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, red);
+    FrameRect(dc, &all, blue);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawTextW(dc, u"Working", -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ReleaseDC(box, dc);
+    DeleteObject(red);
+    DeleteObject(blue);
+    POINT at;
+    int bw = 0, bh = 0;
+    ASSERT_TRUE(findWindow("Status", at, bw, bh));
+    at.x -= 1, at.y -= 23;  // drawn without a caption bar
+    EXPECT_EQ(bw, 200);
+    EXPECT_GT(countNear(RECT{at.x + 2, at.y + 2, at.x + 40, at.y + 38}, Rgb{200, 30, 30}), 900);
+    EXPECT_EQ(countNear(RECT{at.x, at.y, at.x + 200, at.y + 1}, Rgb{0, 0, 255}), 200);
+    EXPECT_GT(countNear(RECT{at.x + 60, at.y + 10, at.x + 140, at.y + 30}, Rgb{255, 255, 255}, 120), 20);
+    // Stacked above the dialog's window.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
+    std::vector<std::string> order;
+    for (unsigned i = 0; i < n; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x_, children[i], &name) && name) order.emplace_back(name);
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    auto alert = std::find(order.begin(), order.end(), "Alert"),
+         status = std::find(order.begin(), order.end(), "Status");
+    ASSERT_NE(alert, order.end());
+    ASSERT_NE(status, order.end());
+    EXPECT_GT(status - order.begin(), alert - order.begin());
+    EXPECT_TRUE(transcriptHas("draw \"Status\" \"Working\""));
+    DestroyWindow(box);
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(run.wait(), IDOK);
+}
+
+// The arrows on a radio button tick the next one of the group, written as the script's `tick`.
+TEST_F(GuiFrontEndTest, ArrowsOnARadioButtonTickTheNext) {
+    Running<ChoiceDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Choice", origin, w, h));
+    key(XK_Tab);
+    for (int i = 0; i < 6000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused);
+    key(XK_Down);
+    key(XK_Down);
+    for (int i = 0; i < 6000 && IsDlgButtonChecked(d, 1020) != BST_CHECKED; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    std::vector<std::string> actions;
+    for (const auto& l : transcript_->lines())
+        if (l.rfind("action ", 0) == 0) actions.push_back(l);
+    EXPECT_EQ(actions, (std::vector<std::string>{"action tick 1021", "action tick 1020", "action enter"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real programs on the X11 front end, under an Xvfb of the test's own and driven with XTest: the second-instance
-// alert, and a fresh install of the demo product walked through every page with the keyboard. Pixel checks are
-// coarse (colours of areas, never exact images).
+// alert, and a fresh install of the demo product walked through every page with the keyboard and with the mouse.
+// Pixel checks are coarse (colours of areas, never exact images); every wait is on the transcript, the keyboard
+// focus or the screen, never a fixed time.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/proc/HostProcesses.h"
 #include "platform/win/SyncApi.h"
@@ -29,6 +31,9 @@ namespace {
 
 using vantu::test::XvfbServer;
 
+// The longest any one step may take: generous, for a loaded two-core machine; a passing run never waits it out.
+constexpr int kWaitMs = 60000;
+
 class GuiInstallScenario : public ::testing::Test {
 protected:
     GuiInstallScenario() : host(options()) {}
@@ -39,6 +44,9 @@ protected:
     }
     void SetUp() override {
         if (!XvfbServer::get().ok()) GTEST_SKIP() << "no Xvfb: " << XvfbServer::get().why();
+        // A window of the program may go between finding it and asking about it: such errors are answers, not
+        // reasons to end the test program (Xlib's default handler exits).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         x_ = XOpenDisplay(XvfbServer::get().display().c_str());
         ASSERT_TRUE(x_);
     }
@@ -64,7 +72,7 @@ protected:
     }
 
     // Waits until the transcript holds `text` at least `times` times.
-    bool waitTranscript(const std::string& text, size_t times = 1, int ms = 30000) {
+    bool waitTranscript(const std::string& text, size_t times = 1, int ms = kWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             if (count(transcript(), text) >= times) return true;
@@ -74,7 +82,7 @@ protected:
     }
 
     // The viewable top-level X window with this title: its screen rectangle.
-    bool findWindow(const std::string& title, XWindowAttributes& found, int ms = 30000) {
+    bool findWindow(const std::string& title, XWindowAttributes& found, int ms = kWaitMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
@@ -111,15 +119,99 @@ protected:
         XFlush(x_);
     }
 
-    // Presses Enter until the program has taken one more Enter: a key sent before the window held the focus is
-    // lost, never taken twice.
-    bool enter() {
-        size_t before = count(transcript(), "action enter");
-        for (int tries = 0; tries < 20; ++tries) {
-            key(XK_Return);
-            if (waitTranscript("action enter", before + 1, 1500)) return true;
+    // The window that holds the keyboard once it is a new one (not `previous`) and mapped: the dialog whose modal loop
+    // is innermost, as the front end gives it the focus after drawing it. Keys and clicks sent to it are never lost.
+    bool activeWindow(::Window previous, ::Window& window, XWindowAttributes& a, int ms = kWaitMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x_, &focus, &revert);
+            if (focus != previous && focus != PointerRoot && focus != 0 && XGetWindowAttributes(x_, focus, &a) &&
+                a.map_state == IsViewable) {
+                window = focus;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    // Sends the input once to the window that holds the keyboard and waits until the program took it.
+    bool press(KeySym sym, const std::string& action) {
+        size_t before = count(transcript(), action);
+        key(sym);
+        return waitTranscript(action, before + 1);
+    }
+    bool clickOn(int x, int y, const std::string& action) {
+        size_t before = count(transcript(), action);
+        click(x, y);
+        return waitTranscript(action, before + 1);
+    }
+
+    // Ends the host's running program of that name with exit code 0, once it runs.
+    bool release(const std::string& name) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        vantu::proc::HostProcesses processes(host.dir());
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& r : processes.running())
+                if (r.image.find(name) != std::string::npos) return processes.terminate(r, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Polls the screen until `check` holds: drawing follows the transcript on the front end's own thread.
+    template <typename Check>
+    bool screenShows(Check check, int ms = kWaitMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (check()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The header bitmap (64x8, white fading to 200,210,230) at the top left of a wizard page's client area, and the
+    // dialog face beside it.
+    bool headerDrawn(int left, int top) {
+        return screenShows([&] {
+            return countNear(left, top + 6, 64, 2, 200, 210, 230, 24) >= 120 &&
+                   countNear(left + 70, top + 6, 60, 2, 200, 210, 230, 24) == 0;
+        });
+    }
+
+    // The same walk answered by a script on a fresh host: Install's transcript.
+    static std::vector<std::string> scripted(const std::string& script) {
+        vantu::test::TestHost other(options());
+        std::string path = other.dir() + "/answers.txt";
+        vantu::test::writeTextFile(path, script);
+        auto r = vantu::test::runProgram(other.hostPath(u"C:\\Setup\\Install.exe"),
+                                         {{"VANTU_UI", "script:" + path}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
+        EXPECT_EQ(r.status, 0) << r.output;
+        vantu::proc::HostProcesses processes(other.dir());
+        for (const auto& record : processes.running()) processes.terminate(record, 1);
+        return vantu::test::transcriptOf(other.dir(), "Install");
+    }
+
+    // A transcript without what depends on time: the status box redraws its text with a growing run of dots as long
+    // as a step lasts, so only each new text is kept.
+    static std::vector<std::string> timeless(const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        std::string lastDraw;
+        for (const std::string& line : lines) {
+            if (line.rfind("draw \"InstallMessage\" \"", 0) == 0) {
+                std::string text = line.substr(23, line.size() - 24);
+                text.erase(0, text.find_first_not_of('.'));
+                text.erase(text.find_last_not_of('.') + 1);
+                if (text == lastDraw) continue;
+                lastDraw = text;
+                out.push_back("draw \"InstallMessage\" \"" + text + "\"");
+                continue;
+            }
+            out.push_back(line);
+        }
+        return out;
     }
 
     // Pixels of the screen area whose colour is within `tolerance` of (r, g, b); or, with `differ`, farther.
@@ -197,22 +289,114 @@ TEST_F(GuiInstallScenario, SecondInstanceAlertIsDrawnAndAnsweredWithTheMouse) {
     EXPECT_EQ(running.wait(10000), std::optional<int>(0));
 }
 
+// The keyboard walk: Enter on every page. Each wizard page shows its header bitmap; the transcript equals that of the
+// same walk answered by a script.
 TEST_F(GuiInstallScenario, EnterOnEveryPageInstallsTheDemoProduct) {
     vantu::test::Program run(install(), {}, guiEnv());
-    const char* pages[] = {
-        "Setup Language Selector",    "Welcome to the oBRI Setup Wizard",
-        "Select Installation Folder", "Confirm Installation",
-        "Installation Complete",
+    struct Page {
+        const char* shown;  // the transcript line part that opens it
+        bool wizard;
     };
-    for (const char* page : pages) {
-        ASSERT_TRUE(waitTranscript(page)) << page << "\n" << transcript();
-        ASSERT_TRUE(enter()) << page << "\n" << transcript();
+    const Page pages[] = {
+        {"open \"Setup Language Selector\"", false},        {"1008 text \"Welcome to the oBRI Setup Wizard\"", true},
+        {"1008 text \"Select Installation Folder\"", true}, {"1008 text \"Confirm Installation\"", true},
+        {"1008 text \"Installation Complete\"", true},
+    };
+    ::Window previous = 0;
+    for (const Page& page : pages) {
+        ASSERT_TRUE(waitTranscript(page.shown)) << page.shown << "\n" << transcript();
+        XWindowAttributes a{};
+        ASSERT_TRUE(activeWindow(previous, previous, a)) << page.shown;
+        // Without a window manager the front end draws a caption bar of 22 pixels and a border of 1.
+        if (page.wizard) {
+            EXPECT_TRUE(headerDrawn(a.x + 1, a.y + 23)) << page.shown;
+        }
+        ASSERT_TRUE(press(XK_Return, "action enter")) << page.shown << "\n" << transcript();
     }
-    auto result = run.wait(30000);
+    auto result = run.wait(kWaitMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.output << transcript();
     EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
     EXPECT_FALSE(host.exists(u"C:\\oBRI\\Install\\3.3.6(OBR3363)"));
+    auto lines = timeless(vantu::test::transcriptOf(host.dir(), "Install"));
+    EXPECT_EQ(lines, timeless(scripted("dialog Setup Language Selector\nenter\n"
+                                       "dialog oBRI\nenter\ndialog oBRI\nenter\ndialog oBRI\nenter\n"
+                                       "dialog oBRI\ndialog oBRI\nenter\n")));
+}
+
+// The mouse walk: a click on OK, Next and Close. The .NET and runtime installers hang until the test has seen the
+// status box on top and the progress bar's filled part; the transcript equals that of the scripted clicks.
+TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
+    host.setSetting("programs", "dotnetfx.exe.hang", "1");
+    host.setSetting("programs", "vcredist_x86.exe.hang", "1");
+    vantu::test::Program run(install(), {}, guiEnv());
+    ::Window previous = 0;
+    XWindowAttributes a{};
+    // The language selector's OK at 102,55 75x23.
+    ASSERT_TRUE(waitTranscript("open \"Setup Language Selector\"")) << transcript();
+    ASSERT_TRUE(activeWindow(previous, previous, a));
+    ASSERT_TRUE(clickOn(a.x + 1 + 139, a.y + 23 + 66, "action click 1")) << transcript();
+    // Next at 399,348 89x24 on each page.
+    for (const char* heading :
+         {"Welcome to the oBRI Setup Wizard", "Select Installation Folder", "Confirm Installation"}) {
+        ASSERT_TRUE(waitTranscript(std::string("1008 text \"") + heading + "\"")) << heading << "\n" << transcript();
+        ASSERT_TRUE(activeWindow(previous, previous, a)) << heading;
+        EXPECT_TRUE(headerDrawn(a.x + 1, a.y + 23)) << heading;
+        ASSERT_TRUE(clickOn(a.x + 1 + 443, a.y + 23 + 360, "action click 1")) << heading << "\n" << transcript();
+    }
+
+    // The status box, topmost and without a frame, shows its text while the .NET installer runs.
+    ASSERT_TRUE(waitTranscript("draw \"InstallMessage\" \"Installing .NET Framework\"")) << transcript();
+    XWindowAttributes box{};
+    ASSERT_TRUE(findWindow("InstallMessage", box));
+    auto boxOnTop = [&] {
+        ::Window root = 0, parent = 0, *children = nullptr, top = 0;
+        unsigned n = 0;
+        XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes c;
+            if (XGetWindowAttributes(x_, children[i], &c) && c.map_state == IsViewable) top = children[i];
+        }
+        char* name = nullptr;
+        bool onTop = top && XFetchName(x_, top, &name) && name && std::string(name) == "InstallMessage";
+        if (name) XFree(name);
+        if (children) XFree(children);
+        return onTop && countNear(box.x, box.y, box.width, box.height, 0, 0, 0, 200) > 20;
+    };
+    EXPECT_TRUE(screenShows(boxOnTop));
+    ASSERT_TRUE(release("dotnetfx.exe"));
+
+    // The progress page while the runtime installer runs at 57 of 100: the bar (27,145 441x23) is filled from its
+    // left edge over 57% of its inner width (439 pixels), the rest is not.
+    ASSERT_TRUE(waitTranscript("1013 progress at 27,145 441x23 pos=57 range=0-100")) << transcript();
+    ASSERT_TRUE(activeWindow(previous, previous, a));
+    int barLeft = a.x + 1 + 28, barRow = a.y + 23 + 156;
+    auto filledPart = [&] {
+        XImage* img = XGetImage(x_, DefaultRootWindow(x_), barLeft, barRow, 439, 1, AllPlanes, ZPixmap);
+        if (!img) return false;
+        unsigned long fill = XGetPixel(img, 0, 0);
+        int filled = 0;
+        while (filled < 439 && XGetPixel(img, filled, 0) == fill) ++filled;
+        int rest = 0;
+        for (int x = filled; x < 439; ++x) rest += XGetPixel(img, x, 0) == fill;
+        XDestroyImage(img);
+        return filled >= 57 * 439 / 100 - 2 && filled <= 57 * 439 / 100 + 2 && rest == 0;
+    };
+    EXPECT_TRUE(screenShows(filledPart)) << transcript();
+    ASSERT_TRUE(release("vcredist_x86.exe"));
+
+    // Close at the place of Next.
+    ASSERT_TRUE(waitTranscript("1008 text \"Installation Complete\"")) << transcript();
+    ASSERT_TRUE(activeWindow(previous, previous, a));
+    ASSERT_TRUE(clickOn(a.x + 1 + 443, a.y + 23 + 360, "action click 1")) << transcript();
+    auto result = run.wait(kWaitMs);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.output << transcript();
+    EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    auto lines = timeless(vantu::test::transcriptOf(host.dir(), "Install"));
+    EXPECT_EQ(lines, timeless(scripted("dialog Setup Language Selector\nclick 1\n"
+                                       "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
+                                       "dialog oBRI\ndialog oBRI\nclick 1\n")));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ const std::string kFolderNext = "dialog oBRI\nexpect 1008 Select Installation Fo
 const std::string kConfirmNext = "dialog oBRI\nexpect 1008 Confirm Installation\nclick 1\n";
 const std::string kFresh = kLanguage + kWelcomeNext + kFolderNext + kConfirmNext;
 const std::string kProgress = "dialog oBRI\nexpect 1008 Installing oBRI\n";
+// The page, when an alert follows it: the alert can open before the script has read the page, and actions go to
+// the newest dialog, so only its opening is awaited (the status lines prove which page it was).
+const std::string kProgressThenAlert = "dialog oBRI\n";
 const std::string kComplete = "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n";
 
 std::string alert(const std::string& heading, const std::string& message) {
@@ -154,8 +157,9 @@ TEST_F(InstallProgressScenario, FreshInstallFollowsEveryStepAndRecordsTheProduct
 
 TEST_F(InstallProgressScenario, FailingPackageShowsOneAlertAndRollsBack) {
     host.addSetting("faults", "msi_fail", "oBRI 1603");
-    const Outcome run = install(
-        kFresh + kProgress + alert("Install \"oBRI.msi\" failed(1603).", "Please reinstall after rebooting system."));
+    const Outcome run =
+        install(kFresh + kProgressThenAlert +
+                alert("Install \"oBRI.msi\" failed(1603).", "Please reinstall after rebooting system."));
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(count(run, "open \"oBRI\" at"), 1) << run.transcript;  // the one alert
     EXPECT_EQ(count(run, "dialog 137"), 2);                          // welcome and confirmation, no completion
@@ -173,7 +177,7 @@ TEST_F(InstallProgressScenario, FailingPackageShowsOneAlertAndRollsBack) {
 TEST_F(InstallProgressScenario, FirewallToolMissingReportsEachProgramAndCompletes) {
     ASSERT_EQ(::unlink(host.hostPath(u"C:\\Windows\\System32\\netsh.exe").c_str()), 0);
     const std::string message = "Retry installation with administration account.";
-    const Outcome run = install(kFresh + kProgress + alert("File(Y4ConfTool) access error(2).", message) +
+    const Outcome run = install(kFresh + kProgressThenAlert + alert("File(Y4ConfTool) access error(2).", message) +
                                 alert("File(D4Uzidiv) access error(2).", message) +
                                 alert("File(KorvaneService) access error(2).", message) +
                                 alert("File(DurnelService) access error(2).", message) + kComplete);
@@ -186,7 +190,7 @@ TEST_F(InstallProgressScenario, FirewallToolMissingReportsEachProgramAndComplete
 TEST_F(InstallProgressScenario, DamagedArchiveNamesTheTarget) {
     host.writeFile(u"C:\\Setup\\bin\\oBRI.vpk", "oKAL Package, cut short");
     const Outcome run =
-        install(kFresh + kProgress +
+        install(kFresh + kProgressThenAlert +
                 alert("Data unpack failed.", "Unable to unpack data to \"C:\\oBRI\". Package file may damaged."));
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(lastStatus(run), "Unpacking packages...");
@@ -196,7 +200,7 @@ TEST_F(InstallProgressScenario, DamagedArchiveNamesTheTarget) {
 TEST_F(InstallProgressScenario, DeniedProductKeyStopsWithThePackageKept) {
     host.setSetting("faults", "registry_deny", "HKLM\\SOFTWARE\\oBRI");
     const Outcome run =
-        install(kFresh + kProgress +
+        install(kFresh + kProgressThenAlert +
                 alert("File(Registry:oBRI:Path) access error(1).", "Retry installation with administration account."));
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_TRUE(value(u"SOFTWARE\\VANTU", u"oBRIVersion"));
