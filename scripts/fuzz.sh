@@ -30,6 +30,17 @@ run() {
     -artifact_prefix="$dir/artifacts/$1-" "$dir/corpus/$1"
 }
 
+# Each run takes one core for its whole time: as many run at once as there are cores; every run's status is
+# collected at the end.
+slots=$(nproc)
+pids=()
+# queue COMMAND...: starts the command in the background once a core is free.
+queue() {
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  "$@" &
+  pids+=($!)
+}
+
 archive=$(seeds archive)
 for f in tests/data/archive/*.hex; do
   perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$archive/$(basename "$f" .hex).bin"
@@ -44,32 +55,36 @@ for target in script settings table png vpk; do seeds "$target" >/dev/null; done
 restore=$(seeds restore)
 cp tests/data/brenlo/*.sql "$restore/"
 
-run archive 4096
-run hive 4096
-# Large inputs as well: keys deep beyond the limit, many values in one key.
-run hive 1048576
-run script 4096
-run settings 4096
-run table 4096
-run png 65536
-run vpk 65536
-run shelllink 1024
-run restore 4096
+# hive_runs: keys deep beyond the limit and many values in one key need large inputs as well; both runs grow one
+# corpus, so they go in turn.
+hive_runs() { run hive 4096 && run hive 1048576; }
+
+queue run archive 4096
+queue hive_runs
+queue run script 4096
+queue run settings 4096
+queue run table 4096
+queue run png 65536
+queue run vpk 65536
+queue run shelllink 1024
+queue run restore 4096
 # The setup model's readers, from the item trees its tests spell by hand; the lower RSS limit catches a reader that
 # allocates what the input cannot back.
 "$dir/tests/fuzz/setup_model_corpus" "$(seeds setup_model)"
-run setup_model 8192 512
+queue run setup_model 8192 512
 # The setup file and the old configuration file, from the same kind of hand-spelled trees.
 old_config=$(seeds old_config)
 for f in tests/data/setup/*.hex; do
   perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$old_config/$(basename "$f" .hex).bin"
 done
 "$dir/tests/fuzz/setup_file_corpus" "$(seeds setup_file)" "$old_config"
-run setup_file 8192 512
-run old_config 4096 512
+queue run setup_file 8192 512
+queue run old_config 4096 512
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 
-if [ -n "$(ls -A "$dir/artifacts")" ]; then
-  echo "fuzzing left artifacts:" >&2
+if [ "$failed" != 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
+  echo "a fuzzing run failed or left artifacts:" >&2
   ls -l "$dir/artifacts" >&2
   exit 1
 fi
