@@ -868,12 +868,11 @@ private:
                 return;
             case XK_space:
                 // Space presses the focused button: the action a click on it writes.
-                if (windows_.count(dialog) && windows_[dialog].view)
-                    for (const auto& c : windows_[dialog].view->controls)
-                        if (c.focused && !(c.style & WS_DISABLED) && c.kind == Kind::Button && !isGroup(c))
-                            action(isPush(c)                              ? "click " + std::to_string(c.id)
-                                   : isCheck(c) && c.check == BST_CHECKED ? "untick " + std::to_string(c.id)
-                                                                          : "tick " + std::to_string(c.id));
+                if (const ControlView* c = focusedControl(dialog);
+                    c && !(c->style & WS_DISABLED) && c->kind == Kind::Button && !isGroup(*c))
+                    action(isPush(*c)                               ? "click " + std::to_string(c->id)
+                           : isCheck(*c) && c->check == BST_CHECKED ? "untick " + std::to_string(c->id)
+                                                                    : "tick " + std::to_string(c->id));
                 postKey(dialog, VK_SPACE);
                 postChar(dialog, u' ');
                 return;
@@ -900,11 +899,20 @@ private:
             if (c >= 0x20) postChar(dialog, c);
     }
 
+    // The control that has the focus as the dialog has it once it took the keys before this one: the drawn view
+    // may still show the focus where it was.
     const ControlView* focusedControl(HWND dialog) {
         auto it = windows_.find(dialog);
         if (it == windows_.end() || !it->second.view) return nullptr;
+        settle(dialog);
+        HWND focus = nullptr;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            if (Window* d = m.find(dialog)) focus = d->focus;
+        }
         for (const auto& c : it->second.view->controls)
-            if (c.focused) return &c;
+            if (focus ? c.hwnd == focus : c.focused) return &c;
         return nullptr;
     }
 
