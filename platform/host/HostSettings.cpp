@@ -1,6 +1,13 @@
 #include "platform/host/HostSettings.h"
 
+#include <limits.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 
 #include "platform/host/FileLock.h"
@@ -124,26 +131,128 @@ void HostSettings::remove(std::string_view section, std::string_view key) {
 
 namespace {
 
-std::mutex cacheMutex;
-std::string cachedPath;
-FileStamp cachedStamp;
-std::shared_ptr<const HostSettings> cached;
+constexpr char kFileName[] = "settings.ini";
+constexpr uint32_t kWatched =
+    IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+
+std::atomic<unsigned> forks{0};
+
+// The parsed settings of one host folder, re-read only when the file changed. Changes are learned from an inotify
+// watch on the host folder (its events are queued before the changing call returns, so draining the queue before
+// each answer sees every edit made before the call, a file put in place by rename included). Without a watch the
+// file's stamp is compared on every call.
+class SettingsCache {
+public:
+    SettingsCache() {
+        ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+    }
+
+    std::shared_ptr<const HostSettings> of(const std::shared_ptr<const HostFolder>& host) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        prepare();
+        if (watchedHost_.lock() != host) watch(host);
+        drain();
+        const std::string path = host->path() + "/" + kFileName;
+        if (wd_ >= 0) {
+            if (!stale_ && cached_) return cached_;
+        } else {
+            const FileStamp stamp = FileStamp::of(path);
+            if (cached_ && cachedPath_ == path && cachedStamp_ == stamp) return cached_;
+            cachedStamp_ = stamp;
+        }
+        // The file is read after the watch is in place: an edit made while reading marks the cache stale again.
+        stale_ = false;
+        std::string text;
+        cached_ = std::make_shared<const HostSettings>(readWholeFile(path, text) ? HostSettings::parse(text)
+                                                                                 : HostSettings());
+        cachedPath_ = path;
+        return cached_;
+    }
+
+private:
+    // A forked child shares the parent's event queue: it must not take the parent's events, so it starts its own.
+    void prepare() {
+        const unsigned generation = forks.load(std::memory_order_relaxed);
+        if (ready_ && generation_ == generation) return;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        wd_ = -1;
+        watchedHost_.reset();
+        cached_.reset();
+        generation_ = generation;
+        ready_ = true;
+    }
+
+    void watch(const std::shared_ptr<const HostFolder>& host) {
+        if (fd_ >= 0 && wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
+        wd_ = -1;
+        cached_.reset();
+        watchedHost_ = host;
+        if (fd_ < 0) return;
+        // The watch goes on the very folder the host check kept, whatever its path names by now.
+        const std::string self = "/proc/self/fd/" + std::to_string(host->fd());
+        wd_ = ::inotify_add_watch(fd_, self.c_str(), kWatched);
+        stale_ = true;
+    }
+
+    void drain() {
+        if (fd_ < 0) return;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                apply(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            // A read takes every queued event that fits; room left for the largest event means none was left.
+            if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
+        }
+    }
+
+    void apply(const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            stale_ = true;
+            return;
+        }
+        if (event.wd != wd_) return;
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+            // The watch is gone: back to comparing stamps until the host is watched again.
+            if (event.mask & IN_IGNORED) {
+                wd_ = -1;
+                watchedHost_.reset();
+            }
+            stale_ = true;
+            return;
+        }
+        if (event.len != 0 && std::strcmp(event.name, kFileName) == 0) stale_ = true;
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    int wd_ = -1;
+    bool ready_ = false;
+    bool stale_ = true;
+    unsigned generation_ = 0;
+    std::weak_ptr<const HostFolder> watchedHost_;
+    std::string cachedPath_;
+    FileStamp cachedStamp_;
+    std::shared_ptr<const HostSettings> cached_;
+};
+
+SettingsCache& settingsCache() {
+    static SettingsCache* instance = new SettingsCache;  // never destroyed: used from threads until the process ends
+    return *instance;
+}
 
 }  // namespace
 
-std::shared_ptr<const HostSettings> HostSettings::current() {
-    auto root = Host::root();
-    if (!root) return std::make_shared<const HostSettings>();
-    std::string path = *root + "/settings.ini";
-    FileStamp stamp = FileStamp::of(path);
-    std::lock_guard<std::mutex> guard(cacheMutex);
-    if (cached && cachedPath == path && cachedStamp == stamp) return cached;
-    std::string text;
-    auto fresh = std::make_shared<const HostSettings>(readWholeFile(path, text) ? parse(text) : HostSettings());
-    cached = fresh;
-    cachedPath = path;
-    cachedStamp = stamp;
-    return fresh;
+std::shared_ptr<const HostSettings> HostSettings::current() { return of(Host::folder()); }
+
+std::shared_ptr<const HostSettings> HostSettings::of(const std::shared_ptr<const HostFolder>& host) {
+    if (!host) return std::make_shared<const HostSettings>();
+    return settingsCache().of(host);
 }
 
 bool HostSettings::update(const std::function<void(HostSettings&)>& change) {

@@ -22,6 +22,8 @@
 
 namespace vantu::host {
 
+class HostFolder;
+
 class HostSettings {
 public:
     struct Section {
@@ -47,6 +49,8 @@ public:
 
     // The settings of the current host (VANTU_HOST), re-read when the file changed; empty without a host.
     static std::shared_ptr<const HostSettings> current();
+    // The settings of a host folder Host::folder() gave (empty for nullptr), sparing a second host check.
+    static std::shared_ptr<const HostSettings> of(const std::shared_ptr<const HostFolder>& host);
     // Changes the current host's settings file under its lock and writes it back atomically.
     static bool update(const std::function<void(HostSettings&)>& change);
 

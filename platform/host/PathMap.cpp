@@ -148,12 +148,13 @@ DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool all
 }
 
 DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
-                      bool followLast) {
+                      bool followLast, std::shared_ptr<const HostFolder>* hostFolder) {
     hostPath.clear();
     std::u16string full;
     if (DWORD e = fullPath(path, full, allowWildcards); e != ERROR_SUCCESS) return e;
     auto host = Host::folder();
     if (!host) return ERROR_PATH_NOT_FOUND;
+    if (hostFolder != nullptr) *hostFolder = host;
     std::string current = host->path() + "/drives/" + static_cast<char>(full[0]);
 
     // The components after the drive, with the host path they make when every one is written as it exists.

@@ -6,6 +6,7 @@
 // path keeps within MAX_PATH; links planted in a drive never lead out of the host. The reverse map turns a host file
 // back into its Windows path.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "platform/win/WinTypes.h"
 
 namespace vantu::host {
+
+class HostFolder;
 
 class PathMap {
 public:
@@ -23,8 +26,10 @@ public:
     // windowsPath, when given, receives the full path with the case of the components that exist.
     // A path that a link takes out of the host's drives answers ERROR_ACCESS_DENIED (see PathConfinement);
     // followLast = false for calls that act on a link itself rather than on its target (delete, rename).
+    // hostFolder, when given, receives the host folder the call checked, for further use within the same call.
     static DWORD toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath = nullptr,
-                        bool allowWildcards = false, bool followLast = true);
+                        bool allowWildcards = false, bool followLast = true,
+                        std::shared_ptr<const HostFolder>* hostFolder = nullptr);
     // The Windows path of a host file, or nothing when it lies outside the host's drives.
     static std::optional<std::u16string> toWindows(const std::string& hostPath);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
@@ -56,8 +57,11 @@ DWORD errorFromErrno(int error) {
     }
 }
 
-bool isDeniedPath(const std::u16string& full) {
-    auto entries = vantu::host::HostSettings::current()->getAll("faults", "path_deny");
+namespace {
+
+// The path-deny faults of the host folder the caller's mapping already checked.
+bool isDeniedIn(const std::u16string& full, const std::shared_ptr<const vantu::host::HostFolder>& host) {
+    auto entries = vantu::host::HostSettings::of(host)->getAll("faults", "path_deny");
     if (entries.empty()) return false;
     std::u16string folded = vantu::host::foldCase(full);
     for (const auto& entry : entries) {
@@ -71,14 +75,19 @@ bool isDeniedPath(const std::u16string& full) {
     return false;
 }
 
+}  // namespace
+
+bool isDeniedPath(const std::u16string& full) { return isDeniedIn(full, vantu::host::Host::folder()); }
+
 DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
                    bool followLast) {
     if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (*path == 0) return ERROR_PATH_NOT_FOUND;
     std::u16string full;
-    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast, &host);
     if (e != ERROR_SUCCESS) return e;
-    if (isDeniedPath(full)) return ERROR_ACCESS_DENIED;
+    if (isDeniedIn(full, host)) return ERROR_ACCESS_DENIED;
     if (windowsPath != nullptr) *windowsPath = full;
     return ERROR_SUCCESS;
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/FileStamp.h"
+#include "platform/host/HostSettings.h"
 #include "platform/win/Crt.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ShellFolderApi.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -226,6 +231,49 @@ TEST_F(FileApiTest, DeniedPathsAnswerAccessDenied) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(_wopen(u"C:\\Locked\\in.txt", _O_RDONLY), -1);
     EXPECT_TRUE(CreateDirectoryW(u"C:\\LockedNot", nullptr));
+}
+
+// Settings are kept between calls; an edit of settings.ini, in place or by putting a new file in its place, is seen
+// by the very next call, in a forked child as in its parent.
+TEST_F(FileApiTest, SettingsEditsAreSeenByTheNextCall) {
+    host.writeFile(u"C:\\Locked\\in.txt", "x");
+    const std::string settings = host.dir() + "/settings.ini";
+    std::string original;
+    ASSERT_TRUE(vantu::host::readWholeFile(settings, original));
+    auto withFault = vantu::host::HostSettings::parse(original);
+    withFault.add("faults", "path_deny", "C:\\Locked");
+    const std::string denied = withFault.serialize();
+    auto writeInPlace = [&](const std::string& text) { std::ofstream(settings, std::ios::trunc) << text; };
+    auto putInPlace = [&](const std::string& text) {
+        std::ofstream(settings + ".new") << text;
+        ASSERT_EQ(std::rename((settings + ".new").c_str(), settings.c_str()), 0);
+    };
+    auto isDenied = [] {
+        HANDLE file = CreateFileW(u"C:\\Locked\\in.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return !CloseHandle(file);
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    };
+
+    ASSERT_FALSE(isDenied());
+    writeInPlace(denied);
+    EXPECT_TRUE(isDenied());
+    writeInPlace(original);
+    EXPECT_FALSE(isDenied());
+    putInPlace(denied);
+    EXPECT_TRUE(isDenied());
+    putInPlace(original);
+    EXPECT_FALSE(isDenied());
+    putInPlace(denied);
+    EXPECT_TRUE(isDenied());
+
+    // The child's edit is seen by the child and by its parent: the child does not take the parent's notices.
+    vantu::test::ChildProcess child([&](vantu::test::ChildChannel&) {
+        if (!isDenied()) return 1;
+        putInPlace(original);
+        return isDenied() ? 2 : 0;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_FALSE(isDenied());
 }
 
 TEST_F(FileApiTest, FullPathCurrentFolderAndTempNames) {
