@@ -37,6 +37,15 @@ struct Rgb {
     int r, g, b;
 };
 
+// The test's own queries may name a window the front end has just destroyed: that error is an answer, not a reason
+// to end the program. Errors on the front end's connection still go to the handler that was there before.
+Display* testDisplay = nullptr;
+XErrorHandler previousHandler = nullptr;
+int onXError(Display* display, XErrorEvent* error) {
+    if (display == testDisplay) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
 class GuiFrontEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,6 +59,9 @@ protected:
         vantu::ui::setFrontEnd(gui_);
         x_ = XOpenDisplay(Xvfb::get().display().c_str());
         ASSERT_TRUE(x_);
+        testDisplay = x_;
+        XErrorHandler replaced = XSetErrorHandler(onXError);
+        if (replaced != onXError) previousHandler = replaced;
     }
     void TearDown() override {
         if (gui_) {
@@ -57,16 +69,21 @@ protected:
             vantu::ui::setFrontEnd(nullptr);
         }
         if (x_) XCloseDisplay(x_);
+        testDisplay = nullptr;
     }
 
-    // Waits until a window with this title is mapped and painted; its client area's screen origin.
-    bool findWindow(const std::string& title, POINT& origin, int& width, int& height) {
+    // Waits until a window with this title is mapped and painted (and, for a dialog, holds the keyboard, so no key
+    // sent next is lost and none goes to the window of a dialog that has just ended); its client area's origin.
+    bool findWindow(const std::string& title, POINT& origin, int& width, int& height, bool takesFocus = true) {
         for (int tries = 0; tries < 500; ++tries) {
             gui_->waitPainted(2000);
-            ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+            ::Window root = DefaultRootWindow(x_), parent, *children = nullptr, focus = 0;
+            int revert = 0;
+            XGetInputFocus(x_, &focus, &revert);
             unsigned n = 0;
             XQueryTree(x_, root, &root, &parent, &children, &n);
             bool found = false;
+            // The topmost window of that title: the newest.
             for (unsigned i = n; i-- > 0 && !found;) {
                 char* name = nullptr;
                 XWindowAttributes a;
@@ -74,7 +91,9 @@ protected:
                     XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable) {
                     origin = POINT{a.x + 1, a.y + 23};  // below the drawn caption bar
                     width = a.width, height = a.height;
-                    found = true;
+                    found = !takesFocus || focus == children[i];
+                    if (name) XFree(name);
+                    break;
                 }
                 if (name) XFree(name);
             }
@@ -83,6 +102,26 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    // Waits until no window with this title is on the screen: the next dialog of that title is then the only one.
+    void waitGone(const std::string& title) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+            unsigned n = 0;
+            XQueryTree(x_, root, &root, &parent, &children, &n);
+            bool shown = false;
+            for (unsigned i = 0; i < n && !shown; ++i) {
+                char* name = nullptr;
+                XWindowAttributes a;
+                shown = XFetchName(x_, children[i], &name) && name && title == name &&
+                        XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable;
+                if (name) XFree(name);
+            }
+            if (children) XFree(children);
+            if (!shown) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     Rgb pixel(int x, int y) {
@@ -277,6 +316,7 @@ TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
         }
         EXPECT_EQ(run.wait(), c.result) << c.action;
         EXPECT_TRUE(transcriptHas(c.action));
+        waitGone("Alert");
     }
 }
 
@@ -297,6 +337,7 @@ TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
         EXPECT_EQ(run.wait(), IDCANCEL);
         EXPECT_TRUE(transcriptHas("action tick 1001"));
         EXPECT_TRUE(transcriptHas("action close"));
+        waitGone("Alert");
     }
     {
         Running<> run;
@@ -410,7 +451,7 @@ TEST_F(GuiFrontEndTest, ComboListOpensAndChooses) {
     click(combo.left + 20, combo.top + 8);
     POINT list;
     int lw = 0, lh = 0;
-    ASSERT_TRUE(findWindow("ComboLBox", list, lw, lh));
+    ASSERT_TRUE(findWindow("ComboLBox", list, lw, lh, false));
     list.x -= 1, list.y -= 23;  // no caption bar on the list
     EXPECT_EQ(list.x, combo.left);
     EXPECT_GE(list.y, combo.top + 20);
@@ -462,7 +503,7 @@ TEST_F(GuiFrontEndTest, SelfPaintedTopmostWindowLiesAboveTheDialog) {
     DeleteObject(blue);
     POINT at;
     int bw = 0, bh = 0;
-    ASSERT_TRUE(findWindow("Status", at, bw, bh));
+    ASSERT_TRUE(findWindow("Status", at, bw, bh, false));
     at.x -= 1, at.y -= 23;  // drawn without a caption bar
     EXPECT_EQ(bw, 200);
     EXPECT_GT(countNear(RECT{at.x + 2, at.y + 2, at.x + 40, at.y + 38}, Rgb{200, 30, 30}), 900);
