@@ -2,19 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/host/InotifyQueue.h"
 #include "platform/host/Utf.h"
 
 namespace vantu::host {
@@ -33,14 +31,8 @@ struct Listing {
     uint64_t used = 0;
 };
 
-std::atomic<unsigned> forks{0};
-
 class Index {
 public:
-    Index() {
-        ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
-    }
-
     std::optional<std::string> find(const std::string& folder, std::u16string_view name, const struct stat* status) {
         const std::u16string key = foldCase(name);
         std::lock_guard<std::mutex> guard(mutex_);
@@ -72,10 +64,9 @@ public:
     }
 
 private:
-    // A forked child shares the parent's event queue: it must not read (and so take) the parent's events. Forks are
-    // counted in the child as they happen, which spares a getpid call on every lookup.
+    // A forked child shares the parent's event queue: it must not read (and so take) the parent's events.
     void prepare() {
-        const unsigned generation = forks.load(std::memory_order_relaxed);
+        const unsigned generation = forkGeneration();
         if (ready_ && generation_ == generation) return;
         if (fd_ >= 0) ::close(fd_);
         byWatch_.clear();
@@ -87,19 +78,7 @@ private:
 
     // Applies every queued change; called before each answer, so changes made before the call are all seen.
     void drain() {
-        if (fd_ < 0) return;
-        alignas(inotify_event) char buffer[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                apply(*event);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-            // A read takes every queued event that fits; room left for the largest event means none was left.
-            if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
-        }
+        drainInotify(fd_, [this](const inotify_event& event) { apply(event); });
     }
 
     void apply(const inotify_event& event) {

@@ -1,11 +1,8 @@
 #include "platform/host/HostSettings.h"
 
-#include <limits.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -13,6 +10,7 @@
 #include "platform/host/FileLock.h"
 #include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
+#include "platform/host/InotifyQueue.h"
 
 namespace vantu::host {
 
@@ -135,18 +133,12 @@ constexpr char kFileName[] = "settings.ini";
 constexpr uint32_t kWatched =
     IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
-std::atomic<unsigned> forks{0};
-
 // The parsed settings of one host folder, re-read only when the file changed. Changes are learned from an inotify
 // watch on the host folder (its events are queued before the changing call returns, so draining the queue before
 // each answer sees every edit made before the call, a file put in place by rename included). Without a watch the
 // file's stamp is compared on every call.
 class SettingsCache {
 public:
-    SettingsCache() {
-        ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
-    }
-
     std::shared_ptr<const HostSettings> of(const std::shared_ptr<const HostFolder>& host) {
         std::lock_guard<std::mutex> guard(mutex_);
         prepare();
@@ -172,7 +164,7 @@ public:
 private:
     // A forked child shares the parent's event queue: it must not take the parent's events, so it starts its own.
     void prepare() {
-        const unsigned generation = forks.load(std::memory_order_relaxed);
+        const unsigned generation = forkGeneration();
         if (ready_ && generation_ == generation) return;
         if (fd_ >= 0) ::close(fd_);
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -196,19 +188,7 @@ private:
     }
 
     void drain() {
-        if (fd_ < 0) return;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                apply(*event);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-            // A read takes every queued event that fits; room left for the largest event means none was left.
-            if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
-        }
+        drainInotify(fd_, [this](const inotify_event& event) { apply(event); });
     }
 
     void apply(const inotify_event& event) {
