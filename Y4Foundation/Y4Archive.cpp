@@ -91,6 +91,21 @@ T decodeRaw(const uint8_t* bytes, bool swap) {
     }
 }
 
+// Stores a leaf value into a memory stream's buffer as writeRaw would write it to the stream.
+template <class T>
+void encodeRaw(uint8_t* bytes, T value, bool swap) {
+    if constexpr (std::is_same_v<T, bool>) {
+        bytes[0] = value ? 1 : 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        byteorder::store<Bits>(bytes, bits, swap);
+    } else {
+        byteorder::store<T>(bytes, value, swap);
+    }
+}
+
 }  // namespace
 
 // Visits left before a scan is taken for a loop: no sound archive holds more headers than fit in its stream.
@@ -206,20 +221,35 @@ void Y4Archive::readItemHeaderFromStream(uint32_t position, ItemHeader& header) 
     _recent = header;
 }
 
-void Y4Archive::writeItemHeader(const ItemHeader& header) {
-    _recent = header;
-    _stream->seek(header.position);
+void Y4Archive::writeItemHeader(uint32_t position, uint8_t id, uint8_t type, uint32_t next, uint32_t sizeOrFirstChild) {
+    _recent.position = position;
+    _recent.id = id;
+    _recent.type = type;
+    _recent.next = next;
+    _recent.sizeOrFirstChild = sizeOrFirstChild;
+    if (_memory != nullptr && !_memory->isFieldWise()) {
+        // Stored in place: building the header in a local array and copying it would load the array in wider
+        // pieces than it was stored in.
+        _memory->Y4MemoryStream::seek(position);
+        uint8_t* bytes = _memory->claim(kItemHeaderSize);
+        bytes[0] = id;
+        bytes[1] = type;
+        byteorder::store<uint32_t>(bytes + 2, next, false);
+        byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
+        return;
+    }
+    _stream->seek(position);
     if (_stream->isFieldWise()) {
-        _stream->writeUInt8(header.id);
-        _stream->writeUInt8(header.type);
-        _stream->writeUInt32(header.next);
-        _stream->writeUInt32(header.sizeOrFirstChild);
+        _stream->writeUInt8(id);
+        _stream->writeUInt8(type);
+        _stream->writeUInt32(next);
+        _stream->writeUInt32(sizeOrFirstChild);
     } else {
         uint8_t bytes[kItemHeaderSize];
-        bytes[0] = header.id;
-        bytes[1] = header.type;
-        byteorder::store<uint32_t>(bytes + 2, header.next, false);
-        byteorder::store<uint32_t>(bytes + 6, header.sizeOrFirstChild, false);
+        bytes[0] = id;
+        bytes[1] = type;
+        byteorder::store<uint32_t>(bytes + 2, next, false);
+        byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
         _stream->write(bytes, kItemHeaderSize);
     }
 }
@@ -406,14 +436,20 @@ bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
 
 template <class T>
 void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
+    auto put = [&] {
+        if (_memory != nullptr)
+            encodeRaw(_memory->claim(widthOf(type)), value, _memory->swapsBytes());
+        else
+            writeRaw(*_stream, value);
+    };
     if (findItem(id, type, widthOf(type))) {
-        writeRaw(*_stream, value);
+        put();
         forgetChains();
         if (_listener != nullptr) _listener->itemUpdated(*this, id);
         return;
     }
     ItemHeader header = beginAppend(id, type, widthOf(type));
-    writeRaw(*_stream, value);
+    put();
     finishAppend(header);
 }
 

@@ -201,7 +201,12 @@ private:
                         const char16_t* where = u"Y4Archive::readItemHeader()") const;
     // The general form of readItemHeader: any stream, field by field where the stream asks for it.
     void readItemHeaderFromStream(uint32_t position, ItemHeader& header) const;
-    void writeItemHeader(const ItemHeader& header);
+    void writeItemHeader(const ItemHeader& header) {
+        writeItemHeader(header.position, header.id, header.type, header.next, header.sizeOrFirstChild);
+    }
+    // The fields come one by one: callers have just stored them that way, and a whole-header copy would load
+    // them in wider pieces, which stalls on store forwarding.
+    void writeItemHeader(uint32_t position, uint8_t id, uint8_t type, uint32_t next, uint32_t sizeOrFirstChild);
     bool lookUp(uint8_t id, ItemHeader& found, const char16_t* where);
     // findItem's work, inlined into the typed reads.
     bool seekItem(uint8_t id, uint8_t type, uint64_t size);

@@ -41,6 +41,9 @@ public:
     // Makes room for needed bytes; throws Y4RangeException "MemoryStream::reallocIfNeeded()" when the stream may not
     // grow that far and Y4BadAllocException "Y4MemoryStream::reallocIfNeeded()" when memory runs out.
     void reallocIfNeeded(uint64_t needed);
+    // Room for n bytes at the position, which then moves past them as a write of n bytes would move it; the caller
+    // stores the bytes. Lets a writer of small fields store them in place rather than through a copy.
+    uint8_t* claim(uint32_t n);
 
     uint8_t* buffer() { return _buffer; }
     const uint8_t* buffer() const { return _buffer; }

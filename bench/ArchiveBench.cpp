@@ -2,6 +2,7 @@
 // object array in a memory stream; beside it, the anchor: a hand-written tag-length-value coder of the same items
 // (each bound checked, unknown ids skipped), the two timed in turn with their ratios as counters.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -250,6 +251,11 @@ Span timed(Run run) {
 }
 
 void BM_ArchiveAgainstTagLengthValue(benchmark::State& state) {
+    // Fixed thresholds keep both coders' buffers on a heap that is not handed back to the system between
+    // iterations: left to adjust themselves, they give the anchor's growing vector fresh pages in some runs and not
+    // in others, which doubles or halves the anchor's time.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const std::vector<Record> records = makeRecords();
     std::vector<Record> back(kRecords);
     Span archiveWrite, archiveRead, tlvWrite, tlvRead;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -455,6 +456,68 @@ TEST(Y4ArchiveTest, SwappingFieldWiseStreamReversesValuesAndHeaders) {
     uint16_t back = 0;
     EXPECT_TRUE(reader.readUInt16Array(2, &back, 0, 0));
     EXPECT_EQ(back, 0x0102);
+}
+
+namespace {
+
+// A stream that is no memory stream, so the archive goes through the stream's own calls.
+class VectorStream : public Y4Stream {
+public:
+    std::vector<uint8_t> bytes;
+    uint32_t at = 0;
+    bool isValid() const override { return true; }
+    uint32_t size() const override { return static_cast<uint32_t>(bytes.size()); }
+    uint32_t position() const override { return at; }
+    void seek(uint32_t position) override { at = position; }
+    uint32_t read(void* buffer, uint32_t n) override {
+        n = std::min<uint32_t>(n, size() > at ? size() - at : 0);
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+    }
+    uint32_t write(const void* buffer, uint32_t n) override {
+        if (bytes.size() < at + n) bytes.resize(at + n);
+        std::memcpy(bytes.data() + at, buffer, n);
+        at += n;
+        return n;
+    }
+    uint32_t fill(uint8_t byte, uint32_t n) override {
+        if (bytes.size() < at + n) bytes.resize(at + n);
+        std::memset(bytes.data() + at, byte, n);
+        at += n;
+        return n;
+    }
+    void clear() override { bytes.clear(), at = 0; }
+};
+
+}  // namespace
+
+TEST(Y4ArchiveTest, MemoryStreamsHoldTheBytesOtherStreamsAreWritten) {
+    // The archive stores headers and leaves straight into a memory stream's buffer; any other stream gets them
+    // through its write calls. Both must hold the same bytes, with and without swapping, new and rewritten.
+    const std::vector<uint8_t> fixture = vantu::test::readHexFixture("archive/every-item.hex");
+    Y4MemoryStream in = streamOf(fixture);
+    Y4Archive reader;
+    reader.open(in, false);
+    Everything e;
+    e.readFromArchive(reader);
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapping" : "little-endian");
+        Y4MemoryStream memory(16, true);
+        VectorStream other;
+        memory.setSwapsBytes(swap);
+        other.setSwapsBytes(swap);
+        for (Y4Stream* s : {static_cast<Y4Stream*>(&memory), static_cast<Y4Stream*>(&other)}) {
+            Y4Archive a;
+            a.open(*s, true);
+            e.writeToArchive(a);
+            e.writeToArchive(a);  // in place
+        }
+        EXPECT_EQ(bytesOf(memory), other.bytes);
+        if (!swap) {
+            EXPECT_EQ(bytesOf(memory), fixture);
+        }
+    }
 }
 
 TEST(Y4ArchiveTest, ObjectArraysUseGroupsFrom255Elements) {
