@@ -4,16 +4,19 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -86,15 +89,113 @@ std::string executablePath() {
     return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string narrow(std::u16string_view s) { return y4Utf16ToUtf8(s); }
-
-std::u16string cleanReason(const char16_t* reason) {
-    std::u16string r = reason ? reason : u"";
-    for (char16_t& c : r) {
-        if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) c = u'_';
-    }
-    return r;
+// A zero-terminated copy that cuts what does not fit.
+template <size_t N>
+void copyInto(char (&to)[N], std::string_view from) {
+    const size_t n = std::min(from.size(), N - 1);
+    std::memcpy(to, from.data(), n);
+    to[n] = 0;
 }
+
+// What a report needs that only allocating calls can learn, learned before any fault: a report written while a
+// fault interrupted the allocator or a lock holder must get by with this and the stack.
+struct ReportInputs {
+    OSVERSIONINFOEXW version{};
+    char16_t program[260] = {};  // the program's Windows path
+    size_t programLength = 0;
+    char programName[kMaxNameBytes + 1] = {};  // its last component, UTF-8
+    char folder[PATH_MAX] = {};
+    char executable[PATH_MAX] = {};
+};
+
+void learnInputs(ReportInputs& in) {
+    in.version = OSVERSIONINFOEXW{};
+    in.version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
+    if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&in.version))) {
+        in.version = OSVERSIONINFOEXW{};
+        in.version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+        GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&in.version));
+    }
+    const std::u16string program = crashReportProgramPath();
+    in.programLength = std::min(program.size(), std::size(in.program) - 1);
+    program.copy(in.program, in.programLength);
+    in.program[in.programLength] = 0;
+    copyInto(in.programName, y4Utf16ToUtf8(lastPathComponent(Y4String(program)).str()));
+    copyInto(in.folder, crashReportFolder());
+    copyInto(in.executable, executablePath());
+}
+
+// The text of a report, built in place and cut at its limit.
+class ReportText {
+public:
+    void append(std::u16string_view s) {
+        const size_t n = std::min(s.size(), kReportUnits - 1 - _size);
+        std::copy_n(s.data(), n, _units + _size);
+        _size += n;
+    }
+    // UTF-8 text, such as a file path; nothing when it is no valid UTF-8.
+    void appendUtf8(std::string_view s) {
+        if (!decodeUtf8(s, [](char16_t) {})) return;
+        decodeUtf8(s, [this](char16_t unit) {
+            if (_size < kReportUnits - 1) _units[_size++] = unit;
+        });
+    }
+    // Upper-case hexadecimal, at least `digits` of them.
+    void appendHex(uint64_t value, int digits) {
+        char16_t units[16];
+        int n = 0;
+        do {
+            units[15 - n++] = u"0123456789ABCDEF"[value & 0xF];
+            value >>= 4;
+        } while (value != 0 || n < digits);
+        append(std::u16string_view(units + 16 - n, static_cast<size_t>(n)));
+    }
+    // Decimal, zero-padded to at least `digits`.
+    void appendDecimal(long long value, int digits = 1) {
+        char16_t units[24];
+        int n = 0;
+        const bool negative = value < 0;
+        unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
+        do {
+            units[23 - n++] = static_cast<char16_t>(u'0' + v % 10);
+            v /= 10;
+        } while (v != 0 || n < digits);
+        if (negative) units[23 - n++] = u'-';
+        append(std::u16string_view(units + 24 - n, static_cast<size_t>(n)));
+    }
+    std::u16string_view view() const { return {_units, _size}; }
+    void clear() { _size = 0; }
+
+private:
+    // Hands each UTF-16 unit of the text to put; false at the first byte that is no valid UTF-8.
+    template <class Put>
+    static bool decodeUtf8(std::string_view s, Put&& put) {
+        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        for (size_t i = 0; i < s.size();) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            const size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+            if (length == 0 || i + length > s.size()) return false;
+            uint32_t c = length == 1 ? b : b & (0x7F >> length);
+            for (size_t k = 1; k < length; ++k) {
+                const auto t = static_cast<unsigned char>(s[i + k]);
+                if ((t & 0xC0) != 0x80) return false;
+                c = c << 6 | (t & 0x3F);
+            }
+            if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+            if (c >= 0x10000) {
+                put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            } else {
+                put(static_cast<char16_t>(c));
+            }
+            i += length;
+        }
+        return true;
+    }
+
+    char16_t _units[kReportUnits];
+    size_t _size = 0;
+};
 
 bool readMemory(uintptr_t address, void* out, size_t size) {
     if (address == 0) return false;
@@ -104,62 +205,77 @@ bool readMemory(uintptr_t address, void* out, size_t size) {
 }
 
 struct Module {
-    std::string path;
+    char path[PATH_MAX];
     uintptr_t base = 0;
 };
 
-bool findModule(uintptr_t address, Module& module) {
+bool findModule(uintptr_t address, Module& module, const ReportInputs& in) {
     Dl_info info{};
     if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0 || !info.dli_fbase) return false;
     module.base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-    module.path = info.dli_fname && *info.dli_fname ? info.dli_fname : executablePath();
-    if (module.path[0] != '/') {
-        char resolved[PATH_MAX];
-        if (realpath(module.path.c_str(), resolved)) module.path = resolved;
-    }
+    // The loader names the main program by its command line or not at all.
+    if (info.dli_fname && info.dli_fname[0] == '/')
+        copyInto(module.path, info.dli_fname);
+    else
+        copyInto(module.path, in.executable);
     return true;
 }
 
-using ULL = unsigned long long;
-
-void appendRegisters(Y4String& text, const void* context) {
+void appendRegisters(ReportText& text, const void* context) {
     if (!context) return;
     const auto* uc = static_cast<const ucontext_t*>(context);
     text.append(u"\r\nRegisters:");
 #if defined(__x86_64__)
     const greg_t* g = uc->uc_mcontext.gregs;
-    auto r = [&](int i) { return static_cast<ULL>(g[i]); };
-    text.appendFormat(u"\r\nRAX: %016llX  RBX: %016llX  RCX: %016llX  RDX: %016llX", r(REG_RAX), r(REG_RBX), r(REG_RCX),
-                      r(REG_RDX));
-    text.appendFormat(u"\r\nRSI: %016llX  RDI: %016llX  RSP: %016llX  RBP: %016llX", r(REG_RSI), r(REG_RDI), r(REG_RSP),
-                      r(REG_RBP));
-    text.appendFormat(u"\r\nRIP: %016llX  EFlags: %08X", r(REG_RIP), static_cast<uint32_t>(g[REG_EFL]));
+    const std::pair<const char16_t*, int> rows[] = {
+        {u"\r\nRAX: ", REG_RAX}, {u"  RBX: ", REG_RBX},   {u"  RCX: ", REG_RCX},
+        {u"  RDX: ", REG_RDX},   {u"\r\nRSI: ", REG_RSI}, {u"  RDI: ", REG_RDI},
+        {u"  RSP: ", REG_RSP},   {u"  RBP: ", REG_RBP},   {u"\r\nRIP: ", REG_RIP}};
+    for (const auto& [label, index] : rows) {
+        text.append(label);
+        text.appendHex(static_cast<uint64_t>(g[index]), 16);
+    }
+    text.append(u"  EFlags: ");
+    text.appendHex(static_cast<uint32_t>(g[REG_EFL]), 8);
 #elif defined(__aarch64__)
-    text.appendFormat(u"\r\nPC: %016llX  SP: %016llX", static_cast<ULL>(uc->uc_mcontext.pc),
-                      static_cast<ULL>(uc->uc_mcontext.sp));
+    text.append(u"\r\nPC: ");
+    text.appendHex(uc->uc_mcontext.pc, 16);
+    text.append(u"  SP: ");
+    text.appendHex(uc->uc_mcontext.sp, 16);
 #else
     (void)uc;
 #endif
 }
 
-void appendCallStack(Y4String& text, const Y4ExceptionRecord* record) {
+// The stack as the report's writer found it: the first frame is the writer's own.
+struct Frames {
+    void* at[64];
+    int count = 0;
+};
+
+void appendCallStack(ReportText& text, const Frames& stack, const Y4ExceptionRecord* record, const ReportInputs& in) {
     text.append(u"\r\nCall Stack:");
-    void* frames[64];
-    int count = backtrace(frames, 64);
+    void* const* frames = stack.at;
+    const int count = stack.count;
     int first = 0;
     uintptr_t lastBase = 0;
     int printed = 0;
     auto printFrame = [&](uintptr_t address, bool exceptionFrame) {
         Module m;
-        if (findModule(address, m)) {
+        if (findModule(address, m, in)) {
             if (m.base != lastBase) {
-                text.appendFormat(u"\r\n%08llX  %s", static_cast<ULL>(m.base), m.path.c_str());
+                text.append(u"\r\n");
+                text.appendHex(m.base, 8);
+                text.append(u"  ");
+                text.appendUtf8(m.path);
                 lastBase = m.base;
             }
-            text.appendFormat(u"\r\n  +%08llX", static_cast<ULL>(address - m.base));
+            text.append(u"\r\n  +");
+            text.appendHex(address - m.base, 8);
             if (exceptionFrame) text.append(u"  Exception Offset");
         } else {
-            text.appendFormat(u"\r\n%08llX", static_cast<ULL>(address));
+            text.append(u"\r\n");
+            text.appendHex(address, 8);
         }
         ++printed;
     };
@@ -173,102 +289,208 @@ void appendCallStack(Y4String& text, const Y4ExceptionRecord* record) {
             }
         }
     }
-    if (first == 0) first = 2;  // this function and writeCrashReport
+    if (first == 0) first = 1;  // after the writer's own frame
     for (int i = first; i < count && printed < kMaxFrames; ++i)
         printFrame(reinterpret_cast<uintptr_t>(frames[i]), false);
 }
 
-Y4String buildReport(const Y4ExceptionRecord* record, const std::u16string& program) {
-    Y4String text;
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
-    if (!GetVersionExW(&version)) {
-        version = OSVERSIONINFOEXW{};
-        version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-        GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version));
-    }
+void buildReport(ReportText& text, const Frames& stack, const Y4ExceptionRecord* record, const ReportInputs& in) {
+    const OSVERSIONINFOEXW& version = in.version;
     uint32_t build = version.dwBuildNumber;
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) build &= 0xFFFF;
-    text.appendFormat(u"\r\nWindows:  %d.%d.%d, SP %d.%d, Product Type %d", version.dwMajorVersion,
-                      version.dwMinorVersion, build, static_cast<uint32_t>(version.wServicePackMajor),
-                      static_cast<uint32_t>(version.wServicePackMinor), static_cast<uint32_t>(version.wProductType));
+    text.append(u"Windows:  ");
+    text.appendDecimal(static_cast<int>(version.dwMajorVersion));
+    text.append(u".");
+    text.appendDecimal(static_cast<int>(version.dwMinorVersion));
+    text.append(u".");
+    text.appendDecimal(static_cast<int>(build));
+    text.append(u", SP ");
+    text.appendDecimal(version.wServicePackMajor);
+    text.append(u".");
+    text.appendDecimal(version.wServicePackMinor);
+    text.append(u", Product Type ");
+    text.appendDecimal(version.wProductType);
     text.append(u"\r\nProcess:  ");
-    text.append(Y4String(program));
+    text.append(std::u16string_view(in.program, in.programLength));
     if (record) {
         Module m;
-        if (findModule(record->address, m)) {
-            text.appendFormat(u"\r\nModule:  %s", m.path.c_str());
+        if (findModule(record->address, m, in)) {
+            text.append(u"\r\nModule:  ");
+            text.appendUtf8(m.path);
             struct stat st {};
-            if (stat(m.path.c_str(), &st) == 0) {
+            if (stat(m.path, &st) == 0) {
                 struct tm t = localTimeOf(st.st_mtime);
-                text.appendFormat(u"\r\nDate Modified:  %02d/%02d/%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+                text.append(u"\r\nDate Modified:  ");
+                text.appendDecimal(t.tm_mon + 1, 2);
+                text.append(u"/");
+                text.appendDecimal(t.tm_mday, 2);
+                text.append(u"/");
+                text.appendDecimal(t.tm_year + 1900);
             }
         } else {
-            text.appendFormat(u"\r\nException Addr:  %08llX", static_cast<ULL>(record->address));
+            text.append(u"\r\nException Addr:  ");
+            text.appendHex(record->address, 8);
         }
-        text.appendFormat(u"\r\nException Code:  %08X", record->code);
+        text.append(u"\r\nException Code:  ");
+        text.appendHex(record->code, 8);
         if (record->code == Y4ExceptionRecord::kAccessViolation && record->parameterCount >= 2) {
-            text.appendFormat(u"\r\n%s Address:  %08llX", record->parameters[0] ? "Write" : "Read",
-                              static_cast<ULL>(record->parameters[1]));
+            text.append(record->parameters[0] ? u"\r\nWrite Address:  " : u"\r\nRead Address:  ");
+            text.appendHex(record->parameters[1], 8);
         }
         text.append(u"\r\nInstruction: ");
         unsigned char bytes[16];
         if (readMemory(record->address, bytes, sizeof(bytes))) {
-            for (unsigned char b : bytes) text.appendFormat(u" %02X", static_cast<uint32_t>(b));
+            for (unsigned char b : bytes) {
+                text.append(u" ");
+                text.appendHex(b, 2);
+            }
         } else {
             text.append(u" ??");
         }
         appendRegisters(text, record->context);
     }
-    appendCallStack(text, record);
-    return text;
+    appendCallStack(text, stack, record, in);
 }
 
-// Creates a new report file, never opening one that exists or following a link planted at its name; an existing
-// name takes the next counter value.
-int createReportFile(const std::string& folder, const std::string& stem, int& counter) {
+// The reason as a file name holds it: characters a name cannot hold become '_', and it is cut at a whole
+// character so that the name stays within the limit. Returns the UTF-8 bytes written; `whole` tells whether
+// all of the reason fitted.
+size_t reasonForName(std::u16string_view reason, size_t otherBytes, char* out, bool& whole) {
+    const size_t room = otherBytes < kMaxNameBytes ? kMaxNameBytes - otherBytes : 0;
+    size_t bytes = 0, end = 0;
+    while (end < reason.size()) {
+        uint32_t c = reason[end];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && end + 1 < reason.size() && reason[end + 1] >= 0xDC00 &&
+                          reason[end + 1] <= 0xDFFF;
+        if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (reason[end + 1] - 0xDC00U);
+        if (c < 0x80 && std::u16string_view(u"\\/:*?\"<>|").find(static_cast<char16_t>(c)) != std::u16string_view::npos)
+            c = '_';
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // a lone surrogate
+        const size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + n > room) break;
+        char* p = out + bytes;
+        if (n == 1) {
+            p[0] = static_cast<char>(c);
+        } else {
+            for (size_t k = n - 1; k > 0; --k, c >>= 6) p[k] = static_cast<char>(0x80 | (c & 0x3F));
+            p[0] = static_cast<char>((0xF00 >> n) | c);
+        }
+        bytes += n;
+        end += pair ? 2 : 1;
+    }
+    whole = end == reason.size();
+    return bytes;
+}
+
+// Appends text to a name being built; false when it does not fit.
+bool appendName(char* name, size_t& length, size_t size, std::string_view text) {
+    if (length + text.size() >= size) return false;
+    std::memcpy(name + length, text.data(), text.size());
+    length += text.size();
+    name[length] = 0;
+    return true;
+}
+
+bool appendNumber(char* name, size_t& length, size_t size, unsigned long long value, int digits) {
+    char units[24];
+    int n = 0;
+    do {
+        units[23 - n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 || n < digits);
+    return appendName(name, length, size, std::string_view(units + 24 - n, static_cast<size_t>(n)));
+}
+
+// Creates a new report file "<folder>/<stem><counter>.dmz", never opening one that exists or following a link
+// planted at its name; an existing name takes the next counter value.
+int createReportFile(const char* folder, std::string_view stem) {
+    int counter = g_reportCounter.fetch_add(1);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string path = folder + "/" + stem + std::to_string(counter) + ".dmz";
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        char path[PATH_MAX];
+        size_t length = 0;
+        path[0] = 0;
+        if (!appendName(path, length, sizeof path, folder) || !appendName(path, length, sizeof path, "/") ||
+            !appendName(path, length, sizeof path, stem) ||
+            !appendNumber(path, length, sizeof path, static_cast<unsigned>(counter), 1) ||
+            !appendName(path, length, sizeof path, ".dmz"))
+            return -1;
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
         counter = g_reportCounter.fetch_add(1);
     }
     return -1;
 }
 
-// The reason as the file name holds it: shortened, at a whole character, so that the name stays within the limit.
-std::u16string reasonForName(const std::u16string& reason, size_t otherBytes) {
-    size_t room = otherBytes < kMaxNameBytes ? kMaxNameBytes - otherBytes : 0;
-    size_t bytes = 0, end = 0;
-    while (end < reason.size()) {
-        char16_t c = reason[end];
-        bool pair = c >= 0xD800 && c <= 0xDBFF && end + 1 < reason.size() && reason[end + 1] >= 0xDC00 &&
-                    reason[end + 1] <= 0xDFFF;
-        size_t n = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (bytes + n > room) break;
-        bytes += n;
-        end += pair ? 2 : 1;
+// Writes the text as UTF-16LE with a terminating zero unit.
+void writeFile(int fd, std::u16string_view text) {
+    unsigned char bytes[4096];
+    size_t at = 0;
+    bool ok = true;
+    auto flush = [&] {
+        const unsigned char* p = bytes;
+        while (ok && at > 0) {
+            ssize_t n = write(fd, p, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                ok = false;
+            else
+                p += n, at -= static_cast<size_t>(n);
+        }
+        at = 0;
+    };
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char16_t u = i < text.size() ? text[i] : 0;
+        bytes[at++] = static_cast<unsigned char>(u & 0xFF);
+        bytes[at++] = static_cast<unsigned char>(u >> 8);
+        if (at == sizeof bytes) flush();
     }
-    return reason.substr(0, end);
+    flush();
+    close(fd);
 }
 
-void writeFile(int fd, const std::u16string& text) {
-    std::string bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (char16_t u : text) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
+// Builds and writes one report from what was learned beforehand; allocates nothing.
+void writeReport(ReportText& text, const Frames& stack, const ReportInputs& in, const Y4ExceptionRecord* record,
+                 std::u16string_view reason) {
+    struct tm t = localTimeOf(time(nullptr));
+    // "<program>.<reason>.<yyyymmddhhmmss>_": room is left for a counter of up to ten digits and ".dmz".
+    char stem[kMaxNameBytes + 1];
+    size_t length = 0;
+    stem[0] = 0;
+    const size_t stampBytes = 15;
+    appendName(stem, length, sizeof stem, in.programName);
+    appendName(stem, length, sizeof stem, ".");
+    bool whole = true;
+    length += reasonForName(reason, length + 1 + stampBytes + 10 + 4, stem + length, whole);
+    stem[length] = 0;
+    appendName(stem, length, sizeof stem, ".");
+    appendNumber(stem, length, sizeof stem, static_cast<unsigned>(t.tm_year + 1900), 4);
+    for (int part : {t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec})
+        appendNumber(stem, length, sizeof stem, static_cast<unsigned>(part), 2);
+    appendName(stem, length, sizeof stem, "_");
+
+    buildReport(text, stack, record, in);
+    // A reason too long for the name is kept whole in the text.
+    if (!whole) {
+        text.append(u"\r\nReason:  ");
+        text.append(reason);
     }
-    bytes.append(2, '\0');
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    close(fd);
+    int fd = createReportFile(in.folder, std::string_view(stem, length));
+    if (fd >= 0) writeFile(fd, text.view());
+}
+
+// Learned when a guard is entered, for a fault inside it.
+thread_local ReportInputs t_faultInputs;
+// The text of a fault's report. Faults of two threads at once take it in turn; the alarm bounds the wait.
+ReportText g_faultText;
+std::atomic_flag g_faultTextBusy = ATOMIC_FLAG_INIT;
+
+__attribute__((noinline)) void writeFaultReport(const Y4ExceptionRecord* record) {
+    while (g_faultTextBusy.test_and_set(std::memory_order_acquire)) sched_yield();
+    g_faultText.clear();
+    Frames stack;
+    stack.count = backtrace(stack.at, 64);
+    writeReport(g_faultText, stack, t_faultInputs, record, u"Y4Thread");
+    g_faultTextBusy.clear(std::memory_order_release);
 }
 
 uint32_t codeOfSignal(int sig, const siginfo_t* info) {
@@ -320,7 +542,7 @@ void faultHandler(int sig, siginfo_t* info, void* context) {
             record.parameters[0] = write ? 1 : 0;
             record.parameters[1] = reinterpret_cast<uintptr_t>(info->si_addr);
         }
-        crashReportFilter(&record);
+        writeFaultReport(&record);
         alarm(0);
         t_inFault = false;
     }
@@ -391,26 +613,15 @@ std::u16string crashReportProgramPath() {
     return std::u16string(buf, n >= 260 ? 259 : n);
 }
 
-int writeCrashReport(const Y4ExceptionRecord* record, const char16_t* reason) {
+// Not inlined, so that its frame is the first of the stack it takes.
+__attribute__((noinline)) int writeCrashReport(const Y4ExceptionRecord* record, const char16_t* reason) {
     try {
-        std::u16string program = crashReportProgramPath();
-        int counter = g_reportCounter.fetch_add(1);
-        struct tm t = localTimeOf(time(nullptr));
-        Y4String programName = lastPathComponent(Y4String(program));
-        std::u16string cleaned = cleanReason(reason);
-        Y4String stamp = Y4String::formatted(u"%04d%02d%02d%02d%02d%02d_", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                                             t.tm_hour, t.tm_min, t.tm_sec);
-        // Program, two dots, stamp, a counter of up to ten digits and ".dmz".
-        size_t otherBytes = narrow(programName.str()).size() + 2 + narrow(stamp.str()).size() + 10 + 4;
-        std::u16string shortened = reasonForName(cleaned, otherBytes);
-        std::string stem = narrow(programName.str()) + "." + narrow(shortened) + "." + narrow(stamp.str());
-        std::u16string text = buildReport(record, program).str();
-        text.erase(0, 2);  // the first line's leading CR LF
-        // A reason too long for the name is kept whole in the text.
-        if (shortened.size() < cleaned.size()) text += u"\r\nReason:  " + std::u16string(reason);
-        if (text.size() > kReportUnits - 1) text.resize(kReportUnits - 1);
-        int fd = createReportFile(crashReportFolder(), stem, counter);
-        if (fd >= 0) writeFile(fd, text);
+        auto in = std::make_unique<ReportInputs>();
+        learnInputs(*in);
+        auto text = std::make_unique<ReportText>();
+        Frames stack;
+        stack.count = backtrace(stack.at, 64);
+        writeReport(*text, stack, *in, record, reason ? std::u16string_view(reason) : std::u16string_view());
     } catch (...) {
     }
     return 1;
@@ -424,6 +635,7 @@ int crashReportFilter(const Y4ExceptionRecord* record) {
 void invokeWithCrashReport(Y4Object* object, Y4Object::Method method) {
     installFaultHandlers();
     g_utcOffset.store(currentUtcOffset());
+    learnInputs(t_faultInputs);
     static thread_local SignalStack signalStack;
     struct Depth {
         Depth() { ++t_guardDepth; }
