@@ -8,8 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 dir=build-fuzz
 seconds=${FUZZ_SECONDS:-20}
+# CI keeps line tables only (-g1): reports still name file and line, and the build is quicker.
+debug=()
+if [ "${CI:-}" = "true" ]; then
+  debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" >/dev/null
 targets=(archive hive script settings table png vpk shelllink restore setup_model setup_file old_config)
 ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
 rm -rf "$dir/artifacts" "$dir/corpus"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The unit tests again under ASan+UBSan (build-asan/).
+# The unit tests again under ASan+UBSan (build-asan/); the scenario tests are neither built nor run there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-VANTU_BUILD_DIR=build-asan bash scripts/build.sh -DVANTU_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+# Programs are linked without PIE: the sanitizers' metadata would otherwise leave some two million relocations to
+# apply at every start of a test program, or of a program a test starts.
+VANTU_BUILD_DIR=build-asan bash scripts/build.sh -DVANTU_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug \
+  -DVANTU_BUILD_SCENARIOS=OFF -DCMAKE_EXE_LINKER_FLAGS=-no-pie
 cd build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/../scripts/lsan.supp
