@@ -453,7 +453,8 @@ void writeReport(ReportText& text, const Frames& stack, const ReportInputs& in, 
                  std::u16string_view reason) {
     struct tm t = localTimeOf(time(nullptr));
     // "<program>.<reason>.<yyyymmddhhmmss>_": room is left for a counter of up to ten digits and ".dmz".
-    char stem[kMaxNameBytes + 1];
+    // Room for the longest program name and the stamp: a name too long for the file system fails at its creation.
+    char stem[2 * kMaxNameBytes];
     size_t length = 0;
     stem[0] = 0;
     const size_t stampBytes = 15;
