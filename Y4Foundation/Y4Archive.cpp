@@ -91,6 +91,25 @@ T decodeRaw(const uint8_t* bytes, bool swap) {
     }
 }
 
+// Sets a header field by field: callers have just stored the fields they pass that way, and copying a header as a
+// whole would load it in wider pieces than it was stored in, which stalls on store forwarding.
+void setHeader(Y4Archive::ItemHeader& header, uint32_t position, uint8_t id, uint8_t type, uint32_t next,
+               uint32_t sizeOrFirstChild) {
+    header.position = position;
+    header.id = id;
+    header.type = type;
+    header.next = next;
+    header.sizeOrFirstChild = sizeOrFirstChild;
+}
+
+// A header's bytes, little-endian whatever the stream's swap flag.
+void encodeHeader(uint8_t* bytes, uint8_t id, uint8_t type, uint32_t next, uint32_t sizeOrFirstChild) {
+    bytes[0] = id;
+    bytes[1] = type;
+    byteorder::store<uint32_t>(bytes + 2, next, false);
+    byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
+}
+
 // Stores a leaf value into a memory stream's buffer as writeRaw would write it to the stream.
 template <class T>
 void encodeRaw(uint8_t* bytes, T value, bool swap) {
@@ -180,22 +199,13 @@ inline void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, con
         throwDamaged(where);
     }
     if (_memory != nullptr && !_memory->isFieldWise()) {
-        // The bounds were checked against the size above, which the buffer holds. The fields are decoded once and
-        // stored field by field: copying the just-stored header as a whole would stall on store forwarding.
+        // The bounds were checked against the size above, which the buffer holds. The fields are decoded once.
         const uint8_t* bytes = _memory->buffer() + position;
         const uint8_t id = bytes[0], type = bytes[1];
         const uint32_t next = byteorder::load<uint32_t>(bytes + 2, false);
         const uint32_t sizeOrFirstChild = byteorder::load<uint32_t>(bytes + 6, false);
-        _recent.position = position;
-        _recent.id = id;
-        _recent.type = type;
-        _recent.next = next;
-        _recent.sizeOrFirstChild = sizeOrFirstChild;
-        header.position = position;
-        header.id = id;
-        header.type = type;
-        header.next = next;
-        header.sizeOrFirstChild = sizeOrFirstChild;
+        setHeader(_recent, position, id, type, next, sizeOrFirstChild);
+        setHeader(header, position, id, type, next, sizeOrFirstChild);
         _memory->Y4MemoryStream::seek(position + kItemHeaderSize);
         return;
     }
@@ -222,20 +232,12 @@ void Y4Archive::readItemHeaderFromStream(uint32_t position, ItemHeader& header) 
 }
 
 void Y4Archive::writeItemHeader(uint32_t position, uint8_t id, uint8_t type, uint32_t next, uint32_t sizeOrFirstChild) {
-    _recent.position = position;
-    _recent.id = id;
-    _recent.type = type;
-    _recent.next = next;
-    _recent.sizeOrFirstChild = sizeOrFirstChild;
+    setHeader(_recent, position, id, type, next, sizeOrFirstChild);
     if (_memory != nullptr && !_memory->isFieldWise()) {
-        // Stored in place: building the header in a local array and copying it would load the array in wider
-        // pieces than it was stored in.
+        // Stored in place: a header built in a local array and copied would be loaded in wider pieces than it was
+        // stored in.
         _memory->Y4MemoryStream::seek(position);
-        uint8_t* bytes = _memory->claim(kItemHeaderSize);
-        bytes[0] = id;
-        bytes[1] = type;
-        byteorder::store<uint32_t>(bytes + 2, next, false);
-        byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
+        encodeHeader(_memory->claim(kItemHeaderSize), id, type, next, sizeOrFirstChild);
         return;
     }
     _stream->seek(position);
@@ -246,10 +248,7 @@ void Y4Archive::writeItemHeader(uint32_t position, uint8_t id, uint8_t type, uin
         _stream->writeUInt32(sizeOrFirstChild);
     } else {
         uint8_t bytes[kItemHeaderSize];
-        bytes[0] = id;
-        bytes[1] = type;
-        byteorder::store<uint32_t>(bytes + 2, next, false);
-        byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
+        encodeHeader(bytes, id, type, next, sizeOrFirstChild);
         _stream->write(bytes, kItemHeaderSize);
     }
 }
@@ -300,12 +299,7 @@ inline bool Y4Archive::lookUp(uint8_t id, ItemHeader& found, const char16_t* whe
     Chain& c = chain();
     if (isKnown(c, id)) {
         if (_recent.position == c.first[id]) {
-            // Field by field: a whole copy of the just-stored header would stall on store forwarding.
-            found.position = _recent.position;
-            found.id = _recent.id;
-            found.type = _recent.type;
-            found.next = _recent.next;
-            found.sizeOrFirstChild = _recent.sizeOrFirstChild;
+            setHeader(found, _recent.position, _recent.id, _recent.type, _recent.next, _recent.sizeOrFirstChild);
         } else {
             readItemHeader(c.first[id], found, where);
         }

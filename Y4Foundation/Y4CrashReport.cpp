@@ -125,6 +125,18 @@ void learnInputs(ReportInputs& in) {
     copyInto(in.executable, executablePath());
 }
 
+// Writes value in `base` (upper-case letters), at least `digits` of them, so that they end just before `end`;
+// returns where they start.
+template <class Char>
+Char* digitsBefore(Char* end, uint64_t value, unsigned base, int digits) {
+    Char* p = end;
+    do {
+        *--p = static_cast<Char>("0123456789ABCDEF"[value % base]);
+        value /= base;
+    } while (value != 0 || end - p < digits);
+    return p;
+}
+
 // The text of a report, built in place and cut at its limit.
 class ReportText {
 public:
@@ -133,64 +145,25 @@ public:
         std::copy_n(s.data(), n, _units + _size);
         _size += n;
     }
-    // UTF-8 text, such as a file path; nothing when it is no valid UTF-8.
+    // UTF-8 text, such as a file path, read as a %s conversion reads it: nothing when it is damaged.
     void appendUtf8(std::string_view s) {
-        if (!decodeUtf8(s, [](char16_t) {})) return;
-        decodeUtf8(s, [this](char16_t unit) {
+        if (y4DecodeUtf8(s, [](char16_t) {}) == Y4Utf8Result::error) return;
+        y4DecodeUtf8(s, [this](char16_t unit) {
             if (_size < kReportUnits - 1) _units[_size++] = unit;
         });
     }
     // Upper-case hexadecimal, at least `digits` of them.
-    void appendHex(uint64_t value, int digits) {
-        char16_t units[16];
-        int n = 0;
-        do {
-            units[15 - n++] = u"0123456789ABCDEF"[value & 0xF];
-            value >>= 4;
-        } while (value != 0 || n < digits);
-        append(std::u16string_view(units + 16 - n, static_cast<size_t>(n)));
-    }
+    void appendHex(uint64_t value, int digits) { appendDigits(value, 16, digits); }
     // Decimal, zero-padded to at least `digits`.
-    void appendDecimal(long long value, int digits = 1) {
-        char16_t units[24];
-        int n = 0;
-        const bool negative = value < 0;
-        unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
-        do {
-            units[23 - n++] = static_cast<char16_t>(u'0' + v % 10);
-            v /= 10;
-        } while (v != 0 || n < digits);
-        if (negative) units[23 - n++] = u'-';
-        append(std::u16string_view(units + 24 - n, static_cast<size_t>(n)));
-    }
+    void appendDecimal(uint64_t value, int digits = 1) { appendDigits(value, 10, digits); }
     std::u16string_view view() const { return {_units, _size}; }
     void clear() { _size = 0; }
 
 private:
-    // Hands each UTF-16 unit of the text to put; false at the first byte that is no valid UTF-8.
-    template <class Put>
-    static bool decodeUtf8(std::string_view s, Put&& put) {
-        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        for (size_t i = 0; i < s.size();) {
-            const auto b = static_cast<unsigned char>(s[i]);
-            const size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-            if (length == 0 || i + length > s.size()) return false;
-            uint32_t c = length == 1 ? b : b & (0x7F >> length);
-            for (size_t k = 1; k < length; ++k) {
-                const auto t = static_cast<unsigned char>(s[i + k]);
-                if ((t & 0xC0) != 0x80) return false;
-                c = c << 6 | (t & 0x3F);
-            }
-            if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-            if (c >= 0x10000) {
-                put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-                put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-            } else {
-                put(static_cast<char16_t>(c));
-            }
-            i += length;
-        }
-        return true;
+    void appendDigits(uint64_t value, unsigned base, int digits) {
+        char16_t units[64];
+        const char16_t* first = digitsBefore(std::end(units), value, base, digits);
+        append(std::u16string_view(first, static_cast<size_t>(std::end(units) - first)));
     }
 
     char16_t _units[kReportUnits];
@@ -299,11 +272,11 @@ void buildReport(ReportText& text, const Frames& stack, const Y4ExceptionRecord*
     uint32_t build = version.dwBuildNumber;
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) build &= 0xFFFF;
     text.append(u"Windows:  ");
-    text.appendDecimal(static_cast<int>(version.dwMajorVersion));
+    text.appendDecimal(version.dwMajorVersion);
     text.append(u".");
-    text.appendDecimal(static_cast<int>(version.dwMinorVersion));
+    text.appendDecimal(version.dwMinorVersion);
     text.append(u".");
-    text.appendDecimal(static_cast<int>(build));
+    text.appendDecimal(build);
     text.append(u", SP ");
     text.appendDecimal(version.wServicePackMajor);
     text.append(u".");
@@ -352,29 +325,24 @@ void buildReport(ReportText& text, const Frames& stack, const Y4ExceptionRecord*
     appendCallStack(text, stack, record, in);
 }
 
-// The reason as a file name holds it: characters a name cannot hold become '_', and it is cut at a whole
-// character so that the name stays within the limit. Returns the UTF-8 bytes written; `whole` tells whether
-// all of the reason fitted.
+// The reason as a file name holds it, in the system's 8-bit form: characters a name cannot hold become '_', and it
+// is cut at a whole character so that the name stays within the limit. Returns the bytes written; `whole` tells
+// whether all of the reason fitted.
 size_t reasonForName(std::u16string_view reason, size_t otherBytes, char* out, bool& whole) {
     const size_t room = otherBytes < kMaxNameBytes ? kMaxNameBytes - otherBytes : 0;
     size_t bytes = 0, end = 0;
     while (end < reason.size()) {
-        uint32_t c = reason[end];
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && end + 1 < reason.size() && reason[end + 1] >= 0xDC00 &&
-                          reason[end + 1] <= 0xDFFF;
-        if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (reason[end + 1] - 0xDC00U);
-        if (c < 0x80 && std::u16string_view(u"\\/:*?\"<>|").find(static_cast<char16_t>(c)) != std::u16string_view::npos)
-            c = '_';
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // a lone surrogate
-        const size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (bytes + n > room) break;
-        char* p = out + bytes;
-        if (n == 1) {
-            p[0] = static_cast<char>(c);
-        } else {
-            for (size_t k = n - 1; k > 0; --k, c >>= 6) p[k] = static_cast<char>(0x80 | (c & 0x3F));
-            p[0] = static_cast<char>((0xF00 >> n) | c);
+        const bool pair = reason[end] >= 0xD800 && reason[end] <= 0xDBFF && end + 1 < reason.size() &&
+                          reason[end + 1] >= 0xDC00 && reason[end + 1] <= 0xDFFF;
+        char encoded[6];
+        size_t n = 0;
+        for (size_t k = end; k < end + (pair ? 2 : 1); ++k) {
+            const char16_t unit =
+                std::u16string_view(u"\\/:*?\"<>|").find(reason[k]) != std::u16string_view::npos ? u'_' : reason[k];
+            n += y4Utf8OfUnit(unit, encoded + n);
         }
+        if (bytes + n > room) break;
+        std::memcpy(out + bytes, encoded, n);
         bytes += n;
         end += pair ? 2 : 1;
     }
@@ -391,14 +359,10 @@ bool appendName(char* name, size_t& length, size_t size, std::string_view text) 
     return true;
 }
 
-bool appendNumber(char* name, size_t& length, size_t size, unsigned long long value, int digits) {
+bool appendNumber(char* name, size_t& length, size_t size, uint64_t value, int digits) {
     char units[24];
-    int n = 0;
-    do {
-        units[23 - n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 || n < digits);
-    return appendName(name, length, size, std::string_view(units + 24 - n, static_cast<size_t>(n)));
+    const char* first = digitsBefore(std::end(units), value, 10, digits);
+    return appendName(name, length, size, std::string_view(first, static_cast<size_t>(std::end(units) - first)));
 }
 
 // Creates a new report file "<folder>/<stem><counter>.dmz", never opening one that exists or following a link
@@ -411,7 +375,7 @@ int createReportFile(const char* folder, std::string_view stem) {
         path[0] = 0;
         if (!appendName(path, length, sizeof path, folder) || !appendName(path, length, sizeof path, "/") ||
             !appendName(path, length, sizeof path, stem) ||
-            !appendNumber(path, length, sizeof path, static_cast<unsigned>(counter), 1) ||
+            !appendNumber(path, length, sizeof path, static_cast<uint64_t>(counter), 1) ||
             !appendName(path, length, sizeof path, ".dmz"))
             return -1;
         int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
