@@ -223,6 +223,19 @@ TEST_F(Y4CrashReportTest, ALongReasonIsShortenedInTheNameAndKeptWholeInTheText) 
     EXPECT_TRUE(contains(readReport(found[0]), (u"\r\nReason:  " + reason).c_str()));
 }
 
+TEST_F(Y4CrashReportTest, AReasonOutsideTheBasicPlaneIsShortenedByTheBytesItsNameHolds) {
+    // In the system's 8-bit form each unit of a surrogate pair takes three bytes: six for the character.
+    std::u16string reason;
+    for (int i = 0; i < 100; ++i) reason += u"\U0001F600";
+    writeCrashReport(nullptr, reason.c_str());
+    auto found = reports();
+    ASSERT_EQ(found.size(), 1u) << "the name must fit";
+    const std::string name = found[0].filename().string();
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_NE(name.find("\xED\xA0\xBD\xED\xB8\x80"), std::string::npos) << "U+1F600 as two three-byte units";
+    EXPECT_TRUE(contains(readReport(found[0]), (u"\r\nReason:  " + reason).c_str()));
+}
+
 TEST_F(Y4CrashReportTest, ConcurrentReportsGetDistinctFiles) {
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i) writers.emplace_back([] { writeCrashReport(nullptr, u"same"); });
