@@ -64,25 +64,8 @@ LRESULT click(HWND hwnd) {
         } else if (type == BS_AUTO3STATE) {
             w->check = (w->check + 1) % 3;
         } else if (type == BS_AUTORADIOBUTTON) {
-            Window* p = m.find(parent);
-            if (p) {
-                // The group runs from the nearest control with WS_GROUP at or before this one to the next one.
-                auto& kids = p->children;
-                auto self = std::find(kids.begin(), kids.end(), hwnd);
-                auto begin = self;
-                while (begin != kids.begin()) {
-                    Window* b = m.find(*begin);
-                    if (b && (b->style & WS_GROUP)) break;
-                    --begin;
-                }
-                for (auto it = begin; it != kids.end(); ++it) {
-                    Window* o = m.find(*it);
-                    if (!o) continue;
-                    if (it != begin && it > self && (o->style & WS_GROUP)) break;
-                    if (o->kind == Kind::Button && (o->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-                        o->check = *it == hwnd ? BST_CHECKED : BST_UNCHECKED;
-                }
-            }
+            for (Window* o : m.groupOf(parent, hwnd))
+                if (o->kind == Kind::Button && (o->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) o->check = BST_UNCHECKED;
             w->check = BST_CHECKED;
         }
     }

@@ -174,23 +174,8 @@ std::vector<HWND> radioGroup(HWND dialog, HWND radio) {
     auto& m = Manager::get();
     std::lock_guard lk(m.mu);
     std::vector<HWND> out;
-    Window* d = m.find(dialog);
-    if (!d) return out;
-    auto& kids = d->children;
-    auto self = std::find(kids.begin(), kids.end(), radio);
-    if (self == kids.end()) return out;
-    auto begin = self;
-    while (begin != kids.begin()) {
-        Window* b = m.find(*begin);
-        if (b && (b->style & WS_GROUP)) break;
-        --begin;
-    }
-    for (auto it = begin; it != kids.end(); ++it) {
-        Window* o = m.find(*it);
-        if (!o) continue;
-        if (it > self && (o->style & WS_GROUP)) break;
-        if (isRadio(*o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) out.push_back(*it);
-    }
+    for (Window* o : m.groupOf(dialog, radio))
+        if (isRadio(*o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) out.push_back(o->hwnd);
     return out;
 }
 

@@ -67,6 +67,28 @@ Window* Manager::findById(HWND parent, int id) {
     return nullptr;
 }
 
+std::vector<Window*> Manager::groupOf(HWND parent, HWND child) {
+    std::vector<Window*> group;
+    Window* p = find(parent);
+    if (!p) return group;
+    auto& kids = p->children;
+    auto self = std::find(kids.begin(), kids.end(), child);
+    if (self == kids.end()) return group;
+    auto begin = self;
+    while (begin != kids.begin()) {
+        Window* b = find(*begin);
+        if (b && (b->style & WS_GROUP)) break;
+        --begin;
+    }
+    for (auto it = begin; it != kids.end(); ++it) {
+        Window* o = find(*it);
+        if (!o) continue;
+        if (it > self && (o->style & WS_GROUP)) break;
+        group.push_back(o);
+    }
+    return group;
+}
+
 std::shared_ptr<ThreadState> Manager::threadState(std::thread::id id) {
     std::lock_guard lk(threadsMu_);
     auto& s = threads_[id];

@@ -109,9 +109,12 @@ public:
 
     std::recursive_mutex mu;
 
-    // Both require the lock.
+    // These require the lock.
     Window* find(HWND hwnd);
     Window* findById(HWND parent, int id);
+    // The group of sibling controls that holds child: from the nearest one with WS_GROUP at or before it up to the
+    // next one after it with WS_GROUP. Empty when child has no parent holding it.
+    std::vector<Window*> groupOf(HWND parent, HWND child);
 
     std::shared_ptr<ThreadState> threadState(std::thread::id id);
     std::shared_ptr<ThreadState> currentThread();
