@@ -113,4 +113,30 @@ inline std::vector<uint8_t> encode(const std::vector<Item>& rootChildren, size_t
     return Encoder().encode(rootChildren, prefix);
 }
 
+// Adler-32 spelled out: sums reduced every 5550 bytes and at the end.
+inline uint32_t adler(const std::vector<uint8_t>& bytes, size_t from) {
+    uint64_t s1 = 1, s2 = 0;
+    size_t run = 0;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        if (run == 5550) {
+            s1 %= 65521;
+            s2 %= 65521;
+            run = 0;
+        }
+        s1 += bytes[i];
+        s2 += s1;
+        ++run;
+    }
+    return static_cast<uint32_t>((s2 % 65521) * 65536 + s1 % 65521);
+}
+
+// A setup file: magic, Adler-32 of bytes 8 on, then the archive whose positions count those 8 bytes.
+inline std::vector<uint8_t> setupFile(const std::vector<Item>& root) {
+    std::vector<uint8_t> bytes = encode(root, 8);
+    const uint32_t magic = 0x35499004, sum = adler(bytes, 8);
+    std::memcpy(bytes.data(), &magic, 4);
+    std::memcpy(bytes.data() + 4, &sum, 4);
+    return bytes;
+}
+
 }  // namespace vantu::test::tree

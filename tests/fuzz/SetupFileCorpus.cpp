@@ -18,23 +18,6 @@ void save(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-uint32_t adler32Of(const std::vector<uint8_t>& bytes, size_t from) {
-    uint32_t a = 1, b = 0;
-    for (size_t i = from; i < bytes.size(); ++i) {
-        a = (a + bytes[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return b << 16 | a;
-}
-
-std::vector<uint8_t> setupFile(const std::vector<Item>& root) {
-    std::vector<uint8_t> bytes = encode(root, 8);
-    const uint32_t magic = 0x35499004, sum = adler32Of(bytes, 8);
-    std::memcpy(bytes.data(), &magic, 4);
-    std::memcpy(bytes.data() + 4, &sum, 4);
-    return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

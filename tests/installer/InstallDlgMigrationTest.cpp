@@ -32,15 +32,6 @@ std::vector<uint8_t> asBytes(const std::string& text) { return std::vector<uint8
 // The old file: port 12000 as INT16 (item 1) and UINT16 (item 6).
 const std::vector<uint8_t> kOldFile12000 = readHexFixture("setup/KorvaneServiceConfig-12000.hex");
 
-uint32_t adler32Of(const std::vector<uint8_t>& bytes, size_t from) {
-    uint32_t a = 1, b = 0;
-    for (size_t i = from; i < bytes.size(); ++i) {
-        a = (a + bytes[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return b << 16 | a;
-}
-
 std::vector<Item> textItems(const std::string& text) { return Str(0, text).children; }
 
 // The setup file the migration writes for this host, spelled from the file's and the classes' item tables.
@@ -69,14 +60,9 @@ std::vector<uint8_t> expectedSetupFile(const std::string& recordName, int32_t se
     const std::vector<Item> general = {Str(1, "oBRI"), U32(2, 0), P(3, zoneItems("Europe/Berlin", 1)),
                                        U16(4, 1),      U8(5, 1),  U32(6, 61),
                                        U8(7, 2),       Str(8, "")};
-    std::vector<uint8_t> bytes =
-        encode({P(1, korvaneItems(1, recordName)), P(2, versionItems()), P(3, {P(1, general), P(2, ntpItems())}),
-                P(5, {P(1, commonItems()), P(2, lan), P(4, pirse), P(13, upgrade), P(16, master), P(14, mailItems())})},
-               8);
-    const uint32_t magic = 0x35499004, sum = adler32Of(bytes, 8);
-    std::memcpy(bytes.data(), &magic, 4);
-    std::memcpy(bytes.data() + 4, &sum, 4);
-    return bytes;
+    return setupFile(
+        {P(1, korvaneItems(1, recordName)), P(2, versionItems()), P(3, {P(1, general), P(2, ntpItems())}),
+         P(5, {P(1, commonItems()), P(2, lan), P(4, pirse), P(13, upgrade), P(16, master), P(14, mailItems())})});
 }
 
 class InstallDlgMigrationTest : public HostTest {
