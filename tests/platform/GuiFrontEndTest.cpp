@@ -27,6 +27,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/support/XInput.h"
+
 using vantu::test::TextDialog;
 
 namespace {
@@ -133,33 +135,12 @@ protected:
 
     // Pixels of the area close to the colour.
     int countNear(RECT r, Rgb want, int tolerance = 40) {
-        XImage* img = XGetImage(x_, DefaultRootWindow(x_), r.left, r.top, static_cast<unsigned>(r.right - r.left),
-                                static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
-        int n = 0;
-        for (int y = 0; y < r.bottom - r.top; ++y)
-            for (int x = 0; x < r.right - r.left; ++x) {
-                unsigned long p = XGetPixel(img, x, y);
-                int dr = static_cast<int>((p >> 16) & 0xFF) - want.r, dg = static_cast<int>((p >> 8) & 0xFF) - want.g,
-                    db = static_cast<int>(p & 0xFF) - want.b;
-                if (std::abs(dr) + std::abs(dg) + std::abs(db) <= tolerance) ++n;
-            }
-        XDestroyImage(img);
-        return n;
+        return vantu::test::countNear(x_, r.left, r.top, r.right - r.left, r.bottom - r.top, want.r, want.g, want.b,
+                                      tolerance);
     }
 
-    void click(int x, int y) {
-        XTestFakeMotionEvent(x_, DefaultScreen(x_), x, y, CurrentTime);
-        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
-        XFlush(x_);
-    }
-
-    void key(KeySym sym) {
-        KeyCode code = XKeysymToKeycode(x_, sym);
-        XTestFakeKeyEvent(x_, code, True, CurrentTime);
-        XTestFakeKeyEvent(x_, code, False, CurrentTime);
-        XFlush(x_);
-    }
+    void click(int x, int y) { vantu::test::clickAt(x_, x, y); }
+    void key(KeySym sym) { vantu::test::pressKey(x_, sym); }
 
     // The screen position of a control of the dialog: its client rectangle moved by the client origin.
     RECT onScreen(HWND dialog, int id, POINT origin) {

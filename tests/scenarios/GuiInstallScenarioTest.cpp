@@ -27,6 +27,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/support/XInput.h"
+
 namespace {
 
 using vantu::test::XvfbServer;
@@ -106,18 +108,8 @@ protected:
         return false;
     }
 
-    void key(KeySym sym) {
-        KeyCode code = XKeysymToKeycode(x_, sym);
-        XTestFakeKeyEvent(x_, code, True, CurrentTime);
-        XTestFakeKeyEvent(x_, code, False, CurrentTime);
-        XFlush(x_);
-    }
-    void click(int x, int y) {
-        XTestFakeMotionEvent(x_, DefaultScreen(x_), x, y, CurrentTime);
-        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
-        XFlush(x_);
-    }
+    void key(KeySym sym) { vantu::test::pressKey(x_, sym); }
+    void click(int x, int y) { vantu::test::clickAt(x_, x, y); }
 
     // The window that holds the keyboard once it is a new one (not `previous`) and mapped: the dialog whose modal loop
     // is innermost, as the front end gives it the focus after drawing it. Keys and clicks sent to it are never lost.
@@ -214,22 +206,9 @@ protected:
         return out;
     }
 
-    // Pixels of the screen area whose colour is within `tolerance` of (r, g, b); or, with `differ`, farther.
+    // Pixels of the screen area whose colour is within `tolerance` of (r, g, b).
     int countNear(int left, int top, int width, int height, int r, int g, int b, int tolerance = 40) {
-        if (width <= 0 || height <= 0) return 0;
-        XImage* img = XGetImage(x_, DefaultRootWindow(x_), left, top, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (!img) return 0;
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                unsigned long p = XGetPixel(img, x, y);
-                int dr = static_cast<int>((p >> 16) & 0xFF) - r, dg = static_cast<int>((p >> 8) & 0xFF) - g,
-                    db = static_cast<int>(p & 0xFF) - b;
-                if (std::abs(dr) + std::abs(dg) + std::abs(db) <= tolerance) ++n;
-            }
-        XDestroyImage(img);
-        return n;
+        return vantu::test::countNear(x_, left, top, width, height, r, g, b, tolerance);
     }
     // How many distinct coarse colours the area shows: a drawn bitmap shows many, a plain fill one or two.
     int colours(int left, int top, int width, int height) {
