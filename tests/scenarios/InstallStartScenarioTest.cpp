@@ -69,9 +69,9 @@ protected:
 };
 
 TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
-    // A running installer holds "Global\VantuSetup" and has its hidden host dialog titled with the product name. The
-    // install flow that would keep a first Install open in its dialogs comes with its own Parts, so a child process
-    // of the test stands in for it: it holds the mutex and owns such a window.
+    // A running installer holds "Global\VantuSetup" and has its hidden host dialog titled with the product name.
+    // Keeping a real first Install open in its dialogs would tie this test to the whole install flow, so a child
+    // process of the test stands in for it: it holds the mutex and owns such a window.
     vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
         HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
         bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
