@@ -318,19 +318,43 @@ TEST_F(UninstallScenario, WithoutPathNothingStartsFromTheDriveRoot) {
     EXPECT_EQ(linesStarting("close \"oBRI\" result 1").size(), 2u) << transcriptText();
 }
 
+// msiexec refusing the removal, and a recorded code that msiexec cannot be given at all: either way the package
+// stays installed, so everything that lets it be removed or upgraded later stays with it.
 TEST_F(UninstallScenario, FailedProductRemovalKeepsEverythingAndSaysSo) {
+    struct Row {
+        const char* name;
+        const char16_t* code;  // the recorded product code
+        const char* fault;     // the stand-in msiexec's removal fault, or none
+        bool msiexecRuns;
+    };
+    const Row rows[] = {
+        {"msiexec fails", kProductCode, "oBRI 1603", true},
+        {"code with more arguments", u"{5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F60} /i C:\\x.msi", nullptr, false},
+        {"code without braces", u"5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F60", nullptr, false},
+        {"empty code", u"", nullptr, false},
+    };
+    // A failed removal leaves the host as it was, so the rows run one after the other on one installed product.
     installProduct();
-    host().addSetting("faults", "msi_remove_fail", "oBRI 1603");
-    auto r = uninstall(
-        "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\ndialog oBRI\n"
-        "expect 1003 Uninstalling previous version failed.\nclick 1\n");
-    EXPECT_EQ(r.status, 0) << r.output << transcriptText();
-    EXPECT_TRUE(journalHas("msiexec /x " + toUtf8(kProductCode) + " /qn"));
-    EXPECT_TRUE(host().exists(in(u"Client\\D4Uzidiv.exe")));
-    EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
-    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, u"SOFTWARE\\VANTU"));
-    EXPECT_TRUE(host().exists(userStartup(u"User") + u"\\oBRI.lnk"));
-    EXPECT_TRUE(host().exists(in(u"Server")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t journalBefore = sih.commandLines().size();
+        setString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"oBRIVersionCode", row.code);
+        if (row.fault) host().addSetting("faults", "msi_remove_fail", row.fault);
+        auto r = uninstall(
+            "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\ndialog oBRI\n"
+            "expect 1003 Uninstalling previous version failed.\nclick 1\n");
+        EXPECT_EQ(r.status, 0) << r.output << transcriptText();
+        size_t removals = 0;
+        const auto lines = sih.commandLines();
+        for (size_t i = journalBefore; i < lines.size(); ++i) removals += lines[i].rfind("msiexec /x", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(removals, row.msiexecRuns ? 1u : 0u);
+        EXPECT_TRUE(host().exists(in(u"Client\\D4Uzidiv.exe")));
+        EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
+        EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, u"SOFTWARE\\VANTU"));
+        EXPECT_TRUE(host().exists(userStartup(u"User") + u"\\oBRI.lnk"));
+        EXPECT_TRUE(host().exists(std::u16string(kCommonStartup) + u"\\oBRI.lnk"));
+        EXPECT_TRUE(host().exists(in(u"Server")));
+    }
 }
 
 TEST_F(UninstallScenario, StubbornServerIsEndedAfterItsWait) {
