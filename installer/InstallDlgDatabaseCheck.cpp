@@ -32,9 +32,13 @@ void readFoundVersions(const Y4String& path, std::map<Y4String, TableVersion>& f
             TextQueryResult result;
             agent.executeTextQuery(query, result);
             for (const std::vector<std::string>& row : result.rows) {
-                if (row.size() < 6) continue;
-                found[Y4String(row[0])] = TableVersion(versionNumber(row[1]), versionNumber(row[2]),
-                                                       versionNumber(row[3]), versionNumber(row[4]), Y4String(row[5]));
+                if (row.empty()) continue;
+                // A table of fewer columns gives the numbers it has; the missing ones read as 0, a missing
+                // description as empty.
+                auto column = [&row](size_t i) { return i < row.size() ? row[i] : std::string(); };
+                found[Y4String(row[0])] =
+                    TableVersion(versionNumber(column(1)), versionNumber(column(2)), versionNumber(column(3)),
+                                 versionNumber(column(4)), Y4String(column(5)));
             }
         }
         agent.close();

@@ -33,38 +33,50 @@ bool lockDescriptorExclusive(int fd) {
 
 namespace {
 
-// The lock file of a path lives in the host's lock folder, named by a hash of the case-folded full path, so the
-// database's own folder gets no side file and SQLite's own locks on the file are not disturbed.
-std::string lockFileOf(const WCHAR* windowsPath) {
+// Every path's hold is a one-byte lock of its own in one shared lock file of the host's lock folder, at an offset
+// made from a hash of the case-folded full path. The database's own folder gets no side file, SQLite's own locks on
+// the database are not disturbed, and no file is left behind per path. The locks belong to the open file
+// description, so two holds in one process exclude each other like holds of two processes.
+struct LockByte {
+    std::string file;
+    off_t offset = 0;
+};
+
+bool lockByteOf(const WCHAR* windowsPath, LockByte& lock) {
     std::string hostPath;
     std::u16string full;
-    if (vantu::win::mapForAccess(windowsPath, hostPath, &full) != ERROR_SUCCESS) return {};
+    if (vantu::win::mapForAccess(windowsPath, hostPath, &full) != ERROR_SUCCESS) return false;
     uint64_t h = 1469598103934665603ULL;
     for (char16_t c : vantu::host::foldCase(full)) {
         h = (h ^ static_cast<uint16_t>(c)) * 1099511628211ULL;
     }
-    char name[40];
-    std::snprintf(name, sizeof name, "db-%016llx.lock", static_cast<unsigned long long>(h));
     std::string dir = vantu::host::Host::mutexDir();
-    if (!vantu::host::makeDirectories(dir)) return {};
-    return dir + "/" + name;
+    if (!vantu::host::makeDirectories(dir)) return false;
+    lock.file = dir + "/db-paths.lock";
+    // Below the largest offset, so that offset and length stay representable.
+    lock.offset = static_cast<off_t>(h >> 2);
+    return true;
 }
 
 }  // namespace
 
 std::unique_ptr<PathHold> PathHold::acquire(const WCHAR* windowsPath, bool exclusive) {
-    std::string lockFile;
+    LockByte lock;
     try {
-        lockFile = lockFileOf(windowsPath);
+        if (!lockByteOf(windowsPath, lock)) return nullptr;
     } catch (const vantu::host::HostError&) {
         return nullptr;
     }
-    if (lockFile.empty()) return nullptr;
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(lock.file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
+    struct flock range {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = lock.offset;
+    range.l_len = 1;
     int rc;
     do {
-        rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        rc = ::fcntl(fd, F_OFD_SETLK, &range);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         ::close(fd);

@@ -188,3 +188,66 @@ TEST_F(DumpTest, DumpAndRecordFilesAreOwnerOnly) {
     ASSERT_EQ(0, ::stat(hostPath(u"C:\\sqlite_last_error.txt").c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777u);
 }
+
+// One malformed line of a dump (a quote that never closes, a NUL byte) is lost alone: the lines after it are
+// restored, a value spread over lines among them.
+TEST_F(DumpTest, MalformedLineLosesOnlyItself) {
+    struct Case {
+        const char* name;
+        std::string badLine;
+        std::string recorded;  // what the error record shows as the failing query
+    };
+    const Case cases[] = {
+        {"unclosed quote", "INSERT INTO \"T\" VALUES(2,'never closed);", "query:[INSERT INTO \"T\" VALUES(2,'never"},
+        {"NUL byte", std::string("INSERT INTO \"T\" VALUES(2,'a\0b');", 33), "query:[INSERT INTO \"T\" VALUES(2,'a]"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rows;
+        for (int i = 100; i < 2100; ++i) rows += "INSERT INTO \"U\" VALUES(" + std::to_string(i) + ");\r\n";
+        host.writeFile(u"C:\\data\\bad.sql",
+                       "PRAGMA foreign_keys=OFF;\r\nBEGIN TRANSACTION;\r\nCREATE TABLE T(K, V);\r\n"
+                       "INSERT INTO \"T\" VALUES(1,'one');\r\n" +
+                           c.badLine +
+                           "\r\n"
+                           "INSERT INTO \"T\" VALUES(3,'three');\r\n"
+                           "INSERT INTO \"T\" VALUES(4,'two\r\nlines');\r\n"
+                           "CREATE TABLE U(A);\r\n" +
+                           rows + "COMMIT;\r\n");
+        SQLiteAgent restorer;
+        const std::u16string target = u"C:\\data\\r" + std::u16string(1, static_cast<char16_t>(u'0' + n++)) + u".db";
+        EXPECT_FALSE(restorer.restore(u"C:\\data\\bad.sql", target.c_str()));
+        sqlite3* db = rawOpen(target, false);
+        EXPECT_EQ("1|one,3|three,4|two\nlines,", [&] {
+            std::string out;
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT K, V FROM T ORDER BY K", -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + "|" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(s, 1)) + ",";
+            }
+            sqlite3_finalize(s);
+            return out;
+        }());
+        EXPECT_EQ("2000", rawScalar(db, "SELECT count(*) FROM U"));
+        sqlite3_close_v2(db);
+        EXPECT_NE(std::string::npos, bytes(u"C:\\sqlite_restore_error.txt").find(c.recorded))
+            << bytes(u"C:\\sqlite_restore_error.txt");
+    }
+}
+
+// A line holding a NUL byte is read to its own line end; the line after it stays a line of its own.
+TEST_F(DumpTest, ReadDumpLineReadsPastANulByte) {
+    host.writeFile(u"C:\\data\\lines.txt", std::string("a\0b\r\nnext\r\n", 11));
+    FILE* f = vantu::db::openPrivateFile(u"C:\\data\\lines.txt", "r");
+    ASSERT_NE(nullptr, f);
+    std::vector<char> buffer;
+    size_t length = 0;
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length));
+    EXPECT_EQ(std::string("a\0b", 3), std::string(buffer.data(), length));
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length));
+    EXPECT_EQ("next", std::string(buffer.data(), length));
+    EXPECT_FALSE(SQLiteAgent::readDumpLine(f, buffer, &length));
+    std::fclose(f);
+}

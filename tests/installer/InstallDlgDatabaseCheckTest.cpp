@@ -25,6 +25,7 @@ struct DbFile {
     std::vector<std::pair<const char*, const char*>> versions;  // table, "M.m.r1.r2"
     bool garbage = false;
     bool damaged = false;  // a page of another table, after the version table's, overwritten
+    int columns = 6;       // the version table's first columns only, when fewer
 };
 
 struct Case {
@@ -51,12 +52,20 @@ void writeDb(vantu::test::TestHost& host, const DbFile& f) {
         sql += std::string("PRAGMA key='") + f.key +
                "'; PRAGMA kdf_iter=4000; PRAGMA cipher_page_size=1024; PRAGMA cipher_use_hmac=OFF;";
     }
-    sql += schemaTable(SchemaTable::kTableVersion).createSql.toUtf8();
+    if (f.columns == 6) {
+        sql += schemaTable(SchemaTable::kTableVersion).createSql.toUtf8();
+    } else {
+        const char* names[] = {"TABLE_NAME", "MAJOR", "MINOR", "RESERVE1", "RESERVE2"};
+        sql += "CREATE TABLE TB_TABLE_VERSION(";
+        for (int i = 0; i < f.columns; ++i) sql += std::string(i ? ", " : "") + names[i];
+        sql += ");";
+    }
     for (const auto& [table, version] : f.versions) {
         int v[4] = {};
         std::sscanf(version, "%d.%d.%d.%d", &v[0], &v[1], &v[2], &v[3]);
-        sql += std::string("INSERT INTO TB_TABLE_VERSION VALUES('") + table + "', " + std::to_string(v[0]) + ", " +
-               std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " + std::to_string(v[3]) + ", '');";
+        std::string values = std::string("'") + table + "'";
+        for (int i = 1; i < f.columns; ++i) values += ", " + (i < 5 ? std::to_string(v[i - 1]) : std::string("''"));
+        sql += "INSERT INTO TB_TABLE_VERSION VALUES(" + values + ");";
     }
     if (f.damaged) {
         sql += "CREATE TABLE FILLER(V TEXT);";
@@ -134,6 +143,16 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
         {"damaged page and a stale check line: read-only, versions still read",
          {{u"Tessik_SystemLog.db", kKey, {{"TB_SYSTEM_LOG", "1.0.0.2"}}, false, true}},
          false,
+         true},
+        // A version table of fewer columns gives the numbers it has; the rest count as 0.
+        {"five columns, newer table",
+         {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.1.0"}}, false, false, 5}},
+         false},
+        {"three columns, newer table",
+         {{u"Korvane_SystemLog.db", kKey, {{"TB_SYSTEM_LOG", "1.1.0.0"}}, false, false, 3}},
+         false},
+        {"three columns, older table",
+         {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.7.7"}}, false, false, 3}},
          true},
         {"damaged plain file and a stale check line",
          {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.0.1"}}, false, true}},
