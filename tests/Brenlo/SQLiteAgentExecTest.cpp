@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Brenlo/SQLiteAgent.h"
@@ -442,23 +443,32 @@ TEST_F(ExecTest, CallbackFormHonoursTheEmptyResultCallbacksSwitch) {
 // A statement of a blob form that cannot be prepared: a counted retry gives up at once with false, in both forms,
 // however the query's own retry flag stands.
 TEST_F(ExecTest, BlobFormsGiveUpAPrepareOnACountedRetry) {
+    // Should the answer not end the attempt, the fourth one throws instead of the test hanging.
+    auto attempt = [](const std::function<bool()>& blobForm) {
+        testing::internal::CaptureStdout();
+        std::string outcome;
+        try {
+            outcome = blobForm() ? "true" : "false";
+        } catch (const Y4Exception& e) {
+            outcome = e.where().toUtf8();
+        }
+        testing::internal::GetCapturedStdout();
+        return outcome;
+    };
     for (bool unlimited : {true, false}) {
         SCOPED_TRACE(unlimited ? "retry without limit" : "limited retries");
-        // Should the answer not end the attempt, the fourth one throws instead of the test hanging.
-        ScriptedHandler single({7, 7, 7, 1});
-        agent.errorHandler = &single;
         Query one{Y4String(u"INSERT INTO MISSING VALUES(?);")};
         one.retryWithoutLimit = unlimited;
         one.addBlob("a", 1);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(agent.executeDirectBlobQuery(one));
+        ScriptedHandler single({7, 7, 7, 1});
+        agent.errorHandler = &single;
+        EXPECT_EQ("false", attempt([&] { return agent.executeDirectBlobQuery(one); }));
         EXPECT_EQ(1u, single.calls);
 
         ScriptedHandler bulkHandler({7, 7, 7, 1});
         agent.errorHandler = &bulkHandler;
         QueryList bulk(2, one);
-        EXPECT_FALSE(agent.executeDirectBlobBulkQuery(bulk));
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ("false", attempt([&] { return agent.executeDirectBlobBulkQuery(bulk); }));
         EXPECT_EQ(1u, bulkHandler.calls);
         EXPECT_NE(0, sqlite3_get_autocommit(agent.connection));
     }
