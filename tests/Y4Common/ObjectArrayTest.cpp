@@ -120,7 +120,9 @@ TEST(ObjectArrayTest, NumberArrayCountMustMatchItsBytes) {
         SCOPED_TRACE(c.name);
         AudioConfig::AudioIn in;
         EXPECT_EQ(damageCode(encode({P(1, {c.array})}), in), c.code);
-        if (c.code == 0) EXPECT_EQ(in.item4, c.read);
+        if (c.code == 0) {
+            EXPECT_EQ(in.item4, c.read);
+        }
     }
 }
 
