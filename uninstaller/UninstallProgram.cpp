@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Y4Foundation/Y4FileUtil.h"
-#include "installer/ComponentNames.h"
-#include "installer/PackageUtil.h"
+#include "installer/shared/ComponentNames.h"
+#include "installer/shared/PackageUtil.h"
 #include "oKALService/ProductIdentity.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"

@@ -5,8 +5,8 @@
 // share modes are not enforced. Paths listed as [faults] path_deny in the host settings (a folder covers
 // everything below it) answer ERROR_ACCESS_DENIED to every opening, creation, deletion and move.
 
-#include "platform/win/WinError.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ui/GuiFrontEnd.h"
+#include "platform/ui/frontend/GuiFrontEnd.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/XvfbServer.h"
 

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/WinError.h"
 #include "platform/host/HostSettings.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/SyncApi.h"
-#include "platform/win/WinError.h"
 #include "platform/win/WinUser.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/ChildProcess.h"

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "installer/InstallWorker.h"
-#include "installer/InstallWorkerThread.h"
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
+#include "installer/worker/InstallWorker.h"
+#include "installer/worker/InstallWorkerThread.h"
 #include "platform/host/Utf.h"
 #include "platform/win/WinUser.h"
 #include "tests/support/InstallTestHost.h"

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/HostProcesses.h"
 #include "platform/win/ErrorApi.h"
@@ -19,7 +20,6 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
-#include "platform/win/WinError.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShellLinkWriter.h"

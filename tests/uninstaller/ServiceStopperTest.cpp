@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Utf.h"
 #include "tests/support/StandInHost.h"
