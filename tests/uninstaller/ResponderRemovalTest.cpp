@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
 #include "platform/host/Clock.h"
 #include "tests/support/StandInHost.h"
 #include "uninstaller/CUninstallApp.h"
