@@ -15,6 +15,7 @@
 #include "Y4Foundation/Y4Mutex.h"
 #include "Y4Foundation/Y4RecursiveLock.h"
 #include "platform/host/Clock.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace Zorv;
 using namespace std::chrono_literals;
@@ -122,8 +123,7 @@ TEST_F(Y4MutexWatchdogTest, LongWaitWritesOneReportPerPeriodThenAcquires) {
         mutex.unlock();
     });
     // Held until the waiter has written two reports, however slowly a loaded machine lets it get there.
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (reports().size() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    vantu::test::waitUntil([&] { return reports().size() >= 2; }, 20s, 10ms);
     EXPECT_EQ(done.wait_for(0ms), std::future_status::timeout);
     mutex.unlock();
     mutex.unlock();
@@ -156,8 +156,7 @@ TEST_F(Y4MutexWatchdogTest, AFastClockShortensThePeriodButNeverMakesTheWaitASpin
         waited = std::chrono::steady_clock::now() - start;
         mutex.unlock();
     });
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (reports().size() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    vantu::test::waitUntil([&] { return reports().size() >= 3; }, 20s, 10ms);
     mutex.unlock();
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
     Y4Mutex::setWatchdogPeriod(previous);
