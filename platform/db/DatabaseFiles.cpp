@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstring>
 
 #include "platform/host/Host.h"
+#include "platform/host/PathConfinement.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/Utf.h"
 #include "platform/win/FileSupport.h"
 #include "platform/win/WinError.h"
@@ -17,7 +20,12 @@ namespace vantu::db {
 
 bool hostFilePath(const WCHAR* windowsPath, std::string& hostPath) {
     try {
-        return vantu::win::mapForAccess(windowsPath, hostPath) == ERROR_SUCCESS;
+        std::shared_ptr<const vantu::host::HostFolder> host;
+        if (vantu::win::mapForAccess(windowsPath, hostPath, nullptr, false, true, &host) != ERROR_SUCCESS) return false;
+        // SQLite opens what it is given and would wait for ever on a FIFO: only a regular file, or nothing yet.
+        struct stat st {};
+        if (vantu::host::inside::status(*host, hostPath, st, true) == 0 && !S_ISREG(st.st_mode)) return false;
+        return true;
     } catch (const vantu::host::HostError&) {
         return false;  // no host: nothing maps
     }
@@ -33,7 +41,7 @@ bool lockDescriptorExclusive(int fd) {
 
 namespace {
 
-// The lock file of a path lives in the host's lock folder, named by a hash of the case-folded full path, so the
+// The lock file's name in the host's lock folder. The lock file of a path lives in the host's lock folder, named by a hash of the case-folded full path, so the
 // database's own folder gets no side file and SQLite's own locks on the file are not disturbed.
 std::string lockFileOf(const WCHAR* windowsPath) {
     std::string hostPath;
@@ -45,9 +53,7 @@ std::string lockFileOf(const WCHAR* windowsPath) {
     }
     char name[40];
     std::snprintf(name, sizeof name, "db-%016llx.lock", static_cast<unsigned long long>(h));
-    std::string dir = vantu::host::Host::mutexDir();
-    if (!vantu::host::makeDirectories(dir)) return {};
-    return dir + "/" + name;
+    return name;
 }
 
 }  // namespace
@@ -60,7 +66,8 @@ std::unique_ptr<PathHold> PathHold::acquire(const WCHAR* windowsPath, bool exclu
         return nullptr;
     }
     if (lockFile.empty()) return nullptr;
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto dir = vantu::host::HostDir::current("mutex", true);
+    int fd = dir.openFile(lockFile, O_RDWR | O_CREAT, 0600);
     if (fd < 0) return nullptr;
     int rc;
     do {
@@ -77,8 +84,9 @@ PathHold::~PathHold() { ::close(fd_); }
 
 FILE* openPrivateFile(const WCHAR* windowsPath, const char* mode) {
     std::string hostPath;
-    if (!hostFilePath(windowsPath, hostPath)) return nullptr;
-    int flags = O_CLOEXEC;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (vantu::win::mapForAccess(windowsPath, hostPath, nullptr, false, true, &host) != ERROR_SUCCESS) return nullptr;
+    int flags = 0;
     if (std::strcmp(mode, "r") == 0) {
         flags |= O_RDONLY;
     } else if (std::strcmp(mode, "w") == 0) {
@@ -88,7 +96,8 @@ FILE* openPrivateFile(const WCHAR* windowsPath, const char* mode) {
     } else {
         return nullptr;
     }
-    int fd = ::open(hostPath.c_str(), flags, 0600);
+    DWORD error = ERROR_SUCCESS;
+    int fd = vantu::win::openDriveFile(*host, hostPath, flags, 0600, error);
     if (fd < 0) return nullptr;
     FILE* f = ::fdopen(fd, mode);
     if (f == nullptr) ::close(fd);

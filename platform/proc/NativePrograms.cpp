@@ -13,7 +13,7 @@ namespace vantu::proc {
 
 namespace fs = std::filesystem;
 
-NativePrograms::NativePrograms(fs::path hostRoot) : table_(std::move(hostRoot) / "native.tsv") {}
+NativePrograms::NativePrograms(fs::path hostRoot) : root_(std::move(hostRoot)) {}
 
 std::string NativePrograms::hashOf(const fs::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,7 +58,7 @@ bool NativePrograms::isNative(const fs::path& file) {
 bool NativePrograms::add(const fs::path& file) const {
     std::string hash = hashOf(file);
     if (hash.empty()) return false;
-    TableFile table(table_);
+    TableFile table(root_, "", "native.tsv");
     TableFile::Lock lock(table);
     auto rows = table.read();
     for (const auto& row : rows)
@@ -70,7 +70,7 @@ bool NativePrograms::add(const fs::path& file) const {
 bool NativePrograms::allows(const fs::path& file) const {
     std::string hash = hashOf(file);
     if (hash.empty()) return false;
-    for (const auto& row : TableFile(table_).read())
+    for (const auto& row : TableFile(root_, "", "native.tsv").read())
         if (!row.empty() && row[0] == hash) return true;
     return false;
 }

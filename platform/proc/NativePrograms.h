@@ -23,7 +23,7 @@ public:
     static bool isNative(const std::filesystem::path& file);
 
 private:
-    std::filesystem::path table_;
+    std::filesystem::path root_;
 };
 
 }  // namespace vantu::proc

@@ -1,7 +1,11 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 #include "platform/host/Wildcard.h"
@@ -189,9 +193,18 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
 int SHCreateDirectoryExW(HWND, LPCWSTR path, const SECURITY_ATTRIBUTES*) {
     if (!path) return ERROR_BAD_PATHNAME;
     std::string hostPath;
-    if (DWORD e = PathMap::toHost(wideString(path), hostPath)) return static_cast<int>(e);
-    std::error_code ec;
-    if (fs::exists(hostPath, ec)) return fs::is_directory(hostPath, ec) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
-    fs::create_directories(hostPath, ec);
-    return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = PathMap::toHost(wideString(path), hostPath, nullptr, false, true, &host)) return static_cast<int>(e);
+    struct stat st {};
+    if (vantu::host::inside::status(*host, hostPath, st, true) == 0)
+        return S_ISDIR(st.st_mode) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
+    // Each missing level made on the folder the confinement walk ends on.
+    const std::string drive = host->path() + "/drives/";
+    for (size_t end = hostPath.find('/', drive.size() + 2);; end = hostPath.find('/', end + 1)) {
+        const std::string level = hostPath.substr(0, end);
+        if (vantu::host::inside::makeFolder(*host, level, 0777) != 0 && errno != EEXIST)
+            return errno == EACCES ? ERROR_ACCESS_DENIED : errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+        if (end == std::string::npos) break;
+    }
+    return ERROR_SUCCESS;
 }
