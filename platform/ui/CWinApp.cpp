@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/host/Host.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ResourceLoader.h"
 
@@ -35,6 +36,12 @@ CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 void AfxEnableControlContainer() {}
 
 int AfxWinMain(const std::string& programName) {
+    // Without a host the program would act on nothing and report it done: it says so and ends at once.
+    if (!vantu::host::Host::folder()) {
+        std::fprintf(stderr, "%s: VANTU_HOST is not set or names no simulated Windows host; nothing to act on\n",
+                     programName.c_str());
+        return 2;
+    }
     vantu::ui::setResourceModule(programName);
     CWnd::installHooks();
     std::string error;
