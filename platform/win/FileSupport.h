@@ -2,6 +2,7 @@
 
 // Shared pieces of the file and folder calls: mapping with the deny faults, errno to Win32 codes, FILETIME.
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <memory>

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/host/Host.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
