@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/host/Host.h"
-#include "platform/host/PathConfinement.h"
 #include "platform/host/HostFiles.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/FileSupport.h"
 #include "platform/win/WinError.h"
@@ -41,8 +41,9 @@ bool lockDescriptorExclusive(int fd) {
 
 namespace {
 
-// The lock file's name in the host's lock folder. The lock file of a path lives in the host's lock folder, named by a hash of the case-folded full path, so the
-// database's own folder gets no side file and SQLite's own locks on the file are not disturbed.
+// The lock file's name in the host's lock folder. The lock file of a path lives in the host's lock folder, named by a
+// hash of the case-folded full path, so the database's own folder gets no side file and SQLite's own locks on the file
+// are not disturbed.
 std::string lockFileOf(const WCHAR* windowsPath) {
     std::string hostPath;
     std::u16string full;

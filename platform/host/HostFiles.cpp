@@ -98,8 +98,8 @@ int HostDir::openFile(std::string_view name, int flags, mode_t mode) const {
         errno = EINVAL;
         return -1;
     }
-    int fd = ::openat(this->fd(), std::string(name).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                      mode);
+    int fd =
+        ::openat(this->fd(), std::string(name).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) return -1;
     struct stat st {};
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
@@ -150,8 +150,7 @@ bool writeFully(int fd, std::string_view data) {
 bool HostDir::replace(std::string_view name, std::string_view content, bool durable) const {
     static std::atomic<unsigned> counter{0};
     if (!valid() || !isName(name)) return false;
-    const std::string temp =
-        std::string(name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    const std::string temp = std::string(name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     UniqueFd fd(openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0644));
     if (!fd.valid()) return false;
     bool ok = writeFully(fd.get(), content) && (!durable || ::fsync(fd.get()) == 0);

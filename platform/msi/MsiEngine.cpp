@@ -22,7 +22,6 @@
 #include "platform/msi/MsiLog.h"
 #include "platform/msi/MsiPackage.h"
 
-
 namespace vantu::msi {
 
 namespace {
@@ -896,7 +895,8 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
                 impl.undo.files.push_back(std::move(undo));
             }
             const bool executable = isExecutable(f.winPath);
-            if (executable || !defaultMode || staged.count(key)) host_.changeMode(f.linuxPath, executable ? 0755 : 0644);
+            if (executable || !defaultMode || staged.count(key))
+                host_.changeMode(f.linuxPath, executable ? 0755 : 0644);
             log.engine("Executing op: FileCopy(SourceName=" + key + ",DestName=" + f.winPath +
                        ",FileSize=" + std::to_string(f.size) + ")");
             impl.send(kMessageActionData, "File: " + f.winPath + ",  Size: " + std::to_string(f.size));

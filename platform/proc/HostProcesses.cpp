@@ -228,7 +228,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     const uint64_t start = startTimeOf(child);
     const auto recordsDir = records(true);
     const std::string record = recordName(child, start);
-    const bool recorded = start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}});
+    const bool recorded =
+        start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}});
     if (recorded) {
         const char word = 1;
         ssize_t sent = ::write(go[1], &word, 1);

@@ -51,8 +51,10 @@ int AfxWinMain(const std::string& programName) {
     }
     CWinApp* app = AfxGetApp();
     int status = 0;
-    if (app && app->InitInstance()) status = app->Run();
-    else if (app) status = app->ExitInstance();
+    if (app && app->InitInstance())
+        status = app->Run();
+    else if (app)
+        status = app->ExitInstance();
     int frontEndStatus = 0;
     if (auto fe = vantu::ui::frontEnd()) frontEndStatus = fe->finish();
     vantu::ui::setFrontEnd(nullptr);

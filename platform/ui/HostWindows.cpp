@@ -1,8 +1,7 @@
 #include "platform/ui/HostWindows.h"
 
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <mutex>

@@ -370,8 +370,8 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         if (stop_) throw FrontEndFailure("stopped");
         if (!got) {
             lk.unlock();
-            fail(where + "no dialog opened within " + std::to_string(timeout_) + " ms (expected \"" + echoed(line.text) +
-                 "\")");
+            fail(where + "no dialog opened within " + std::to_string(timeout_) + " ms (expected \"" +
+                 echoed(line.text) + "\")");
         }
         DialogSnapshot d = pending_.front();
         pending_.pop_front();
@@ -434,7 +434,8 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
             if (c.items[i] == want) index = static_cast<int>(i);
         for (size_t i = 0; i < c.items.size() && index < 0; ++i)
             if (equalsNoCase(c.items[i], want)) index = static_cast<int>(i);
-        if (index < 0) fail(where + "control " + std::to_string(line.id) + " has no entry \"" + echoed(line.text) + "\"");
+        if (index < 0)
+            fail(where + "control " + std::to_string(line.id) + " has no entry \"" + echoed(line.text) + "\"");
         SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(line.id), CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(c.hwnd));
@@ -443,8 +444,8 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         if (!control) fail(where + "dialog \"" + captionOf(dialog) + "\" has no control " + std::to_string(line.id));
         ControlSnapshot c = snapshotControl(control);
         if (toUtf8(c.text) != line.text)
-            fail(where + "control " + std::to_string(line.id) + " shows " + quoteText(c.text) + ", expected " +
-                 "\"" + echoed(line.text) + "\"");
+            fail(where + "control " + std::to_string(line.id) + " shows " + quoteText(c.text) + ", expected " + "\"" +
+                 echoed(line.text) + "\"");
     } else if (line.verb == "enter") {
         postKey(dialog, VK_RETURN);
     } else if (line.verb == "escape") {

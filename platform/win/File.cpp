@@ -91,7 +91,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
         HANDLE handle =
             vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
         SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                            : ERROR_SUCCESS);
+                                                                                             : ERROR_SUCCESS);
         return handle;
     };
     // Every call acts on what the one confined open finds: a new file made with O_EXCL, or whatever is there

@@ -1,7 +1,6 @@
 // The window manager, the dialog keyboard rules and the headless answer-script front end.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -136,13 +135,14 @@ TEST_P(ScriptFailures, FailAtOnceWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     DialogFramework, ScriptFailures,
-    ::testing::Values(FailureCase{"Exhausted", "", "script ended, but dialog \"Form\" opened"},
-                      FailureCase{"WrongCaption", "dialog Other\nenter\n", "expected dialog \"Other\", but \"Form\" opened"},
-                      FailureCase{"Disabled", "dialog Form\nclick 1004\n", "control 1004 is disabled"},
-                      FailureCase{"Missing", "dialog Form\nclick 77\n", "has no control 77"},
-                      FailureCase{"NoEntry", "dialog Form\nselect 1003 Four\n", "has no entry \"Four\""},
-                      FailureCase{"Expect", "dialog Form\nexpect 1002 Other\n", "control 1002 shows \"Option\""},
-                      FailureCase{"LeftOpen", "dialog Form\ntick 1002\n", "script ended while dialog \"Form\" is still open"}),
+    ::testing::Values(
+        FailureCase{"Exhausted", "", "script ended, but dialog \"Form\" opened"},
+        FailureCase{"WrongCaption", "dialog Other\nenter\n", "expected dialog \"Other\", but \"Form\" opened"},
+        FailureCase{"Disabled", "dialog Form\nclick 1004\n", "control 1004 is disabled"},
+        FailureCase{"Missing", "dialog Form\nclick 77\n", "has no control 77"},
+        FailureCase{"NoEntry", "dialog Form\nselect 1003 Four\n", "has no entry \"Four\""},
+        FailureCase{"Expect", "dialog Form\nexpect 1002 Other\n", "control 1002 shows \"Option\""},
+        FailureCase{"LeftOpen", "dialog Form\ntick 1002\n", "script ended while dialog \"Form\" is still open"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialogFramework, ScriptSyntaxErrorsAreReported) {
@@ -172,9 +172,9 @@ TEST(DialogFramework, ScriptTextIsEchoedShortAndWithControlBytesEscaped) {
     EXPECT_NE(error.find("script line 2: unknown statement '\\x1b]0;title\\x07\\x1b[31mxxx"), std::string::npos)
         << error.substr(0, 200);
     // At run time: a caption the script expects, the text an action types, a line left unfinished.
-    for (const std::string& script :
-         {"dialog " + escape + flood + "\nenter\n", "dialog Form\ntype 1001 \"" + escape + flood.substr(0, 5000) + "\"\nclick 2\n",
-          "dialog Form\nclick 2\ndialog Next" + escape + flood + "\nenter\n"}) {
+    for (const std::string& script : {"dialog " + escape + flood + "\nenter\n",
+                                      "dialog Form\ntype 1001 \"" + escape + flood.substr(0, 5000) + "\"\nclick 2\n",
+                                      "dialog Form\nclick 2\ndialog Next" + escape + flood + "\nenter\n"}) {
         ScriptedUi ui(script);
         FormDialog dlg;
         dlg.DoModal();
@@ -290,7 +290,8 @@ control 1 BUTTON "OK" 10 40 50 14 WS_VISIBLE
     EXPECT_EQ(page.position, 85);
     EXPECT_EQ(ui.finish(), 0) << ui.failure();
     bool sawChange = false;
-    for (auto& l : ui.transcript()) sawChange |= l.find("change 1013 progress") == 0 && l.find("pos=85") != std::string::npos;
+    for (auto& l : ui.transcript())
+        sawChange |= l.find("change 1013 progress") == 0 && l.find("pos=85") != std::string::npos;
     EXPECT_TRUE(sawChange);
 }
 
@@ -363,8 +364,8 @@ TEST(TextMetric, FixedWidthsAndHeights) {
         std::u16string text;
         int width, lineHeight;
     } cases[] = {
-        {-11, 400, u"OK", 12, 13},         {-12, 600, u"Heading", 49, 14}, {-12, 400, u"", 0, 14},
-        {-11, 400, u"日本", 24, 13},       {-20, 700, u"ab", 22, 23},       {0, 400, u"abc", 18, 13},
+        {-11, 400, u"OK", 12, 13},     {-12, 600, u"Heading", 49, 14}, {-12, 400, u"", 0, 14},
+        {-11, 400, u"日本", 24, 13},   {-20, 700, u"ab", 22, 23},      {0, 400, u"abc", 18, 13},
         {-11, 400, u"a\r\nb", 12, 13},
     };
     for (const auto& c : cases) {

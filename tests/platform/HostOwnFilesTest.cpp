@@ -76,7 +76,10 @@ const Case kCases[] = {
          vantu::proc::HostProcesses(root).recordExitCode(4242, 1, 3);
          vantu::proc::HostProcesses(root).markIdle(4242, 1);
      }},
-    {"windows", true, [](auto&) { vantu::ui::HostWindows::publish({{1, u"Class", u"Title"}}); }},
+    {"windows", true,
+     [](auto&) {
+         vantu::ui::HostWindows::publish({{1, u"Class", u"Title"}});
+     }},
     {"services", true,
      [](auto& root) {
          vantu::proc::ServiceStore::Transaction t{vantu::proc::ServiceStore(root)};
@@ -89,9 +92,14 @@ const Case kCases[] = {
          t.add({.name = "Planted"});
          t.commit();
      }},
-    {"firewall", true, [](auto& root) { vantu::proc::FirewallStore(root).add({"C:\\a.exe", "a", "ENABLE"}); }},
+    {"firewall", true,
+     [](auto& root) {
+         vantu::proc::FirewallStore(root).add({"C:\\a.exe", "a", "ENABLE"});
+     }},
     {"firewall/rules.tsv", false,
-     [](auto& root) { vantu::proc::FirewallStore(root).add({"C:\\a.exe", "a", "ENABLE"}); }},
+     [](auto& root) {
+         vantu::proc::FirewallStore(root).add({"C:\\a.exe", "a", "ENABLE"});
+     }},
     {"registry", true, [](auto&) { setHkcu(); }},
     {"registry/HKCU.reg", false, [](auto&) { setHkcu(); }},
     {"registry/HKCU.reg.lock", false, [](auto&) { setHkcu(); }},

@@ -195,7 +195,8 @@ TEST_F(HostProcessesTest, AStarterKilledAsItsProgramStartsLeavesNoProgramTheHost
             ::_exit(0);
         }
         // The starter is killed the moment its program shows the host's mark: the program is running by then.
-        const std::string children = "/proc/" + std::to_string(starter) + "/task/" + std::to_string(starter) + "/children";
+        const std::string children =
+            "/proc/" + std::to_string(starter) + "/task/" + std::to_string(starter) + "/children";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         bool shown = false;
         while (!shown && std::chrono::steady_clock::now() < deadline) {

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -216,13 +216,19 @@ TEST_F(LinkConfinementTest, CallsRacingAFolderSwappedWithALinkNeverActOutside) {
     fs::create_directory_symlink(outside, c + "/swap");
     using Call = std::function<void(int i)>;
     const std::pair<const char*, Call> calls[] = {
-        {"create", [](int i) { openFile((u"C:\\d\\new" + vantu::host::fromUtf8(std::to_string(i)) + u".txt").c_str(),
-                                        GENERIC_WRITE, CREATE_NEW); }},
+        {"create",
+         [](int i) {
+             openFile((u"C:\\d\\new" + vantu::host::fromUtf8(std::to_string(i)) + u".txt").c_str(), GENERIC_WRITE,
+                      CREATE_NEW);
+         }},
         {"delete", [](int) { DeleteFileW(u"C:\\d\\secret.txt"); }},
         {"make folder",
          [](int i) { CreateDirectoryW((u"C:\\d\\made" + vantu::host::fromUtf8(std::to_string(i))).c_str(), nullptr); }},
         {"rename",
-         [](int i) { MoveFileW(u"C:\\d\\secret.txt", (u"C:\\d\\moved" + vantu::host::fromUtf8(std::to_string(i)) + u".txt").c_str()); }},
+         [](int i) {
+             MoveFileW(u"C:\\d\\secret.txt",
+                       (u"C:\\d\\moved" + vantu::host::fromUtf8(std::to_string(i)) + u".txt").c_str());
+         }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);

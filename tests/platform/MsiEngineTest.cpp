@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -268,7 +268,8 @@ TEST_F(MsiEngineTest, InstallsRacingAFolderSwappedWithALinkNeverWriteOutside) {
     std::atomic<long> swaps{0};
     std::thread swapper([&] {
         while (!stop.load())
-            if (::renameat2(AT_FDCWD, (c + "/T").c_str(), AT_FDCWD, (c + "/swap").c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+            if (::renameat2(AT_FDCWD, (c + "/T").c_str(), AT_FDCWD, (c + "/swap").c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
     });
     for (int i = 0; i < 30; ++i) {
         if (MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\T\\Target") == 0)

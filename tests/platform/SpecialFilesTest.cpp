@@ -1,8 +1,8 @@
 // Files Windows has no kind for, planted in a drive: a FIFO (or any other special file) is refused with a Windows
 // error at once, never waited on; a hard link to a file outside the host is read but never written through.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

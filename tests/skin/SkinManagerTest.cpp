@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/skin/SkinManager.h"
 #include "platform/host/Utf.h"
+#include "platform/skin/SkinManager.h"
 #include "platform/ui/ResourceLoader.h"
 #include "platform/win/ModuleApi.h"
 #include "tests/support/TestHost.h"

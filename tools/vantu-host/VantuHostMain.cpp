@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/host/Host.h"
-#include "platform/host/HostFiles.h"
 #include "platform/host/HostBuilder.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/RegistryHive.h"
