@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/Host.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/proc/NativePrograms.h"
 #include "platform/proc/TableFile.h"
 
@@ -49,21 +51,47 @@ uint32_t errorOfErrno(int e) {
     }
 }
 
-void closeFrom(int lowest, int keep) {
+// Closes every descriptor from `lowest` on but the two kept (-1: none).
+void closeFrom(int lowest, int keep, int alsoKeep) {
+    const int first = std::min(keep, alsoKeep) < 0 ? std::max(keep, alsoKeep) : std::min(keep, alsoKeep);
+    const int second = std::max(keep, alsoKeep);
 #ifdef SYS_close_range
-    if (keep > lowest) ::syscall(SYS_close_range, lowest, keep - 1, 0);
-    if (::syscall(SYS_close_range, keep + 1, ~0U, 0) == 0) return;
+    int from = lowest;
+    bool done = true;
+    for (int kept : {first, second}) {
+        if (kept < from) continue;
+        if (kept > from) done = ::syscall(SYS_close_range, from, kept - 1, 0) == 0 && done;
+        from = kept + 1;
+    }
+    if (::syscall(SYS_close_range, from, ~0U, 0) == 0 && done) return;
 #endif
     long max = ::sysconf(_SC_OPEN_MAX);
     for (int fd = lowest; fd < max; ++fd)
-        if (fd != keep) ::close(fd);
+        if (fd != first && fd != second) ::close(fd);
 }
 
-std::string readHead(const fs::path& file) {
-    vantu::host::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+std::string readHead(int fd) {
     char buf[16] = {};
-    ssize_t n = fd.valid() ? ::read(fd.get(), buf, sizeof buf) : -1;
+    ssize_t n = ::pread(fd, buf, sizeof buf, 0);
     return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The host folder at `root`: the current host's held descriptor when it is that folder, else `root` opened.
+std::shared_ptr<const vantu::host::HostFolder> hostFolderOf(const fs::path& root) {
+    std::string spelled = root.string();
+    while (spelled.size() > 1 && spelled.back() == '/') spelled.pop_back();
+    if (auto current = vantu::host::Host::folder(); current && current->path() == spelled) return current;
+    const int fd = ::open(spelled.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_shared<const vantu::host::HostFolder>(spelled, fd);
+}
+
+// A program file of the drives, opened once: what is checked (its kind, its content) is what runs.
+vantu::host::UniqueFd openProgram(const vantu::host::HostFolder& host, const fs::path& file) {
+    vantu::host::UniqueFd fd(vantu::host::inside::open(host, file.string(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
+    return fd;
 }
 
 }  // namespace
@@ -110,26 +138,38 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     // Only a regular file is a program (a FIFO or device is never opened for its head).
     if (!fs::is_regular_file(status)) return kAccessDenied;
     if (!req.folder.empty() && !fs::is_directory(req.folder, ec)) return kDirectory;
+    const auto host = hostFolderOf(root_);
+    if (!host) return kPathNotFound;
 
     fs::path exe = req.file;
-    std::string head = readHead(req.file);
+    // The descriptor the child runs (the file's content as checked); none: the stand-in named by VANTU_STANDIN.
+    vantu::host::UniqueFd program = openProgram(*host, req.file);
+    if (!program.valid()) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    const std::string head = readHead(program.get());
+    const bool script = head.starts_with("#!");
     NativePrograms native(root_);
-    if (NativePrograms::isNative(req.file)) {
+    if (NativePrograms::isNativeHead(head)) {
         // Only the project's own programs run natively; any other file a package brought is no Windows program.
-        if (!native.allows(req.file)) return kBadExeFormat;
+        if (!native.allows(program.get())) return kBadExeFormat;
         // Windows files carry no execute bit; the host's copies get it on first start.
-        if ((status.permissions() & fs::perms::owner_exec) == fs::perms::none)
-            fs::permissions(req.file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                            fs::perm_options::add, ec);
+        struct stat st {};
+        if (::fstat(program.get(), &st) == 0 && !(st.st_mode & S_IXUSR))
+            ::fchmod(program.get(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
     } else if (head.rfind("VANTU-STANDIN", 0) == 0) {
         const char* standin = std::getenv("VANTU_STANDIN");
         exe = !req.standin.empty() ? req.standin : standin && *standin ? fs::path(standin) : fs::path();
+        program.reset();
         if (exe.empty() || !fs::exists(exe, ec)) return kFileNotFound;
         // The host's own copy of the stand-in is a file of its drives like any other.
-        if (!req.standin.empty() && !native.allows(exe)) return kBadExeFormat;
+        if (!req.standin.empty()) {
+            program = openProgram(*host, exe);
+            if (!program.valid()) return kFileNotFound;
+            if (!native.allows(program.get())) return kBadExeFormat;
+        }
     } else {
         return kBadExeFormat;
     }
+    const int programFd = program.get();
 
     std::vector<std::string> args = req.argv;
     if (args.empty()) args.emplace_back();
@@ -213,8 +253,14 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         } while (got < 0 && errno == EINTR);
         if (got != 1) ::_exit(127);
         if (code == 0) {
-            closeFrom(3, fds[1]);
-            ::execve(exePath.c_str(), argv.data(), envp.data());
+            closeFrom(3, fds[1], programFd);
+            if (programFd >= 0) {
+                // A script's interpreter reads it through the descriptor, which must stay open across the exec.
+                if (script) ::fcntl(programFd, F_SETFD, 0);
+                ::fexecve(programFd, argv.data(), envp.data());
+            } else {
+                ::execve(exePath.c_str(), argv.data(), envp.data());
+            }
             code = errno;
         }
         ssize_t ignored = ::write(fds[1], &code, sizeof code);
