@@ -829,13 +829,10 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     struct TmpGuard {
         Impl& impl;
         std::string path;
-        // The files gcab writes, each open from its confined creation until written.
-        std::unordered_map<std::string, int> open;
         ~TmpGuard() {
-            for (const auto& [key, fd] : open) ::close(fd);
             if (!path.empty()) impl.removeTree(path);
         }
-    } guard{impl, {}, {}};
+    } guard{impl, {}};
     if (!files.empty()) {
         const std::string tmpWin = withSlash(host_.windowsFolder()) + "Installer\\~" + std::to_string(getpid()) + "-" +
                                    std::to_string(reinterpret_cast<uintptr_t>(&impl) & 0xFFFFFF);
@@ -849,14 +846,9 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         const bool defaultMode = fileCreationMode() == 0644;
         std::unordered_set<std::string> staged;
         std::string moveError;
-        // The cabinet writer is handed the file already made by a confined call, by its descriptor's name: the
-        // kernel takes that to the very file opened, so nothing is resolved again on the way.
-        const auto handOver = [&](const std::string& key, int fd) {
-            guard.open[key] = fd;
-            return "/proc/self/fd/" + std::to_string(fd);
-        };
-        const auto destination = [&](const std::string& key) -> std::string {
-            if (!moveError.empty() || impl.cancelled) return {};
+        // The cabinet reader hands each file's bytes to a descriptor opened by a confined call.
+        const auto destination = [&](const std::string& key) -> int {
+            if (!moveError.empty() || impl.cancelled) return -1;
             const PlannedFile& f = *byKey.at(key);
             struct stat st {};
             if ((f.fresh || (host_.status(f.linuxPath, st, false) != 0 && errno == ENOENT)) &&
@@ -864,20 +856,15 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
                 const int fd = host_.openFile(f.linuxPath, O_WRONLY | O_CREAT | O_EXCL, 0644);
                 if (fd >= 0) {
                     impl.undo.files.push_back({f.linuxPath, {}});
-                    return handOver(key, fd);
+                    return fd;
                 }
             }
             const int fd = host_.openFile(tmp + "/" + key, O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd < 0) return {};
-            staged.insert(key);
-            return handOver(key, fd);
+            if (fd >= 0) staged.insert(key);
+            return fd;
         };
         const auto done = [&](const std::string& key) {
             const PlannedFile& f = *byKey.at(key);
-            if (const auto it = guard.open.find(key); it != guard.open.end()) {
-                ::close(it->second);
-                guard.open.erase(it);
-            }
             if (staged.count(key)) {
                 if (!moveError.empty() || impl.cancelled) return;
                 const std::string from = tmp + "/" + key;

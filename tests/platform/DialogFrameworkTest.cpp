@@ -181,8 +181,9 @@ TEST(DialogFramework, ScriptTextIsEchoedShortAndWithControlBytesEscaped) {
         ui.finish();
         for (const auto& f : ui.failures()) EXPECT_TRUE(echoedSafely(f)) << f.substr(0, 200);
         for (const auto& line : ui.transcript()) {
-            if (line.starts_with("FAIL") || line.starts_with("action"))
+            if (line.starts_with("FAIL") || line.starts_with("action")) {
                 EXPECT_TRUE(echoedSafely(line)) << line.substr(0, 200);
+            }
         }
     }
 }

@@ -59,11 +59,22 @@ void setHkcu() {
     }
 }
 
+vantu::proc::ServiceRecord planted() {
+    vantu::proc::ServiceRecord record;
+    record.name = "Planted";
+    return record;
+}
+
 const Case kCases[] = {
     {"log", true, [](auto&) { OutputDebugStringW(u"traced"); }},
     {"log/trace.log", false, [](auto&) { OutputDebugStringW(u"traced"); }},
     {"log/journal.log", false,
-     [](auto& root) { vantu::proc::ProcessJournal(root).recordStart({.pid = 1, .image = "C:\\a.exe"}); }},
+     [](auto& root) {
+         vantu::proc::JournalEntry entry;
+         entry.pid = 1;
+         entry.image = "C:\\a.exe";
+         vantu::proc::ProcessJournal(root).recordStart(entry);
+     }},
     {"log", true, [](auto& root) { vantu::proc::ProcessJournal(root).recordExit(1, 0); }},
     {"transcript.txt", false,
      [](auto&) { vantu::ui::Transcript(vantu::ui::Transcript::defaultPath(), "Install").write("start"); }},
@@ -83,13 +94,13 @@ const Case kCases[] = {
     {"services", true,
      [](auto& root) {
          vantu::proc::ServiceStore::Transaction t{vantu::proc::ServiceStore(root)};
-         t.add({.name = "Planted"});
+         t.add(planted());
          t.commit();
      }},
     {"services/services.tsv", false,
      [](auto& root) {
          vantu::proc::ServiceStore::Transaction t{vantu::proc::ServiceStore(root)};
-         t.add({.name = "Planted"});
+         t.add(planted());
          t.commit();
      }},
     {"firewall", true,

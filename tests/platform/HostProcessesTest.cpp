@@ -84,7 +84,7 @@ TEST_F(HostProcessesTest, AProcessOutsideTheHostIsNeverSeenNorSignalled) {
     const pid_t outsider = outside.pid();
     const uint64_t start = outside.startTime();
     fs::create_directories(root_ / "processes");
-    TableFile(root_ / "processes" / (std::to_string(outsider) + "-" + std::to_string(start)))
+    TableFile(root_, "processes", std::to_string(outsider) + "-" + std::to_string(start))
         .write({{"C:\\Windows\\System32\\svchost.exe", "1"}});
 
     HostProcesses procs(root_);
@@ -238,7 +238,9 @@ TEST_F(HostProcessesTest, TemporariesOfWritersKilledBeforeTheirRenameAreSwept) {
     HostProcesses(root_).running();
     {
         ServiceStore::Transaction t{ServiceStore(root_)};
-        t.add({.name = "S"});
+        ServiceRecord record;
+        record.name = "S";
+        t.add(record);
         ASSERT_TRUE(t.commit());
     }
     for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
