@@ -86,9 +86,13 @@ std::shared_ptr<const vantu::host::HostFolder> hostFolderOf(const fs::path& root
     return std::make_shared<const vantu::host::HostFolder>(spelled, fd);
 }
 
-// A program file of the drives, opened once: what is checked (its kind, its content) is what runs.
+// A program file, opened once: what is checked (its kind, its content) is what runs. A file of the drives is opened
+// inside them; a stand-in the request names elsewhere (the build's own) as named.
 vantu::host::UniqueFd openProgram(const vantu::host::HostFolder& host, const fs::path& file) {
-    vantu::host::UniqueFd fd(vantu::host::inside::open(host, file.string(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    const std::string path = file.string();
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    vantu::host::UniqueFd fd(path.starts_with(host.path() + "/drives/") ? vantu::host::inside::open(host, path, flags)
+                                                                        : ::open(path.c_str(), flags | O_CLOEXEC));
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
     return fd;

@@ -208,7 +208,12 @@ TEST_F(HostProcessesTest, AStarterKilledAsItsProgramStartsLeavesNoProgramTheHost
             shown = environment.find(mark + '\0') != std::string::npos;
         }
         ::kill(starter, SIGKILL);
-        const std::vector<int> marked = markedProcesses(mark);
+        // The script execs its program: for a moment meanwhile its environment reads as empty.
+        std::vector<int> marked;
+        for (int i = 0; i < 200 && marked.empty(); ++i) {
+            marked = markedProcesses(mark);
+            if (marked.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         ::waitpid(starter, nullptr, 0);
         ASSERT_FALSE(marked.empty());
         std::vector<int> seen;
