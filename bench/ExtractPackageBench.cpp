@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/PackageArchive.h"
-#include "platform/host/HostBuilder.h"
+#include "installer/worker/PackageArchive.h"
+#include "platform/builder/HostBuilder.h"
 #include "tools/vpkwrite/VpkWriter.h"
 
 namespace fs = std::filesystem;

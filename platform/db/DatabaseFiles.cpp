@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/FileSupport.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::db {
 

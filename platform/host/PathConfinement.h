@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "platform/base/WinTypes.h"
 #include "platform/host/HostFiles.h"
-#include "platform/win/WinTypes.h"
 
 namespace vantu::host {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/WinError.h"
 #include "platform/host/FileLock.h"
 #include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostFiles.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::host {
 

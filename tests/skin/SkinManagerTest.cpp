@@ -7,7 +7,7 @@
 
 #include "platform/host/Utf.h"
 #include "platform/skin/SkinManager.h"
-#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/wm/ResourceLoader.h"
 #include "platform/win/ModuleApi.h"
 #include "tests/support/TestHost.h"
 
