@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 
 #include "platform/base/WinError.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/FileSupport.h"
 
@@ -17,7 +20,12 @@ namespace vantu::db {
 
 bool hostFilePath(const WCHAR* windowsPath, std::string& hostPath) {
     try {
-        return vantu::win::mapForAccess(windowsPath, hostPath) == ERROR_SUCCESS;
+        std::shared_ptr<const vantu::host::HostFolder> host;
+        if (vantu::win::mapForAccess(windowsPath, hostPath, nullptr, false, true, &host) != ERROR_SUCCESS) return false;
+        // SQLite opens what it is given and would wait for ever on a FIFO: only a regular file, or nothing yet.
+        struct stat st {};
+        if (vantu::host::inside::status(*host, hostPath, st, true) == 0 && !S_ISREG(st.st_mode)) return false;
+        return true;
     } catch (const vantu::host::HostError&) {
         return false;  // no host: nothing maps
     }
@@ -50,9 +58,7 @@ bool lockByteOf(const WCHAR* windowsPath, LockByte& lock) {
     for (char16_t c : vantu::host::foldCase(full)) {
         h = (h ^ static_cast<uint16_t>(c)) * 1099511628211ULL;
     }
-    std::string dir = vantu::host::Host::mutexDir();
-    if (!vantu::host::makeDirectories(dir)) return false;
-    lock.file = dir + "/db-paths.lock";
+    lock.file = "db-paths.lock";
     // Below the largest offset, so that offset and length stay representable.
     lock.offset = static_cast<off_t>(h >> 2);
     return true;
@@ -67,7 +73,8 @@ std::unique_ptr<PathHold> PathHold::acquire(const WCHAR* windowsPath, bool exclu
     } catch (const vantu::host::HostError&) {
         return nullptr;
     }
-    int fd = ::open(lock.file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto dir = vantu::host::HostDir::current("mutex", true);
+    int fd = dir.openFile(lock.file, O_RDWR | O_CREAT, 0600);
     if (fd < 0) return nullptr;
     struct flock range {};
     range.l_type = exclusive ? F_WRLCK : F_RDLCK;
@@ -89,8 +96,9 @@ PathHold::~PathHold() { ::close(fd_); }
 
 FILE* openPrivateFile(const WCHAR* windowsPath, const char* mode) {
     std::string hostPath;
-    if (!hostFilePath(windowsPath, hostPath)) return nullptr;
-    int flags = O_CLOEXEC;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (vantu::win::mapForAccess(windowsPath, hostPath, nullptr, false, true, &host) != ERROR_SUCCESS) return nullptr;
+    int flags = 0;
     if (std::strcmp(mode, "r") == 0) {
         flags |= O_RDONLY;
     } else if (std::strcmp(mode, "w") == 0) {
@@ -100,7 +108,8 @@ FILE* openPrivateFile(const WCHAR* windowsPath, const char* mode) {
     } else {
         return nullptr;
     }
-    int fd = ::open(hostPath.c_str(), flags, 0600);
+    DWORD error = ERROR_SUCCESS;
+    int fd = vantu::win::openDriveFile(*host, hostPath, flags, 0600, error);
     if (fd < 0) return nullptr;
     FILE* f = ::fdopen(fd, mode);
     if (f == nullptr) ::close(fd);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vantu::proc {
 
@@ -16,14 +17,19 @@ public:
     // Lists the file's content as a program of the host; false when it cannot be read or recorded.
     bool add(const std::filesystem::path& file) const;
     bool allows(const std::filesystem::path& file) const;
+    // As allows, for the content of an open file (read from its start).
+    bool allows(int fd) const;
 
     // Lowercase hex SHA-256 of the file's content, empty when it cannot be read.
     static std::string hashOf(const std::filesystem::path& file);
+    static std::string hashOf(int fd);
     // True for an ELF binary or a "#!" script: a file the kernel would run itself.
     static bool isNative(const std::filesystem::path& file);
+    // The same for the first bytes of a file.
+    static bool isNativeHead(std::string_view head);
 
 private:
-    std::filesystem::path table_;
+    std::filesystem::path root_;
 };
 
 }  // namespace vantu::proc

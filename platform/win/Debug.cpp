@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/Utf.h"
 #include "platform/win/DebugApi.h"
 
@@ -27,15 +26,8 @@ void trace(std::string text) {
     if (text.empty()) return;
     if (text.back() != '\n') text += '\n';
     std::lock_guard<std::mutex> guard(traceMutex);
-    if (auto root = vantu::host::Host::root()) {
-        vantu::host::makeDirectories(*root + "/log");
-        // One write per line in append mode keeps lines of concurrent processes whole.
-        int fd = ::open((*root + "/log/trace.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            writeAll(fd, text);
-            ::close(fd);
-        }
-    }
+    // One write per line in append mode keeps lines of concurrent processes whole.
+    if (auto log = vantu::host::HostDir::current("log", true); log.valid()) log.append("trace.log", text, 0666);
     const char* debug = std::getenv("VANTU_DEBUG");
     if (debug != nullptr && std::strcmp(debug, "1") == 0) writeAll(2, text);
 }

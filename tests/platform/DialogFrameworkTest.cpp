@@ -156,6 +156,40 @@ TEST(DialogFramework, ScriptSyntaxErrorsAreReported) {
     EXPECT_EQ(error, "script line 1: click needs a control id");
 }
 
+// What a message or the transcript echoes of the script: short, and without a control byte a terminal would act on.
+bool echoedSafely(const std::string& text) {
+    if (text.size() > 400) return false;
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    return true;
+}
+
+TEST(DialogFramework, ScriptTextIsEchoedShortAndWithControlBytesEscaped) {
+    const std::string flood(900000, 'x');
+    const std::string escape = "\x1b]0;title\x07\x1b[31m";
+    std::vector<vantu::ui::ScriptLine> lines;
+    std::string error;
+    EXPECT_FALSE(vantu::ui::parseScript("dialog Form\n" + escape + flood + "\n", "Test", lines, error));
+    EXPECT_TRUE(echoedSafely(error)) << error.size();
+    EXPECT_NE(error.find("script line 2: unknown statement '\\x1b]0;title\\x07\\x1b[31mxxx"), std::string::npos)
+        << error.substr(0, 200);
+    // At run time: a caption the script expects, the text an action types, a line left unfinished.
+    for (const std::string& script : {"dialog " + escape + flood + "\nenter\n",
+                                      "dialog Form\ntype 1001 \"" + escape + flood.substr(0, 5000) + "\"\nclick 2\n",
+                                      "dialog Form\nclick 2\ndialog Next" + escape + flood + "\nenter\n"}) {
+        ScriptedUi ui(script);
+        FormDialog dlg;
+        dlg.DoModal();
+        ui.finish();
+        for (const auto& f : ui.failures()) EXPECT_TRUE(echoedSafely(f)) << f.substr(0, 200);
+        for (const auto& line : ui.transcript()) {
+            if (line.starts_with("FAIL") || line.starts_with("action")) {
+                EXPECT_TRUE(echoedSafely(line)) << line.substr(0, 200);
+            }
+        }
+    }
+}
+
 TEST(DialogFramework, AnAnswerScriptIsARegularFileOfBoundedSize) {
     vantu::test::TemporaryFolder folder("vantu-script");
     const std::string& dir = folder.path();

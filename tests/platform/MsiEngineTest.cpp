@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/Utf.h"
@@ -220,6 +224,62 @@ TEST_F(MsiEngineTest, VerboseLogOfASuccessfulInstall) {
     for (const char* text : {"Action start ", "InstallFiles", "Property(S): TARGETDIR = C:\\T\\",
                              "Installation success or error status: 0.", "=== Logging stopped: "})
         EXPECT_NE(log.find(text), std::string::npos) << text;
+}
+
+// The outside folder's names, modes and contents.
+std::string outsideSnapshot(const std::string& folder) {
+    std::ostringstream out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        out << e.path().string() << " " << std::oct << (st.st_mode & 07777) << std::dec;
+        if (e.is_regular_file()) out << " " << std::ifstream(e.path()).rdbuf();
+        out << "\n";
+    }
+    return out.str();
+}
+
+TEST_F(MsiEngineTest, TheLogIsNeverWrittenThroughAHardLinkToAFileOutside) {
+    const std::string outside = host.dir() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "outside";
+    host.makeFolder(u"C:\\T\\Install");
+    std::filesystem::create_hard_link(outside + "/secret.txt", host.hostPath(u"C:\\T\\Install\\TestApp.log"));
+    const std::string before = outsideSnapshot(outside);
+    EXPECT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi",
+                                 u"TARGETDIR=C:\\T MsiLogging=v MsiLogFileLocation=C:\\T\\Install\\TestApp.log"),
+              0u);
+    EXPECT_EQ(outsideSnapshot(outside), before);
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_MAXIMUM, INSTALLSTATE_ABSENT), 0u);
+    std::filesystem::remove_all(outside);
+}
+
+// The target folder swapped with a link leading out while packages install into it: every folder the installer
+// makes and every file it writes goes through the descriptor its confinement walk ended on.
+TEST_F(MsiEngineTest, InstallsRacingAFolderSwappedWithALinkNeverWriteOutside) {
+    const std::string outside = host.dir() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "outside";
+    const std::string c = host.dir() + "/drives/C";
+    std::filesystem::create_directory(c + "/T");
+    std::filesystem::create_directory_symlink(outside, c + "/swap");
+    const std::string before = outsideSnapshot(outside);
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        while (!stop.load())
+            if (::renameat2(AT_FDCWD, (c + "/T").c_str(), AT_FDCWD, (c + "/swap").c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+    for (int i = 0; i < 30; ++i) {
+        if (MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\T\\Target") == 0)
+            MsiConfigureProductW(kCode, INSTALLLEVEL_MAXIMUM, INSTALLSTATE_ABSENT);
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(outsideSnapshot(outside), before);
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(MsiEngineTest, ResultCodes) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/base/WinError.h"
@@ -160,6 +161,25 @@ TEST_F(InstallStartScenario, WithoutTerminalOrScriptTheProgramSaysSoAndEnds) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("needs a terminal or an answer script"), std::string::npos) << r.output;
+}
+
+TEST_F(InstallStartScenario, WithoutAHostEitherProgramSaysSoAndEndsWithStatusTwo) {
+    const std::string uninstall = host.hostPath(u"C:\\Setup\\bin\\Uninstall.exe");
+    const std::string noHost = host.dir() + "-nohost";
+    std::filesystem::create_directories(noHost);
+    const std::string answers = script("cancel.txt", kCancelAtWelcome);
+    for (const std::string& program : {install(), uninstall}) {
+        for (const std::string& named : {std::string(), noHost}) {
+            SCOPED_TRACE(program + " with VANTU_HOST=" + named);
+            auto r = vantu::test::runProgram(program, {{"VANTU_HOST", named}, {"VANTU_UI", answers}}, 20000);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.output.find("VANTU_HOST is not set or names no simulated Windows host"), std::string::npos)
+                << r.output;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(noHost));
+    std::filesystem::remove_all(noHost);
 }
 
 }  // namespace

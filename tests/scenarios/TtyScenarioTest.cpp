@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/builder/HostBuilder.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
@@ -16,15 +17,19 @@ namespace {
 
 bool haveTmux() { return vantu::test::TmuxSession::available(); }
 
-// The probe program in a tmux session of its own; the session ends with the object.
+// The probe program in a tmux session of its own, on a host of its own (a program started without one ends at
+// once); the session ends with the object.
 class TmuxProbe {
 public:
     TmuxProbe(const std::string& dialog, int cols, int lines)
         : folder_("vantu-tty"), dir_(folder_.path()), tmux_("vantu-tty") {
         std::string probe = vantu::test::binaryDir() + "/tests/scenarios/alertProbe";
-        started_ = !dir_.empty() && tmux_.start(cols, lines,
-                                                "env VANTU_UI=tty TERM=xterm VANTU_HOST= PROBE_DIALOG=" + dialog +
-                                                    " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err");
+        const std::string host = dir_ + "/host";
+        if (!dir_.empty()) vantu::host::HostBuilder::create(host, {});
+        started_ =
+            !dir_.empty() && tmux_.start(cols, lines,
+                                         "env VANTU_UI=tty TERM=xterm VANTU_HOST=" + host + " PROBE_DIALOG=" + dialog +
+                                             " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err");
     }
     bool started() const { return started_; }
     std::string result() const { return dir_ + "/result"; }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/host/Host.h"
 #include "platform/ui/frontend/GuiFrontEnd.h"
 #include "platform/ui/frontend/ScriptFrontEnd.h"
 #include "platform/ui/frontend/TtyFrontEnd.h"
@@ -11,6 +12,10 @@
 namespace vantu::ui {
 
 bool startFrontEndFromEnvironment(const std::string& programName, std::string& error) {
+    if (!vantu::host::Host::folder()) {
+        error = programName + ": VANTU_HOST is not set or names no simulated Windows host; nothing to act on";
+        return false;
+    }
     const char* ui = std::getenv("VANTU_UI");
     std::string mode = ui ? ui : "";
     if (mode.rfind("script:", 0) == 0) {
