@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "platform/skin/SkinManager.h"
 #include "platform/ui/frontend/GuiInput.h"
 #include "platform/ui/frontend/GuiPainting.h"
+#include "platform/ui/frontend/TranscriptRecorder.h"
 #include "platform/ui/frontend/XftPainter.h"
 #include "platform/ui/wm/WindowManager.h"
 
@@ -35,11 +37,107 @@ bool sameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// How long opening a display may take: a display that accepts the connection and never answers (an expired
+// forwarded display) is taken as unreachable after it.
+constexpr auto kOpenDeadline = std::chrono::seconds(4);
+
+// The exit status of a program whose display went away.
+constexpr int kDisplayLostStatus = 3;
+
+std::string displayNameOf(const std::string& name) {
+    if (!name.empty()) return name;
+    const char* env = std::getenv("DISPLAY");
+    return env ? env : "";
+}
+
+// The front end whose connection ends the program when it breaks; at most one runs at a time.
+struct LiveDisplay {
+    std::mutex mu;
+    Display* display = nullptr;
+    std::string program, name;
+    std::shared_ptr<Transcript> transcript;
+};
+LiveDisplay& liveDisplay() {
+    static auto* live = new LiveDisplay();
+    return *live;
+}
+XIOErrorHandler previousIoHandler = nullptr;
+
+// Xlib calls this when a connection breaks and ends the process when it returns; the default handler does that with
+// exit() on the display thread, whose static destructors then join that very thread. The front end's display
+// ends the program here instead, in order: a message, a transcript line, the emergency hooks, a fixed status.
+int onConnectionLost(Display* display) {
+    auto& live = liveDisplay();
+    std::string message;
+    std::shared_ptr<Transcript> transcript;
+    {
+        std::lock_guard lk(live.mu);
+        if (display != live.display) return previousIoHandler ? previousIoHandler(display) : 0;
+        message = live.program + ": the display " + live.name + " was lost";
+        transcript = live.transcript;
+    }
+    if (transcript) transcript->write("FAIL " + message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    runEmergencyHooks();
+    _exit(kDisplayLostStatus);
+}
+
 // Xlib keeps process-wide state (the keyboard extension, error handlers) that a test or tool with a connection of
 // its own on another thread shares; its locks are only there once XInitThreads ran before any other call.
 void initXlib() {
     static std::once_flag once;
-    std::call_once(once, [] { XInitThreads(); });
+    std::call_once(once, [] {
+        XInitThreads();
+        previousIoHandler = XSetIOErrorHandler(onConnectionLost);
+    });
+}
+
+// Opens the display on a thread of its own and waits for it up to the deadline; a connection that comes later is
+// left to that thread, which closes it.
+Display* openWithin(const std::string& name, bool& timedOut) {
+    struct Opening {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false, abandoned = false;
+        Display* display = nullptr;
+    };
+    auto opening = std::make_shared<Opening>();
+    std::thread([opening, name] {
+        Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+        std::lock_guard lk(opening->mu);
+        if (opening->abandoned) {
+            if (d) XCloseDisplay(d);
+            return;
+        }
+        opening->display = d;
+        opening->done = true;
+        opening->cv.notify_all();
+    }).detach();
+    std::unique_lock lk(opening->mu);
+    timedOut = !opening->cv.wait_for(lk, kOpenDeadline, [&] { return opening->done; });
+    if (timedOut) opening->abandoned = true;
+    return opening->display;
+}
+
+// The connection the reachability probe opened, kept for the front end: closing it lets a server that resets when
+// its last client goes reset just as the front end opens its own.
+struct Probed {
+    std::mutex mu;
+    std::string name;
+    Display* display = nullptr;
+};
+Probed& probed() {
+    static auto* p = new Probed();
+    return *p;
+}
+
+Display* takeProbed(const std::string& name) {
+    auto& p = probed();
+    std::lock_guard lk(p.mu);
+    if (!p.display || p.name != name) return nullptr;
+    p.name.clear();
+    return std::exchange(p.display, nullptr);
 }
 
 // The display session: one thread owns the connection, keeps an X window per shown top-level window (and one for an
@@ -52,14 +150,24 @@ public:
 
     bool start(const std::string& displayName, std::string& error) {
         initXlib();
-        display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+        std::string name = displayNameOf(displayName);
+        display_ = takeProbed(name);
+        bool timedOut = false;
+        if (!display_) display_ = openWithin(name, timedOut);
         if (!display_) {
-            error = program_ + ": the display " +
-                    (displayName.empty() ? std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
-                                         : displayName) +
-                    " cannot be reached";
+            error = program_ + ": the display " + name +
+                    (timedOut ? " does not answer (no reply in " + std::to_string(kOpenDeadline.count()) + " s)"
+                              : " cannot be reached");
             return false;
         }
+        {
+            auto& live = liveDisplay();
+            std::lock_guard lk(live.mu);
+            live.display = display_, live.program = program_, live.name = name, live.transcript = transcript_;
+        }
+        // Dialogs centre on this screen.
+        setScreenSize(DisplayWidth(display_, DefaultScreen(display_)),
+                      DisplayHeight(display_, DefaultScreen(display_)));
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
             XCloseDisplay(display_);
             display_ = nullptr;
@@ -81,7 +189,7 @@ public:
         }
         wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         painter_ = std::make_unique<XftPainter>(display_);
-        transcript_->write("start");
+        recorder_.write("start");
         running_ = true;
         thread_ = std::thread([this] { loop(); });
         return true;
@@ -101,55 +209,30 @@ public:
         // state the libraries keep by the Display's address.
         static std::vector<Display*>* retired = new std::vector<Display*>();
         retired->push_back(display_);
+        {
+            auto& live = liveDisplay();
+            std::lock_guard lk(live.mu);
+            if (live.display == display_) live.display = nullptr, live.transcript.reset();
+        }
         display_ = nullptr;
         close(wake_[0]);
         close(wake_[1]);
     }
 
     void dialogOpened(const DialogSnapshot& dialog) override {
-        {
-            std::lock_guard lk(mu_);
-            for (const auto& c : dialog.controls) lastControl_[c.hwnd] = Transcript::describeControl(c);
-            transcript_->dialogOpened(dialog);
-        }
+        recorder_.dialogOpened(dialog);
         markDirty();
     }
     void dialogClosed(HWND dialog, const std::u16string& caption, INT_PTR result) override {
-        {
-            std::lock_guard lk(mu_);
-            closed_.insert(dialog);
-            transcript_->write("close " + quoteText(caption) + " result " + std::to_string(result));
-        }
+        recorder_.dialogClosed(dialog, caption, result);
         markDirty();
     }
     void controlChanged(HWND, const ControlSnapshot& control) override {
-        {
-            std::lock_guard lk(mu_);
-            std::string d = Transcript::describeControl(control);
-            auto& last = lastControl_[control.hwnd];
-            if (last != d) {
-                last = d;
-                transcript_->write("change " + d);
-            }
-        }
+        recorder_.controlChanged(control);
         markDirty();
     }
-    void textDrawn(HWND hwnd, const std::u16string& text, const RECT& rect, UINT format) override {
-        std::u16string caption;
-        {
-            auto& m = Manager::get();
-            std::lock_guard lk(m.mu);
-            if (Window* w = m.find(hwnd)) caption = w->text;
-        }
-        (void)rect, (void)format;
-        {
-            std::lock_guard lk(mu_);
-            auto& last = lastDrawn_[hwnd];
-            if (last != text) {
-                last = text;
-                transcript_->write("draw " + quoteText(caption) + " " + quoteText(text));
-            }
-        }
+    void textDrawn(HWND hwnd, const std::u16string& text, const RECT&, UINT) override {
+        recorder_.textDrawn(hwnd, text);
         markDirty();
     }
     void painted(HWND hwnd, const std::vector<PaintRecord>& records) override {
@@ -160,34 +243,20 @@ public:
         markDirty();
     }
     void windowShown(HWND hwnd, bool shown) override {
-        std::u16string caption;
-        bool minimized = false;
-        bool report = true;
-        {
-            auto& m = Manager::get();
-            std::lock_guard lk(m.mu);
-            Window* w = m.find(hwnd);
-            if (!w) return;
-            caption = w->text;
-            minimized = w->minimized;
-            if (w->kind == Kind::Dialog && shown && !minimized) report = false;
-        }
+        if (!IsWindow(hwnd)) return;
+        recorder_.windowShown(hwnd, shown);
         {
             std::lock_guard lk(mu_);
-            if (!shown && closed_.count(hwnd)) report = false;
             if (shown)
                 shownWindows_.insert(hwnd);
             else
                 shownWindows_.erase(hwnd);
-            if (report)
-                transcript_->write("window " + quoteText(caption) +
-                                   (shown ? (minimized ? " minimized" : " shown") : " hidden"));
         }
         markDirty();
     }
     int finish() override {
         stop();
-        transcript_->write("end");
+        recorder_.write("end");
         return 0;
     }
 
@@ -225,10 +294,7 @@ private:
         return it == windows_.end() || !it->second.view ? nullptr : &*it->second.view;
     }
     int lineHeight(const LOGFONTW& font) override { return painter_->lineHeight(paintFont(font)); }
-    void action(const std::string& what) override {
-        std::lock_guard lk(mu_);
-        transcript_->write("action " + what);
-    }
+    void action(const std::string& what) override { recorder_.action(what); }
 
     // The open list: a frameless window of its own below the combo box, over every other window.
     void listOpened() override {
@@ -463,6 +529,7 @@ private:
 
     std::string program_;
     std::shared_ptr<Transcript> transcript_;
+    TranscriptRecorder recorder_{transcript_};
     Display* display_ = nullptr;
     bool windowManager_ = false;
     Atom wmDelete_ = 0;
@@ -482,9 +549,6 @@ private:
     std::condition_variable paintedCv_;
     uint64_t requested_ = 0, painted_ = 0;
     std::map<HWND, std::vector<PaintRecord>> paints_;  // each window's last released drawing
-    std::map<HWND, std::u16string> lastDrawn_;
-    std::map<HWND, std::string> lastControl_;
-    std::set<HWND> closed_;
     std::set<HWND> shownWindows_;
 };
 
@@ -498,12 +562,20 @@ std::shared_ptr<GuiFrontEnd> GuiFrontEnd::create(const std::string& programName,
 }
 
 bool GuiFrontEnd::displayReachable() {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
+    std::string name = displayNameOf("");
+    if (name.empty()) return false;
     initXlib();
-    Display* d = XOpenDisplay(name);
+    auto& p = probed();
+    {
+        std::lock_guard lk(p.mu);
+        if (p.display && p.name == name) return true;
+    }
+    bool timedOut = false;
+    Display* d = openWithin(name, timedOut);
     if (!d) return false;
-    XCloseDisplay(d);
+    std::lock_guard lk(p.mu);
+    if (p.display) XCloseDisplay(p.display);
+    p.display = d, p.name = name;
     return true;
 }
 

@@ -95,7 +95,7 @@ void GuiInput::key(HWND dialog, XKeyEvent& e) {
     int n = XLookupString(&e, buf, sizeof buf - 1, &sym, nullptr);
     bool alt = e.state & Mod1Mask;
     if (list_ && listKey(sym)) return;
-    if (n > 0 && !alt && type(dialog, sym, std::string(buf, static_cast<size_t>(n)))) return;
+    if (!alt && type(dialog, sym, std::string(buf, static_cast<size_t>(std::max(n, 0))))) return;
     // Any other input ends the typing first, as the script's `type` comes before its next statement.
     if (!IsModifierKey(sym)) commitTyping();
     switch (sym) {
@@ -126,7 +126,13 @@ void GuiInput::key(HWND dialog, XKeyEvent& e) {
             return;
         case XK_Up:
         case XK_Down:
-            // On a combo box the arrows choose the entry above or below, as the script's `select` does.
+            // Alt+Down opens a combo box's list, as Down does on one with the extended interface; otherwise the
+            // arrows choose the entry above or below, as the script's `select` does.
+            if (const ControlView* c = focusedControl(dialog);
+                c && c->kind == Kind::Combo && !c->items.empty() && sym == XK_Down && (alt || c->extendedUi)) {
+                openList(dialog, *c);
+                return;
+            }
             if (const ControlView* c = focusedControl(dialog); c && c->kind == Kind::Combo && !c->items.empty()) {
                 // The box's own selection: the drawn one may lag behind a quick run of keys.
                 int now = c->cursel;
@@ -183,25 +189,54 @@ bool GuiInput::type(HWND dialog, KeySym sym, const std::string& typed) {
     HWND edit = nullptr;
     std::u16string current;
     int id = 0;
+    size_t caret = 0;
     {
         auto& m = Manager::get();
         std::lock_guard lk(m.mu);
         Window* d = m.find(dialog);
         Window* f = d && d->focus ? m.find(d->focus) : nullptr;
-        if (!f || f->kind != Kind::Edit || (f->style & WS_DISABLED)) return false;
-        edit = d->focus, current = f->text, id = f->id;
+        if (!f || f->kind != Kind::Edit || (f->style & (WS_DISABLED | ES_READONLY))) return false;
+        edit = d->focus, current = f->text, id = f->id, caret = std::min(f->caret, f->text.size());
     }
     std::u16string text = fromUtf8(typed);
-    bool backspace = sym == XK_BackSpace;
-    if (!backspace && (text.empty() || text[0] < 0x20 || text[0] == 0x7F)) return false;
+    bool editKey = sym == XK_BackSpace || sym == XK_Delete || sym == XK_KP_Delete || sym == XK_Left ||
+                   sym == XK_KP_Left || sym == XK_Right || sym == XK_KP_Right || sym == XK_Home || sym == XK_KP_Home ||
+                   sym == XK_End || sym == XK_KP_End;
+    if (!editKey && (text.empty() || text[0] < 0x20 || text[0] == 0x7F)) return false;
     if (typingEdit_ != edit) {
         commitTyping();
-        typingEdit_ = edit, typingDialog_ = dialog, typingId_ = id, typing_ = current;
+        typingEdit_ = edit, typingDialog_ = dialog, typingId_ = id, typing_ = current, typingCaret_ = caret;
     }
-    if (backspace) {
-        if (!typing_.empty()) typing_.pop_back();
-    } else {
-        typing_ += text;
+    size_t& at = typingCaret_;
+    at = std::min(at, typing_.size());
+    switch (sym) {
+        case XK_BackSpace:
+            if (at > 0) typing_.erase(--at, 1);
+            break;
+        case XK_Delete:
+        case XK_KP_Delete:
+            if (at < typing_.size()) typing_.erase(at, 1);
+            break;
+        case XK_Left:
+        case XK_KP_Left:
+            if (at > 0) --at;
+            break;
+        case XK_Right:
+        case XK_KP_Right:
+            if (at < typing_.size()) ++at;
+            break;
+        case XK_Home:
+        case XK_KP_Home:
+            at = 0;
+            break;
+        case XK_End:
+        case XK_KP_End:
+            at = typing_.size();
+            break;
+        default:
+            typing_.insert(at, text);
+            at += text.size();
+            break;
     }
     session_.markDirty();
     return true;
@@ -210,7 +245,7 @@ bool GuiInput::type(HWND dialog, KeySym sym, const std::string& typed) {
 void GuiInput::overlay(WindowView& view) {
     if (typingEdit_ && !IsWindow(typingEdit_)) typingEdit_ = nullptr;
     for (auto& c : view.controls)
-        if (c.hwnd == typingEdit_) c.text = typing_;
+        if (c.hwnd == typingEdit_) c.text = typing_, c.caret = static_cast<int>(typingCaret_);
 }
 
 void GuiInput::commitTyping() {
@@ -222,12 +257,16 @@ void GuiInput::commitTyping() {
         std::lock_guard lk(m.mu);
         if (Window* w = m.find(edit)) current = w->text;
     }
-    if (current == typing_) return;
+    if (current == typing_) {
+        SendMessageW(edit, EM_SETSEL, typingCaret_, static_cast<LPARAM>(typingCaret_));
+        return;
+    }
     std::string text = toUtf8(typing_);
     bool bare = !text.empty() && text.front() != ' ' && text.back() != ' ' && text.front() != '"' &&
                 text.find_first_of("\r\n\t") == std::string::npos;
     session_.action("type " + std::to_string(typingId_) + " " + (bare ? text : scriptQuoted(text)));
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typing_.c_str()));
+    SendMessageW(edit, EM_SETSEL, typingCaret_, static_cast<LPARAM>(typingCaret_));
     PostMessageW(typingDialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(typingId_), EN_CHANGE),
                  reinterpret_cast<LPARAM>(edit));
     // The dialog takes the change before the input that ended the typing, as after a script's `type`.
@@ -382,8 +421,19 @@ void GuiInput::listPress(unsigned button, int y) {
     if (item < count && item != combo.cursel) select(dialog, combo, item);
 }
 
-// Keys while the list is open: the arrows move the mark, Enter chooses, Escape closes; others close it first.
+// The marked entry becomes the choice and the list closes.
+void GuiInput::takeHot() {
+    HWND dialog = list_->dialog;
+    ControlView combo = list_->combo;
+    int item = list_->hot;
+    closeList();
+    if (item != combo.cursel) select(dialog, combo, item);
+}
+
+// Keys while the list is open: the arrows, Page Up/Down, Home and End move the mark, Enter chooses, Escape closes,
+// Tab chooses and goes on; others close it first.
 bool GuiInput::listKey(KeySym sym) {
+    int count = static_cast<int>(list_->combo.items.size());
     switch (sym) {
         case XK_Up:
             moveHot(list_->hot - 1);
@@ -391,15 +441,26 @@ bool GuiInput::listKey(KeySym sym) {
         case XK_Down:
             moveHot(list_->hot + 1);
             return true;
-        case XK_Return:
-        case XK_KP_Enter: {
-            HWND dialog = list_->dialog;
-            ControlView combo = list_->combo;
-            int item = list_->hot;
-            closeList();
-            if (item != combo.cursel) select(dialog, combo, item);
+        case XK_Prior:
+            moveHot(list_->hot - list_->rows);
             return true;
-        }
+        case XK_Next:
+            moveHot(list_->hot + list_->rows);
+            return true;
+        case XK_Home:
+            moveHot(0);
+            return true;
+        case XK_End:
+            moveHot(count - 1);
+            return true;
+        case XK_Return:
+        case XK_KP_Enter:
+            takeHot();
+            return true;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            takeHot();
+            return false;
         case XK_Escape:
             closeList();
             return true;

@@ -68,6 +68,7 @@ private:
     void openList(HWND dialog, const ControlView& combo);
     void moveHot(int to);
     bool listKey(KeySym sym);
+    void takeHot();
 
     Session& session_;
     std::optional<DropList> list_;
@@ -75,6 +76,7 @@ private:
     HWND typingDialog_ = nullptr;
     int typingId_ = 0;
     std::u16string typing_;
+    size_t typingCaret_ = 0;
 };
 
 }  // namespace vantu::ui::gui

@@ -1,6 +1,7 @@
 #include "platform/ui/frontend/GuiPainting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/skin/SkinManager.h"
@@ -27,6 +28,38 @@ RECT offset(RECT r, int dx, int dy) {
 RECT inset(RECT r, int d) {
     r.left += d, r.top += d, r.right -= d, r.bottom -= d;
     return r;
+}
+
+double luminance(COLORREF c) {
+    auto channel = [](int v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+
+double contrast(COLORREF a, COLORREF b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The skin's colour for disabled text, moved towards the text colour until it reads on `face`: greyed, yet legible.
+COLORREF readableDisabled(const Palette& pal, COLORREF face) {
+    constexpr double kLegible = 3.0;
+    COLORREF c = pal.disabled;
+    for (int step = 1; step <= 10 && contrast(c, face) < kLegible; ++step) {
+        auto mix = [&](int from, int to) { return from + (to - from) * step / 10; };
+        c = RGB(mix(GetRValue(pal.disabled), GetRValue(pal.text)), mix(GetGValue(pal.disabled), GetGValue(pal.text)),
+                mix(GetBValue(pal.disabled), GetBValue(pal.text)));
+    }
+    return c;
+}
+
+// The line cut to the width with "..." at its end, as DT_END_ELLIPSIS draws a line too long for its box.
+std::u16string endEllipsis(Painter& p, const PaintFont& f, std::u16string line, int width) {
+    if (p.measure(line, f) <= width) return line;
+    while (!line.empty() && p.measure(line + u"...", f) > width) line.pop_back();
+    return line + u"...";
 }
 
 void drawIcon(Painter& p, const RECT& r, const std::string& name) {
@@ -181,12 +214,19 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std:
         RECT r = offset(c.rect, ox, oy);
         PaintFont f = paintFont(c.font);
         bool enabled = (c.style & WS_DISABLED) == 0;
-        COLORREF text = enabled ? pal.text : pal.disabled;
+        COLORREF text = enabled ? pal.text : readableDisabled(pal, pal.face);
         std::u16string label = stripMnemonics(c.text);
         int lh = p.lineHeight(f);
         switch (c.kind) {
             case Kind::Button:
-                if (isPush(c)) {
+                if (isPush(c) && !enabled) {
+                    // Flat on the dialog's face with greyed text: no skin image, no default or focus marks.
+                    p.fill(r, pal.face);
+                    p.frame(r, readableDisabled(pal, pal.face));
+                    int tw = p.measure(label, f);
+                    p.text(r.left + (r.right - r.left - tw) / 2, r.top + (r.bottom - r.top - lh) / 2, label, f, text,
+                           inset(r, 2));
+                } else if (isPush(c)) {
                     bool isDefault = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
                     p.fill(r, c.focused ? pal.focusFace : pal.buttonFace);
                     if (auto img = skin.image("Button")) p.image(inset(r, 1), *img);
@@ -195,7 +235,7 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std:
                     if (c.focused) p.frame(inset(r, 3), pal.text);
                     int tw = p.measure(label, f);
                     p.text(r.left + (r.right - r.left - tw) / 2, r.top + (r.bottom - r.top - lh) / 2, label, f,
-                           enabled ? pal.buttonText : pal.disabled, inset(r, 2));
+                           pal.buttonText, inset(r, 2));
                 } else if (isGroup(c)) {
                     p.frame(RECT{r.left, r.top + lh / 2, r.right, r.bottom}, pal.border);
                     int tw = p.measure(label, f);
@@ -205,9 +245,16 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std:
                     int box = std::min(13, static_cast<int>(r.bottom - r.top));
                     RECT b{r.left, r.top + (r.bottom - r.top - box) / 2, r.left + box,
                            r.top + (r.bottom - r.top - box) / 2 + box};
-                    p.fill(b, pal.editFace);
-                    p.frame(b, pal.border);
-                    if (c.check == BST_CHECKED) p.fill(inset(b, 3), enabled ? pal.text : pal.disabled);
+                    if (isRadio(c)) {
+                        // A round mark, a dot inside when chosen.
+                        p.ellipse(b, pal.editFace, true);
+                        p.ellipse(b, pal.border, false);
+                        if (c.check == BST_CHECKED) p.ellipse(inset(b, 3), text, true);
+                    } else {
+                        p.fill(b, pal.editFace);
+                        p.frame(b, pal.border);
+                        if (c.check == BST_CHECKED) p.fill(inset(b, 3), text);
+                    }
                     RECT tr{r.left + box + 4, r.top, r.right, r.bottom};
                     p.text(tr.left, r.top + (r.bottom - r.top - lh) / 2, label, f, text, tr);
                     if (c.focused)
@@ -249,9 +296,14 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std:
                 p.frame(r, c.focused ? pal.defaultBorder : pal.border);
                 std::u16string shown = (c.style & kPasswordStyle) ? std::u16string(c.text.size(), u'*') : c.text;
                 int ty = r.top + (r.bottom - r.top - lh) / 2;
-                p.text(r.left + 3, ty, shown, f, enabled ? pal.editText : pal.disabled, inset(r, 1));
+                // A text longer than the box scrolls so that the caret stays in view.
+                size_t caret = c.caret < 0 ? shown.size() : std::min(static_cast<size_t>(c.caret), shown.size());
+                int caretX = p.measure(std::u16string_view(shown).substr(0, caret), f);
+                int inner = std::max(1, static_cast<int>(r.right - r.left) - 7);
+                int scroll = std::max(0, caretX - inner);
+                p.text(r.left + 3 - scroll, ty, shown, f, enabled ? pal.editText : text, inset(r, 1));
                 if (c.focused) {
-                    int cx = r.left + 3 + p.measure(shown, f);
+                    int cx = r.left + 3 + caretX - scroll;
                     p.fill(RECT{cx, ty, cx + 1, ty + lh}, pal.editText);
                 }
                 break;
@@ -335,6 +387,8 @@ void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std:
         bool single = rec.format & DT_SINGLELINE;
         auto lines = wrapLines(p, f, rec.text, r.right - r.left, !single && (rec.format & DT_WORDBREAK));
         if (single && lines.size() > 1) lines.resize(1);
+        if (rec.format & DT_END_ELLIPSIS)
+            for (auto& line : lines) line = endEllipsis(p, f, line, r.right - r.left);
         int height = lh * static_cast<int>(lines.size());
         int y = r.top;
         if (single && (rec.format & DT_VCENTER)) y = r.top + (r.bottom - r.top - height) / 2;
@@ -357,9 +411,21 @@ void paintList(Painter& p, const ControlView& combo, const Palette& pal, int top
     RECT all{0, 0, width, height};
     p.fill(all, pal.editFace);
     p.frame(all, pal.border);
+    // A list longer than its window has a scroll bar: the track, and the thumb where the shown rows are.
+    int count = static_cast<int>(combo.items.size());
+    int right = width - 1;
+    if (rows < count) {
+        constexpr int kBarWidth = 10;
+        right = width - 1 - kBarWidth;
+        RECT track{right, 1, width - 1, height - 1};
+        p.fill(track, pal.face);
+        int span = track.bottom - track.top;
+        int thumbTop = track.top + span * top / count, thumbBottom = track.top + span * (top + rows) / count;
+        p.fill(RECT{track.left + 1, thumbTop, track.right - 1, std::max(thumbBottom, thumbTop + 6)}, pal.border);
+    }
     for (int i = 0; i < rows; ++i) {
         int item = top + i;
-        RECT row{1, 1 + i * rowHeight, width - 1, 1 + (i + 1) * rowHeight};
+        RECT row{1, 1 + i * rowHeight, right, 1 + (i + 1) * rowHeight};
         if (item == hot) p.fill(row, pal.defaultBorder);
         p.text(row.left + 3, row.top + 1, combo.items[static_cast<size_t>(item)], f,
                item == hot ? RGB(255, 255, 255) : pal.editText, row);

@@ -1,5 +1,7 @@
 #include "platform/ui/frontend/GuiView.h"
 
+#include <algorithm>
+
 #include "platform/ui/wm/GdiObjects.h"
 
 namespace vantu::ui::gui {
@@ -31,6 +33,8 @@ std::optional<WindowView> viewOf(HWND hwnd) {
         cv.check = cw->check;
         cv.items = cw->items;
         cv.cursel = cw->cursel;
+        cv.extendedUi = cw->extendedUi;
+        cv.caret = static_cast<int>(std::min(cw->caret, cw->text.size()));
         cv.pos = cw->pos;
         cv.rangeMin = cw->rangeMin;
         cv.rangeMax = cw->rangeMax;

@@ -29,6 +29,8 @@ struct ControlView {
     int check = 0;
     std::vector<std::u16string> items;
     int cursel = -1;
+    bool extendedUi = false;  // a combo box whose Down arrow opens its list
+    int caret = -1;           // an edit's insertion point
     int pos = 0, rangeMin = 0, rangeMax = 100;
     std::string image;
     std::vector<ListColumn> columns;
