@@ -1,7 +1,8 @@
 // Every text whole, in every language the language selector offers: Install walked from the selector to the
-// completion page by an answer script, and each text, button, radio button and check box of every page it opened
-// checked against the box it stands in, by the metric of each front end: the X11 front end's fonts (wrapped as it
-// wraps them, on an Xvfb) and the terminal front end's cells at 80 x 24 (laid out as it lays them out).
+// completion page and Uninstall through its pages by answer scripts, and each text, button, radio button and check
+// box of every dialog they opened checked against the box it stands in, by the metric of each front end: the X11 front
+// end's fonts (wrapped as it wraps them, on an Xvfb) and the terminal front end's cells at 80 x 24 (laid out as it lays
+// them out).
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ const char* kWalk =
     "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
     "dialog oBRI\n"
     "dialog oBRI\nclick 1\n";
+// Uninstall of what the walk installed: the question, the preparation, the progress page, the completion page.
+const char* kUninstallWalk = "dialog *\nclick 1\ndialog *\ndialog *\ndialog *\nclick 1\n";
 
 // A transcript text in double quotes with its escapes, read from `at` (on the opening quote); `at` ends after it.
 std::u16string unquote(const std::string& line, size_t& at) {
@@ -119,12 +122,78 @@ vantu::ui::XftPainter* painterOf(const std::string& display) {
     return painter;
 }
 
+// The font a control's text is drawn in on X11: the headings and questions the programs set in a font of their own,
+// the rest in the dialog font ("MS Shell Dlg" 8: 11 pixels).
+using FontOf = vantu::ui::PaintFont (*)(int templateId, int id);
+vantu::ui::PaintFont installFont(int templateId, int id) {
+    bool heading = (templateId == 131 || templateId == 136 || templateId == 137) && id == 1008;
+    return vantu::ui::PaintFont{heading ? 20 : 11, heading, false};
+}
+vantu::ui::PaintFont uninstallFont(int templateId, int id) {
+    if ((templateId == 132 || templateId == 133) && id == 1002) return vantu::ui::PaintFont{20, true, false};
+    if (templateId == 131 && id == 1000) return vantu::ui::PaintFont{12, true, false};
+    return vantu::ui::PaintFont{11, false, false};
+}
+
+// What is cut of the dialogs' texts, buttons, radio buttons and check boxes, on each front end.
+std::vector<std::string> cutTexts(const std::string& where, const std::vector<DialogSnapshot>& dialogs, FontOf fontOf,
+                                  vantu::ui::XftPainter& painter) {
+    std::vector<std::string> cut;
+    for (const DialogSnapshot& d : dialogs) {
+        std::string dialog = where + " dialog " + std::to_string(d.templateId) + " control ";
+        // The terminal's layout at the size most terminals have.
+        vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, 80, 24);
+        if (layout.neededRows > 0) cut.push_back(dialog + "*: the terminal of 80 x 24 is too small");
+        for (size_t i = 0; i < d.controls.size(); ++i) {
+            const ControlSnapshot& c = d.controls[i];
+            if (!c.visible || c.text.empty()) continue;
+            std::u16string label = vantu::ui::stripMnemonics(c.text);
+            std::string what = dialog + std::to_string(c.id) + " \"" + vantu::ui::toUtf8(label) + "\": ";
+            vantu::ui::PaintFont font = fontOf(d.templateId, c.id);
+            int w = c.rect.right - c.rect.left, h = c.rect.bottom - c.rect.top;
+            if (c.role == "text") {
+                auto lines = vantu::ui::gui::wrapLines(painter, font, label, w, true);
+                int height = static_cast<int>(lines.size()) * painter.lineHeight(font);
+                if (height > h + 2)
+                    cut.push_back(what + "X11 needs " + std::to_string(lines.size()) + " lines, " +
+                                  std::to_string(height) + " px of " + std::to_string(h));
+                for (const auto& l : lines)
+                    if (painter.measure(l, font) > w) cut.push_back(what + "X11 line wider than " + std::to_string(w));
+            } else if (c.role == "button") {
+                if (painter.measure(label, font) > w - 4)
+                    cut.push_back(what + "X11 label wider than its button (" + std::to_string(w) + " px)");
+            } else if (c.role == "radio" || c.role == "checkbox") {
+                if (17 + painter.measure(label, font) > w)
+                    cut.push_back(what + "X11 label wider than its box (" + std::to_string(w) + " px)");
+            }
+            if (layout.neededRows > 0) continue;
+            const auto& cell = layout.cells[i];
+            if (c.role == "text") {
+                auto lines = vantu::ui::tty::wrapCells(label, cell.w);
+                if (static_cast<int>(lines.size()) > cell.h)
+                    cut.push_back(what + "terminal needs " + std::to_string(lines.size()) + " lines of " +
+                                  std::to_string(cell.h));
+            } else if (c.role == "radio" || c.role == "checkbox") {
+                if (4 + vantu::ui::cellWidth(label) > cell.w)
+                    cut.push_back(what + "terminal label wider than " + std::to_string(cell.w) + " cells");
+            } else if (c.role == "button") {
+                if (4 + vantu::ui::cellWidth(label) > layout.width)
+                    cut.push_back(what + "terminal button wider than the dialog");
+            }
+        }
+    }
+    return cut;
+}
+
 class TextsWholeScenario : public ::testing::TestWithParam<Language> {};
 
+// Install from the selector to the completion page, then Uninstall of what it installed, in the language chosen.
 TEST_P(TextsWholeScenario, EveryTextOfEveryPageFitsItsBoxOnBothFrontEnds) {
     const Language& language = GetParam();
     auto& xvfb = vantu::test::XvfbServer::get();
     if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb: " << xvfb.why();
+    vantu::ui::XftPainter* painter = painterOf(xvfb.display());
+    ASSERT_TRUE(painter);
     vantu::host::HostOptions o;
     o.buildDir = vantu::test::binaryDir();
     o.programs = true;
@@ -136,67 +205,28 @@ TEST_P(TextsWholeScenario, EveryTextOfEveryPageFitsItsBoxOnBothFrontEnds) {
               0);
     RegSetValueExW(key, u"LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&language.index), sizeof(DWORD));
     RegCloseKey(key);
-    std::string script = host.dir() + "/answers.txt";
-    vantu::test::writeTextFile(script, kWalk);
-    auto run = vantu::test::runProgram(host.hostPath(u"C:\\Setup\\Install.exe"),
-                                       {{"VANTU_UI", "script:" + script}, {"VANTU_TIME_SCALE", "0.01"}}, 90000);
-    vantu::proc::HostProcesses processes(host.dir());
-    for (const auto& record : processes.running()) processes.terminate(record, 1);
-    ASSERT_EQ(run.status, 0) << run.output << vantu::test::readTextFile(host.dir() + "/transcript.txt");
-    auto dialogs = dialogsOf(vantu::test::transcriptOf(host.dir(), "Install"));
-    ASSERT_GE(dialogs.size(), 6u);
-
-    vantu::ui::XftPainter* x = painterOf(xvfb.display());
-    ASSERT_TRUE(x);
-    vantu::ui::XftPainter& painter = *x;
+    struct Walk {
+        const char* program;
+        const char16_t* path;
+        const char* script;
+        FontOf font;
+    };
+    const Walk walks[] = {{"Install", u"C:\\Setup\\Install.exe", kWalk, installFont},
+                          {"Uninstall", u"C:\\Setup\\bin\\Uninstall.exe", kUninstallWalk, uninstallFont}};
     std::vector<std::string> cut;
-    {
-        for (const DialogSnapshot& d : dialogs) {
-            std::string where = std::string(language.code) + " dialog " + std::to_string(d.templateId) + " control ";
-            // The terminal's layout at the size most terminals have.
-            vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, 80, 24);
-            if (layout.neededRows > 0) cut.push_back(where + "*: the terminal of 80 x 24 is too small");
-            bool page = d.templateId == 131 || d.templateId == 136 || d.templateId == 137;
-            for (size_t i = 0; i < d.controls.size(); ++i) {
-                const ControlSnapshot& c = d.controls[i];
-                if (!c.visible || c.text.empty()) continue;
-                std::u16string label = vantu::ui::stripMnemonics(c.text);
-                std::string what = where + std::to_string(c.id) + " \"" + vantu::ui::toUtf8(label) + "\": ";
-                // The X11 front end: the pages' heading in their 20-pixel bold font, the rest in the dialog font.
-                vantu::ui::PaintFont font{page && c.id == 1008 ? 20 : 11, page && c.id == 1008, false};
-                int w = c.rect.right - c.rect.left, h = c.rect.bottom - c.rect.top;
-                if (c.role == "text") {
-                    auto lines = vantu::ui::gui::wrapLines(painter, font, label, w, true);
-                    int height = static_cast<int>(lines.size()) * painter.lineHeight(font);
-                    if (height > h + 2)
-                        cut.push_back(what + "X11 needs " + std::to_string(lines.size()) + " lines, " +
-                                      std::to_string(height) + " px of " + std::to_string(h));
-                    for (const auto& l : lines)
-                        if (painter.measure(l, font) > w)
-                            cut.push_back(what + "X11 line wider than " + std::to_string(w) + " px");
-                } else if (c.role == "button") {
-                    if (painter.measure(label, font) > w - 4)
-                        cut.push_back(what + "X11 label wider than its button (" + std::to_string(w) + " px)");
-                } else if (c.role == "radio" || c.role == "checkbox") {
-                    if (17 + painter.measure(label, font) > w)
-                        cut.push_back(what + "X11 label wider than its box (" + std::to_string(w) + " px)");
-                }
-                if (layout.neededRows > 0) continue;
-                const auto& cell = layout.cells[i];
-                if (c.role == "text") {
-                    auto lines = vantu::ui::tty::wrapCells(label, cell.w);
-                    if (static_cast<int>(lines.size()) > cell.h)
-                        cut.push_back(what + "terminal needs " + std::to_string(lines.size()) + " lines of " +
-                                      std::to_string(cell.h));
-                } else if (c.role == "radio" || c.role == "checkbox") {
-                    if (4 + vantu::ui::cellWidth(label) > cell.w)
-                        cut.push_back(what + "terminal label wider than " + std::to_string(cell.w) + " cells");
-                } else if (c.role == "button") {
-                    if (4 + vantu::ui::cellWidth(label) > layout.width)
-                        cut.push_back(what + "terminal button wider than the dialog");
-                }
-            }
-        }
+    for (const Walk& walk : walks) {
+        std::string script = host.dir() + "/answers.txt";
+        vantu::test::writeTextFile(script, walk.script);
+        auto run = vantu::test::runProgram(host.hostPath(walk.path),
+                                           {{"VANTU_UI", "script:" + script}, {"VANTU_TIME_SCALE", "0.01"}}, 90000);
+        vantu::proc::HostProcesses processes(host.dir());
+        for (const auto& record : processes.running()) processes.terminate(record, 1);
+        ASSERT_EQ(run.status, 0) << walk.program << run.output
+                                 << vantu::test::readTextFile(host.dir() + "/transcript.txt");
+        auto dialogs = dialogsOf(vantu::test::transcriptOf(host.dir(), walk.program));
+        EXPECT_GE(dialogs.size(), 4u) << walk.program;
+        auto more = cutTexts(std::string(language.code) + " " + walk.program, dialogs, walk.font, *painter);
+        cut.insert(cut.end(), more.begin(), more.end());
     }
     std::string all;
     for (const auto& c : cut) all += c + "\n";
