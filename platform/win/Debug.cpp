@@ -12,6 +12,7 @@
 namespace {
 
 std::mutex traceMutex;
+std::string* debugCopyPath = new std::string();  // guarded by traceMutex; "" for standard error
 
 void writeAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -29,7 +30,16 @@ void trace(std::string text) {
     // One write per line in append mode keeps lines of concurrent processes whole.
     if (auto log = vantu::host::HostDir::current("log", true); log.valid()) log.append("trace.log", text, 0666);
     const char* debug = std::getenv("VANTU_DEBUG");
-    if (debug != nullptr && std::strcmp(debug, "1") == 0) writeAll(2, text);
+    if (debug == nullptr || std::strcmp(debug, "1") != 0) return;
+    if (debugCopyPath->empty()) {
+        writeAll(2, text);
+        return;
+    }
+    int fd = ::open(debugCopyPath->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        writeAll(fd, text);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -43,3 +53,8 @@ void OutputDebugStringA(LPCSTR text) {
 }
 
 BOOL IsDebuggerPresent() { return FALSE; }
+
+void vantu::win::setDebugCopyPath(const std::string& path) {
+    std::lock_guard<std::mutex> guard(traceMutex);
+    *debugCopyPath = path;
+}

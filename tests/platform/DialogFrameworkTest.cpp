@@ -380,4 +380,23 @@ TEST(TextMetric, FixedWidthsAndHeights) {
     }
 }
 
+// Lines break at blanks, and anywhere between East Asian characters, never before their closing punctuation.
+TEST(TextMetric, EastAsianTextBreaksBetweenItsCharacters) {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;  // 6 pixels a narrow character, 12 a wide one
+    struct Case {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"one two three", 48, {u"one two", u"three"}},
+        {u"日本語のテキスト", 48, {u"日本語の", u"テキスト"}},
+        {u"日本語。テキスト", 36, {u"日本", u"語。テ", u"キスト"}},
+        {u"oBRI をインストール", 60, {u"oBRI をイ", u"ンストール"}},
+        {u"oBRI をインストール", 54, {u"oBRI をイ", u"ンストー", u"ル"}},
+        {u"averyveryverylongword x", 48, {u"averyveryverylongword", u"x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vantu::ui::wrapText(lf, c.text, c.width), c.lines) << c.width;
+}
+
 }  // namespace

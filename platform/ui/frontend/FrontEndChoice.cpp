@@ -33,7 +33,8 @@ bool startFrontEndFromEnvironment(const std::string& programName, std::string& e
         return true;
     }
     if (mode == "tty" || (mode.empty() && isatty(0) && isatty(1))) {
-        auto fe = TtyFrontEnd::create(programName, error);
+        auto fe = TtyFrontEnd::create(programName, std::make_shared<Transcript>(Transcript::defaultPath(), programName),
+                                      error);
         if (!fe) return false;
         setFrontEnd(fe);
         return true;
