@@ -108,8 +108,12 @@ bool InstallWorker::unpackPackages() const {
 bool InstallWorker::installStart() {
     OutputDebugStringW(u"[BEGIN] InstallWorker::installStart()");
     if (listener_) listener_->onCopyingPreviousData();
+    stopped_ = false;
     if (!copyPreviousData() && !(listener_ && listener_->onInstallFailed(6))) return false;
-    if (stopRequested_.load()) return false;
+    if (stopRequested_.load()) {
+        stopped_ = true;
+        return false;
+    }
 
     if (listener_) listener_->onUnpackingPackages();
     if (!isFolder(stagingFolder_)) {
@@ -120,7 +124,10 @@ bool InstallWorker::installStart() {
         if (listener_) listener_->onInstallFailed(7);
         return false;
     }
-    if (stopRequested_.load()) return false;
+    if (stopRequested_.load()) {
+        stopped_ = true;
+        return false;
+    }
 
     if (!installer_.installPackage(stagingFolder_.c_str(), targetFolder_.c_str(), programType_, mask_, this))
         return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/skin/SkinManager.h"
+#include "platform/ui/frontend/TerminalHandover.h"
 #include "platform/ui/wm/TextMetric.h"
 #include "platform/ui/wm/WindowManager.h"
 
@@ -45,12 +46,28 @@ public:
     bool start(std::string& error) {
         if (!std::setlocale(LC_CTYPE, "") || std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF-8") == nullptr)
             std::setlocale(LC_CTYPE, "C.UTF-8");
+        // Started by a program on the terminal front end: its terminal, lent for as long as this one draws.
         if (!isatty(0) || !isatty(1)) {
-            error = program_ + ": VANTU_UI=tty needs a terminal";
-            return false;
+            std::string why;
+            if (!terminalOffered() || !borrowTerminal(lease_, why)) {
+                error = program_ + ": VANTU_UI=tty needs a terminal" + (why.empty() ? "" : " (" + why + ")");
+                return false;
+            }
+            input_ = lease_.input;
+            output_ = lease_.output;
         }
         ::setenv("ESCDELAY", "25", 0);
-        if (!initscr()) {
+        if (lease_.connection >= 0) {
+            inFile_ = ::fdopen(::dup(input_), "r");
+            outFile_ = ::fdopen(::dup(output_), "w");
+            screen_ = inFile_ && outFile_ ? newterm(nullptr, outFile_, inFile_) : nullptr;
+            if (!screen_) {
+                error = program_ + ": the terminal cannot be used";
+                release();
+                return false;
+            }
+            set_term(screen_);
+        } else if (!initscr()) {
             error = program_ + ": the terminal cannot be used";
             return false;
         }
@@ -61,6 +78,9 @@ public:
         timeout(30);
         if (has_colors()) start_color();
         applyColours();
+        // The programs this one starts may show their dialogs on the same terminal.
+        std::string unused;
+        offer_.open(unused);
         running_ = true;
         thread_ = std::thread([this] { loop(); });
         return true;
@@ -69,7 +89,10 @@ public:
     void stop() {
         if (!running_.exchange(false)) return;
         if (thread_.joinable()) thread_.join();
-        endwin();
+        offer_.close();
+        // While a started program holds the terminal, its screen is left alone.
+        if (!lent_) endwin();
+        release();
     }
 
     void dialogOpened(const DialogSnapshot&) override { dirty_ = true; }
@@ -444,9 +467,37 @@ private:
         dirty_ = true;
     }
 
+    // Hands the terminal to a started program that asks for it and takes it back, with this screen drawn again,
+    // once that program gives it back or ends.
+    void lendTerminal(int connection) {
+        endwin();
+        lent_ = true;
+        if (TerminalOffer::grant(connection, input_, output_)) TerminalOffer::waitUntilReturned(connection, running_);
+        ::close(connection);
+        if (!running_) return;
+        lent_ = false;
+        clearok(curscr, TRUE);
+        refresh();
+        dirty_ = true;
+    }
+
+    void release() {
+        if (screen_) delscreen(screen_);
+        screen_ = nullptr;
+        for (FILE** file : {&inFile_, &outFile_}) {
+            if (*file) std::fclose(*file);
+            *file = nullptr;
+        }
+        giveBack(lease_);
+    }
+
     void loop() {
         int idle = 0;
         while (running_) {
+            if (int connection = offer_.takeRequest(); connection >= 0) {
+                lendTerminal(connection);
+                continue;
+            }
             if (dirty_.exchange(false) || ++idle > 10) {
                 idle = 0;
                 render();
@@ -458,6 +509,14 @@ private:
 
     std::string program_;
     std::string skinName_;
+    int input_ = 0;
+    int output_ = 1;
+    TerminalLease lease_;
+    TerminalOffer offer_;
+    SCREEN* screen_ = nullptr;
+    FILE* inFile_ = nullptr;
+    FILE* outFile_ = nullptr;
+    bool lent_ = false;  // the terminal's thread only, and stop() after it ended
     std::atomic<bool> running_{false};
     std::atomic<bool> dirty_{true};
     std::thread thread_;
