@@ -12,6 +12,7 @@ public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDHelp(templateId), m_pParentWnd(parent) {}
 
     virtual INT_PTR DoModal();
+    using CWnd::Create;
     // Modeless: the window exists when this returns true.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL CreateIndirect(LPCDLGTEMPLATEW dialogTemplate, CWnd* parent = nullptr);
