@@ -30,30 +30,45 @@ using Rows = std::vector<std::vector<std::string>>;
 // The leading decimal number of a column text, 0 when it has none, cut to 8 bits.
 uint8_t versionNumber(const std::string& text) { return static_cast<uint8_t>(std::strtol(text.c_str(), nullptr, 10)); }
 
-// Ends a statement once it has used up its steps.
-struct StatementBudget {
-    int left = kStatementBudget;
-    static int spend(void* budget) { return --static_cast<StatementBudget*>(budget)->left < 0 ? 1 : 0; }
+// One statement on the connection, ended once it has used up its steps; finalized and the connection's progress
+// handler removed however the reading ends.
+class BudgetedStatement {
+public:
+    BudgetedStatement(sqlite3* db, const char* sql) : db_(db) {
+        sqlite3_progress_handler(db_, kProgressInterval, &BudgetedStatement::spend, this);
+        prepared_ = sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr);
+    }
+    ~BudgetedStatement() {
+        sqlite3_finalize(statement_);
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    BudgetedStatement(const BudgetedStatement&) = delete;
+    BudgetedStatement& operator=(const BudgetedStatement&) = delete;
+
+    // Every row, when the statement runs to its end within its budget and the row bound.
+    bool allRows(Rows& rows) {
+        int rc = prepared_;
+        while (rc == SQLITE_OK && (rc = sqlite3_step(statement_)) == SQLITE_ROW && rows.size() < kMaxVersionRows) {
+            rc = SQLITE_OK;
+            std::vector<std::string>& row = rows.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(statement_); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
+                row.emplace_back(text != nullptr ? text : "");
+            }
+        }
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    static int spend(void* self) { return --static_cast<BudgetedStatement*>(self)->left_ < 0 ? 1 : 0; }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+    int prepared_ = SQLITE_ERROR;
+    int left_ = kStatementBudget;
 };
 
-// Every row of a statement, when it runs to its end within its budget and the row bound.
-bool allRows(sqlite3* db, const char* sql, Rows& rows) {
-    StatementBudget budget;
-    sqlite3_progress_handler(db, kProgressInterval, &StatementBudget::spend, &budget);
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW && rows.size() < kMaxVersionRows) {
-        rc = SQLITE_OK;
-        std::vector<std::string>& row = rows.emplace_back();
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-            row.emplace_back(text != nullptr ? text : "");
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    return rc == SQLITE_DONE;
-}
+bool allRows(sqlite3* db, const char* sql, Rows& rows) { return BudgetedStatement(db, sql).allRows(rows); }
 
 // The version table's rows when it is an ordinary table of the file; a view or a virtual table is code of the
 // file's author and is never run.
