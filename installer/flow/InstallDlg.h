@@ -8,14 +8,19 @@
 #include "installer/flow/InstallMessageBox.h"
 #include "installer/shared/ComponentNames.h"
 #include "installer/shared/PackageUtil.h"
+#include "installer/shared/ProgramType.h"
 #include "oKALService/DBInfoManager.h"
 #include "platform/guard/ExitGuard.h"
 #include "platform/ui/afx/Afx.h"
 
 namespace Zorv {
 
-// The install mode chosen on the welcome page: 0 install or upgrade, 1 repair, 2 remove, 4 not yet chosen.
+// The install mode chosen on the welcome page.
 extern int32_t InstallMode;
+inline constexpr int32_t kInstallModeInstall = 0;  // install or upgrade
+inline constexpr int32_t kInstallModeRepair = 1;
+inline constexpr int32_t kInstallModeRemove = 2;
+inline constexpr int32_t kInstallModeNotChosen = 4;
 
 class InstallDlg : public CDialog {
 public:
@@ -31,8 +36,9 @@ public:
     // The install flow.
     void run();
 
-    // What is on the machine: 0 nothing, 1-3 and 6 the product package's install state, 4 another product of the
-    // family, 5 only the install folder recorded.
+    // What is on the machine: kStateNone nothing, else the product package's install state, kStateOtherProduct
+    // another product of the family, kOnlyFolderRecorded only the install folder.
+    static constexpr int32_t kOnlyFolderRecorded = 5;
     int32_t probeInstallation();
     // Turns the probe into a decision; false when the installation stops (refused or declined).
     bool decideMode(bool& previousFolderKnown, bool& upgrade, CString& previousFolder);
@@ -56,7 +62,7 @@ public:
     // The watcher's action: restores the policy from the state it was handed.
     static void restorePolicyFromGuard(const std::string& data);
 
-    int32_t programType = 4096;
+    int32_t programType = kProgramTypeClient;
     InstallerPolicyState policyState;
 
 private:

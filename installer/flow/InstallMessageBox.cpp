@@ -1,7 +1,8 @@
 #include "installer/flow/InstallMessageBox.h"
 
 #include "MoRUUtil/Q6WindowRegister.h"
-#include "platform/host/Clock.h"
+#include "platform/win/HandleApi.h"
+#include "platform/win/SyncApi.h"
 
 namespace Zorv {
 
@@ -23,13 +24,15 @@ constexpr COLORREF kFrame = RGB(128, 128, 128);
 
 }  // namespace
 
-InstallMessageBox::InstallMessageBox() : Y4Thread(u"InstallMessageBoxThread") {}
+InstallMessageBox::InstallMessageBox()
+    : Y4Thread(u"InstallMessageBoxThread"), wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 InstallMessageBox::~InstallMessageBox() {
     // A run that ends before the prerequisites never stopped the box: stop it here, before its events and its
     // window go away under a live thread.
     close();
     if (m_hWnd) DestroyWindow();
+    if (wake_) CloseHandle(wake_);
 }
 
 bool InstallMessageBox::create(CWnd* owner) {
@@ -64,8 +67,8 @@ void InstallMessageBox::showText(const Y4String& text) {
         std::lock_guard lock(eventMutex_);
         animate_ = true;
         request = ++shownTexts_;
+        SetEvent(wake_);
     }
-    eventSignal_.notify_all();
     Y4Thread::sleep(100);
     // The text is on screen before the slow step that follows starts, however late the box's thread is scheduled.
     std::unique_lock lock(eventMutex_);
@@ -83,8 +86,8 @@ void InstallMessageBox::threadStopRequested() {
     {
         std::lock_guard lock(eventMutex_);
         quit_ = true;
+        SetEvent(wake_);
     }
-    eventSignal_.notify_all();
 }
 
 Y4String InstallMessageBox::lineOf(const Y4String& text, int32_t dots) {
@@ -104,10 +107,10 @@ void InstallMessageBox::threadMain() {
     bool last = false;
     while (!last) {
         uint64_t shown = 0;
+        WaitForSingleObject(wake_, kAnimationStepMs);
         {
             std::unique_lock lock(eventMutex_);
-            auto deadline = vantu::host::Clock::deadline(kAnimationStepMs);
-            eventSignal_.wait_until(lock, deadline, [this] { return quit_ || animate_; });
+            ResetEvent(wake_);
             if (quit_) {
                 quit_ = false;
                 last = true;

@@ -45,9 +45,10 @@ private:
     int32_t dots_ = 0;
     mutable Y4Mutex textMutex_;
     bool created_ = false;
-    // Two manual-reset events: quit and animate.
+    // Quit and animate, and a manual-reset event set under eventMutex_ while either is: the thread resets it when it
+    // takes them, so the event never stays set for flags already taken.
     std::mutex eventMutex_;
-    std::condition_variable eventSignal_;
+    HANDLE wake_ = nullptr;
     bool quit_ = false;
     bool animate_ = false;
     // Texts shown and texts the thread has painted since, so showText returns once its text is drawn.

@@ -26,7 +26,8 @@ BOOL ConfirmInstallationDlg::OnInitDialog() {
 
     DWORD major = 0, minor = 0;
     getWindowsVersion(&major, &minor);
-    if (major >= 6 && programType_ != 128 && programType_ != 4096 && InstallMode == 0) {
+    if (major >= 6 && programType_ != kProgramTypeBrevinService && programType_ != kProgramTypeClient &&
+        InstallMode == kInstallModeInstall) {
         RECT checkRect{14, 137, 424, 153};
         discoveryCheck_.CreateEx(0, u"BUTTON", translated(2979), kCheckStyle, checkRect, this, kDiscoveryCheck);
         discoveryCheck_.SetCheck(BST_CHECKED);

@@ -187,7 +187,7 @@ void InstallServiceDlg::alert(const Y4String& heading, const Y4String& message) 
 
 bool InstallServiceDlg::onInstallFailed(int failedStep) {
     switch (failedStep) {
-        case 6: {
+        case kFailedCopyingPreviousData: {
             const Y4String question = y4Text(3038, previousFolder_.c_str(), targetFolder_.c_str());
             if (showAlert(caption_, Y4String(translated(3037)), question, AlertDlg::kError, Y4String(u"Yes"),
                           Y4String(u"No"), Y4String(), 0) == 0)
@@ -195,7 +195,7 @@ bool InstallServiceDlg::onInstallFailed(int failedStep) {
             alert(Y4String(translated(3054)), Y4String());
             return false;
         }
-        case 7:
+        case kFailedUnpacking:
             alert(Y4String(translated(3057)), y4Text(3058, targetFolder_.c_str()));
             return false;
         default:

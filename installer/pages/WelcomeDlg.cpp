@@ -43,10 +43,10 @@ BOOL WelcomeDlg::OnInitDialog() {
             caption.Format(u"%s/%s", translated(3081), translated(3084));
         else
             caption = (offered_ & kOfferInstall) ? translated(3081) : translated(3084);
-        choices.push_back({0, kInstallRadio, caption});
+        choices.push_back({kInstallModeInstall, kInstallRadio, caption});
     }
-    if (offered_ & kOfferRepair) choices.push_back({1, kRepairRadio, translated(3083)});
-    if (offered_ & kOfferRemove) choices.push_back({2, kRemoveRadio, translated(3082)});
+    if (offered_ & kOfferRepair) choices.push_back({kInstallModeRepair, kRepairRadio, translated(3083)});
+    if (offered_ & kOfferRemove) choices.push_back({kInstallModeRemove, kRemoveRadio, translated(3082)});
 
     int top = 140;
     for (const Choice& choice : choices) {
@@ -67,7 +67,7 @@ BOOL WelcomeDlg::OnInitDialog() {
     }
 
     CString product = title_;
-    if (programType_ == 128) product = product + u" " + translated(2516);
+    if (programType_ == kProgramTypeBrevinService) product = product + u" " + translated(2516);
     CString text;
     text.Format(runtimeFormat(translated(3075)), static_cast<LPCWSTR>(product));
     heading_.SetWindowText(text);
@@ -107,9 +107,9 @@ void WelcomeDlg::chooseMode(int32_t mode, int id) {
         InstallMode = mode;
 }
 
-void WelcomeDlg::onInstallRadio() { chooseMode(0, kInstallRadio); }
-void WelcomeDlg::onRepairRadio() { chooseMode(1, kRepairRadio); }
-void WelcomeDlg::onRemoveRadio() { chooseMode(2, kRemoveRadio); }
+void WelcomeDlg::onInstallRadio() { chooseMode(kInstallModeInstall, kInstallRadio); }
+void WelcomeDlg::onRepairRadio() { chooseMode(kInstallModeRepair, kRepairRadio); }
+void WelcomeDlg::onRemoveRadio() { chooseMode(kInstallModeRemove, kRemoveRadio); }
 
 void WelcomeDlg::destroyControls() {
     if (label_.m_hWnd) label_.DestroyWindow();

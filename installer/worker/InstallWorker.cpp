@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "installer/shared/PackageUtil.h"
+#include "installer/shared/ProgramType.h"
 #include "installer/worker/PackageArchive.h"
 #include "platform/win/DebugApi.h"
 #include "platform/win/FileApi.h"
@@ -64,11 +65,11 @@ bool InstallWorker::sameFolder(const Text& a, const Text& b) { return normalFold
 
 std::vector<const char16_t*> InstallWorker::packagesToUnpack(int32_t programType, ComponentMask mask) {
     switch (programType) {
-        case 1:
+        case kProgramTypeVantu:
             return {u"Vantu"};
-        case 4096:
+        case kProgramTypeClient:
             return {u"oBRI"};
-        case 128:
+        case kProgramTypeBrevinService:
             return {u"JorundPrograms", u"BrevinService"};
         default:
             break;
@@ -109,7 +110,7 @@ bool InstallWorker::installStart() {
     OutputDebugStringW(u"[BEGIN] InstallWorker::installStart()");
     if (listener_) listener_->onCopyingPreviousData();
     stopped_ = false;
-    if (!copyPreviousData() && !(listener_ && listener_->onInstallFailed(6))) return false;
+    if (!copyPreviousData() && !(listener_ && listener_->onInstallFailed(kFailedCopyingPreviousData))) return false;
     if (stopRequested_.load()) {
         stopped_ = true;
         return false;
@@ -117,11 +118,11 @@ bool InstallWorker::installStart() {
 
     if (listener_) listener_->onUnpackingPackages();
     if (!isFolder(stagingFolder_)) {
-        if (listener_) listener_->onInstallFailed(1);
+        if (listener_) listener_->onInstallFailed(kFailedStagingFolderMissing);
         return false;
     }
     if (!unpackPackages()) {
-        if (listener_) listener_->onInstallFailed(7);
+        if (listener_) listener_->onInstallFailed(kFailedUnpacking);
         return false;
     }
     if (stopRequested_.load()) {

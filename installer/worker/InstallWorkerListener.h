@@ -2,6 +2,11 @@
 
 namespace Zorv {
 
+// The worker steps whose failure onInstallFailed reports.
+inline constexpr int kFailedStagingFolderMissing = 1;
+inline constexpr int kFailedCopyingPreviousData = 6;
+inline constexpr int kFailedUnpacking = 7;
+
 // What the install worker reports to the progress page; every call comes on the worker thread. Text is UTF-16
 // and may be null.
 class InstallWorkerListener {
@@ -12,8 +17,8 @@ public:
     virtual void onUnpackingPackages() {}
     virtual void onInstallingPrerequisites() {}
     virtual void onInitializingProgram() {}
-    // A worker step failed (1 staging folder missing, 6 copying the previous data, 7 unpacking). For step 6 a true
-    // result lets the install go on without the data.
+    // A worker step failed (kFailed...). For kFailedCopyingPreviousData a true result lets the install go on
+    // without the data.
     virtual bool onInstallFailed(int /*step*/) { return false; }
     virtual void onStoppingPreviousPrograms() {}
     virtual void onInstallingPackage(const char16_t* /*packageName*/) {}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "installer/shared/PackageUtil.h"
+#include "installer/shared/ProgramType.h"
 #include "installer/worker/PackageInstaller.h"
 #include "platform/base/WinError.h"
 #include "platform/win/DebugApi.h"
@@ -156,7 +157,7 @@ bool PackageInstaller::installForProgramType(const Text& staging, const Text& ta
     };
 
     switch (p) {
-        case 1:
+        case kProgramTypeVantu:
             if (!package(u"Vantu") || !responder()) return false;
             allowProgramThroughFirewall(cli, u"Y4ConfTool");
             allowProgramThroughFirewall(cli, u"D4Uzidiv");
@@ -164,10 +165,10 @@ bool PackageInstaller::installForProgramType(const Text& staging, const Text& ta
             allowProgramThroughFirewall(srv, u"TessikService");
             allowProgramThroughFirewall(srv, u"DurnelService");
             return !stopNow() && service();
-        case 128:
+        case kProgramTypeBrevinService:
             if (!(m & kBrevinService)) return true;
             return package(u"BrevinService") && allowProgramThroughFirewall(srv, u"Y4UpgradeServerService");
-        case 2048:
+        case kProgramTypeDorvikAgent:
             if (!package(u"JorundPrograms") || !allowProgramThroughFirewall(cli, u"Y4ConfTool") || !responder() ||
                 !allowProgramThroughFirewall(cli, u"Y4UpgradeClient"))
                 return false;
@@ -176,7 +177,7 @@ bool PackageInstaller::installForProgramType(const Text& staging, const Text& ta
                 return false;
             return allowProgramThroughFirewall(cli, u"D4Uzidiv") &&
                    allowProgramThroughFirewall(cli, u"DorvikAgentManager");
-        case 4096:
+        case kProgramTypeClient:
             if (!package(u"oBRI") || !responder()) return false;
             allowProgramThroughFirewall(cli, u"Y4ConfTool");
             allowProgramThroughFirewall(cli, u"D4Uzidiv");
@@ -214,8 +215,8 @@ bool PackageInstaller::recordInstallation(const Text& target, int32_t p) {
         reportError(kErrorAccess, u"Registry:VANTU:Path", 1);
         return false;
     }
-    if (p != 0) {
-        DWORD value = p == 0x200 ? 2 : static_cast<DWORD>(p);
+    if (p != kProgramTypeUnattended) {
+        DWORD value = p == kProgramTypeRecordedAsTwo ? 2 : static_cast<DWORD>(p);
         DWORD present = 0;
         if (readRegistryDword(HKEY_LOCAL_MACHINE, kVantuKey, u"ProgramTypes", &present) == 0) value |= present;
         if (writeRegistryDword(HKEY_LOCAL_MACHINE, kVantuKey, u"ProgramTypes", value) != 0) {
@@ -224,10 +225,10 @@ bool PackageInstaller::recordInstallation(const Text& target, int32_t p) {
         }
     }
     const Text srv = serverOf(target), cli = clientOf(target);
-    if (p == 128) {
+    if (p == kProgramTypeBrevinService) {
         runHidden(srv, u"Y4UpgradeServerService.exe", u"install", srv);
         runHidden(srv, u"Y4UpgradeServerService.exe", u"start", srv);
-    } else if (p == 2048) {
+    } else if (p == kProgramTypeDorvikAgent) {
         runHidden(cli, u"DorvikAgentService.exe", u"install", cli);
     }
     grantFullAccessToEveryone(target.c_str());
@@ -252,7 +253,7 @@ bool PackageInstaller::stopRunningPrograms(int32_t p) {
         return true;
     };
     switch (p) {
-        case 1:
+        case kProgramTypeVantu:
             if (!isInstalled(u"Vantu", installed)) return false;
             if (!installed) return true;
             runShown(srv, u"Zephran.exe", u"stop", srv);
@@ -264,7 +265,7 @@ bool PackageInstaller::stopRunningPrograms(int32_t p) {
             for (const WCHAR* name : {u"KorvaneService", u"TessikService", u"DurnelService"}) waitFor(name, 5);
             deleteService(u"Y4Service");
             return removeBonjourResponder(cli);
-        case 128:
+        case kProgramTypeBrevinService:
             if (!isInstalled(u"BrevinService", installed)) return false;
             if (installed) {
                 runShown(srv, u"Y4UpgradeManager.exe", u"stop", srv);
@@ -275,7 +276,7 @@ bool PackageInstaller::stopRunningPrograms(int32_t p) {
                 deleteService(u"Y4UpdateServer");
             }
             return jorundTiwane();
-        case 2048:
+        case kProgramTypeDorvikAgent:
             if (!isInstalled(u"DorvikAgent", installed)) return false;
             if (installed) {
                 runHidden(cli, u"DorvikAgentService.exe", u"stop", cli);
@@ -287,7 +288,7 @@ bool PackageInstaller::stopRunningPrograms(int32_t p) {
                 deleteService(u"DorvikAgentService");
             }
             return jorundTiwane();
-        case 4096:
+        case kProgramTypeClient:
             if (!isInstalled(u"oBRI", installed)) return false;
             if (!installed) return true;
             runShown(cli, u"Tiwane.exe", u"stop", cli);

@@ -12,5 +12,6 @@
 #include "platform/win/ModuleApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/ShellFolderApi.h"
+#include "platform/win/StringApi.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/SysInfoApi.h"

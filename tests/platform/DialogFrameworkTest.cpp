@@ -15,6 +15,7 @@
 #include "platform/ui/wm/TextMetric.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 using vantu::test::ScriptedUi;
 using vantu::test::TextDialog;
@@ -243,7 +244,7 @@ control 1 BUTTON "OK" 10 40 50 14 WS_VISIBLE
                 done = true;
             });
             // Polls like a page that waits for its worker, without processing messages.
-            for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            vantu::test::waitUntil([&] { return done.load(); }, std::chrono::seconds(5), std::chrono::milliseconds(10));
             worker.join();
             finished = done;
             statusText = GetDlgItem(1032)->GetWindowText();

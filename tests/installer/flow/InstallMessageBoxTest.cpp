@@ -9,6 +9,7 @@
 #include "platform/host/Clock.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -37,10 +38,8 @@ TEST_F(InstallMessageBoxTest, ShownTextIsDrawnAndTheDotsFollowTheClock) {
         EXPECT_EQ(box.GetExStyle() & (WS_EX_TOOLWINDOW | WS_EX_APPWINDOW), WS_EX_TOOLWINDOW);
         box.showText(u"Checking Prerequisites");
         // One step of the cycle takes 15 ms at this scale; a loaded machine only makes the wait longer.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (box.dotCount() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_GT(box.dotCount(), 0);
+        EXPECT_TRUE(vantu::test::waitUntil([&] { return box.dotCount() > 0; }, std::chrono::seconds(20),
+                                           std::chrono::milliseconds(2)));
         // Destruction stops and joins the thread the run never stopped.
     }
     EXPECT_EQ(ui.finish(), 0) << ui.failure();

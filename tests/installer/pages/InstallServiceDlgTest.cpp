@@ -14,6 +14,7 @@
 #include "platform/ui/wm/FrontEnd.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -54,11 +55,13 @@ protected:
 private:
     void waitForScript() { waitForLine("action " + kDone.substr(0, kDone.size() - 1)); }
     void waitForLine(const std::string& prefix) {
-        for (int i = 0; i < 3000; ++i) {
-            for (const auto& line : ui_.transcript())
-                if (line.rfind(prefix, 0) == 0) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        vantu::test::waitUntil(
+            [&] {
+                for (const auto& line : ui_.transcript())
+                    if (line.rfind(prefix, 0) == 0) return true;
+                return false;
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(10));
     }
 
     ScriptedUi& ui_;
@@ -277,11 +280,11 @@ TEST_F(InstallServiceDlgTest, CloseBoxWhileTheWorkerShowsAnAlert) {
         pageWindow = p.m_hWnd;
         std::thread user([&] {
             // The user closes the page while the alert is open, then answers the alert.
-            for (int i = 0; i < 3000 && vantu::ui::openDialogs().size() < 2; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            vantu::test::waitUntil([] { return vantu::ui::openDialogs().size() >= 2; }, std::chrono::seconds(30),
+                                   std::chrono::milliseconds(10));
             vantu::ui::postClose(pageWindow);
-            for (int i = 0; i < 3000 && !p.stopRequested; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            vantu::test::waitUntil([&] { return bool(p.stopRequested); }, std::chrono::seconds(30),
+                                   std::chrono::milliseconds(10));
             closed = true;
             for (HWND d : vantu::ui::openDialogs())
                 if (d != pageWindow) vantu::ui::postClick(GetDlgItem(d, 103));

@@ -19,6 +19,7 @@
 #include "platform/win/ServiceApi.h"
 #include "platform/win/SysInfoApi.h"
 #include "tests/support/StandInHost.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace Zorv;
 using vantu::test::StandInHost;
@@ -37,16 +38,6 @@ std::optional<DWORD> policyValue(HKEY root) {
     DWORD v = 0;
     if (readRegistryDword(root, kPolicyKey, u"AlwaysInstallElevated", &v) != 0) return std::nullopt;
     return v;
-}
-
-// Waits (real time, bounded) until the condition holds.
-template <class F>
-bool eventually(F&& condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 class PackageUtilTest : public ::testing::Test {
@@ -309,7 +300,7 @@ TEST_F(PackageUtilTest, FolderRightsGoToTheDataFoldersOnly) {
         EXPECT_TRUE(grantFullAccessToEveryone(target.c_str()));
         size_t expected = server ? 2 : 1;
         vantu::proc::AclStore acl(h.host().dir());
-        ASSERT_TRUE(eventually([&] { return acl.grants().size() == expected; }));
+        ASSERT_TRUE(vantu::test::waitUntil([&] { return acl.grants().size() == expected; }, std::chrono::seconds(10)));
         for (const auto& g : acl.grants()) {
             EXPECT_EQ(g.trustee, "Users");
             EXPECT_EQ(g.access, "C");
