@@ -171,32 +171,40 @@ TEST_F(InstallStartScenario, AfterInstallAndItsWatcherBothEndTheNextStartRestore
     ASSERT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{-1}));
 
     Program running(install(), {}, {{"VANTU_UI", script("wait.txt", "dialog Setup Language Selector\npause 60000\n")}});
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (vantu::test::elevationPolicy() != std::make_pair(int64_t{1}, int64_t{1}) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vantu::test::waitUntil([] { return vantu::test::elevationPolicy() == std::make_pair(int64_t{1}, int64_t{1}); },
+                           std::chrono::seconds(20), std::chrono::milliseconds(20));
     ASSERT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{1}));
     // The watcher is the child of Install started with the guard flag: it goes first, so nothing is restored.
-    int watcher = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto stateOf = [](const std::string& pid, int* parent) {
         const std::string stat = vantu::test::readTextFile("/proc/" + pid + "/stat");
         const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
+        if (close == std::string::npos) return std::string();
         std::istringstream fields(stat.substr(close + 2));
         std::string state;
+        int parentPid = 0;
+        fields >> state >> parentPid;
+        if (parent) *parent = parentPid;
+        return state;
+    };
+    std::string watcher;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
         int parent = 0;
-        fields >> state >> parent;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || stateOf(pid, &parent).empty()) continue;
         if (parent == running.pid() &&
             vantu::test::readTextFile("/proc/" + pid + "/cmdline").find("--vantu-exit-guard") != std::string::npos)
-            watcher = std::stoi(pid);
+            watcher = pid;
     }
-    ASSERT_GT(watcher, 0);
-    ASSERT_EQ(::kill(watcher, SIGKILL), 0);
+    ASSERT_FALSE(watcher.empty());
+    ASSERT_EQ(::kill(std::stoi(watcher), SIGKILL), 0);
     running.kill(SIGKILL);
     EXPECT_EQ(running.wait(10000).status, 128 + SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(vantu::test::waitUntil(
+        [&] {
+            const std::string state = stateOf(watcher, nullptr);
+            return state.empty() || state == "Z";
+        },
+        std::chrono::seconds(10)));
     ASSERT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{1}));
 
     for (int run = 0; run < 2; ++run) {
