@@ -74,10 +74,62 @@ private:
     bool _afterSemicolon = false;
 };
 
-// The authorizer of a restore: a dump's schema texts run as they stand, so they may not reach other files.
-int denyAttach(void*, int action, const char*, const char*, const char*, const char*) {
-    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
-}
+// Each statement of a restore may run this many steps of SQLite's virtual machine (checked every
+// kRestoreProgressInterval steps): far more than an index over the largest table needs.
+constexpr int kRestoreProgressInterval = 1000;
+constexpr int kRestoreStatementBudget = 1000000;
+
+// What a restore lets a dump file do. A dump file is outside input, so its statements may be only of the kinds the
+// dump format writes: its two PRAGMAs, the transaction, CREATE statements, INSERT ... VALUES rows, the
+// sqlite_sequence DELETE and ANALYZE, all on the new file. No other PRAGMA (temp_store_directory ...), no SELECT of
+// its own, no virtual table module, nothing that fires a trigger or reads a view: a dump creates its triggers and
+// views after its rows. `checking` is set while a statement of the file is prepared; what SQLite runs on its own
+// behalf (ANALYZE reading its statistics back) is not held to it.
+struct RestoreAuthority {
+    bool checking = false;
+    int budget = 0;
+
+    static int authorize(void* self, int action, const char* first, const char*, const char*, const char* inside) {
+        if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+        if (!static_cast<RestoreAuthority*>(self)->checking) return SQLITE_OK;
+        if (inside != nullptr) return SQLITE_DENY;
+        switch (action) {
+            case SQLITE_PRAGMA:
+                return first != nullptr && (sqlite3_stricmp(first, "foreign_keys") == 0 ||
+                                            sqlite3_stricmp(first, "writable_schema") == 0)
+                           ? SQLITE_OK
+                           : SQLITE_DENY;
+            case SQLITE_SELECT:
+            case SQLITE_RECURSIVE:
+            case SQLITE_CREATE_VTABLE:
+            case SQLITE_DROP_VTABLE:
+                return SQLITE_DENY;
+            default:
+                return SQLITE_OK;
+        }
+    }
+    static int spend(void* self) { return --static_cast<RestoreAuthority*>(self)->budget < 0 ? 1 : 0; }
+
+    // Runs the statements of a text one by one, each prepared under the rules and run within its budget.
+    int run(sqlite3* db, const std::string& text) {
+        const char* next = text.c_str();
+        int rc = SQLITE_OK;
+        while (rc == SQLITE_OK && next != nullptr && *next != 0) {
+            sqlite3_stmt* statement = nullptr;
+            checking = true;
+            rc = sqlite3_prepare_v2(db, next, -1, &statement, &next);
+            checking = false;
+            if (rc != SQLITE_OK) break;
+            if (statement == nullptr) continue;  // a comment or a lone semicolon
+            budget = kRestoreStatementBudget;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            sqlite3_finalize(statement);
+        }
+        return rc;
+    }
+};
 
 }  // namespace
 
@@ -232,7 +284,9 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         std::fclose(in);
         return false;
     }
-    sqlite3_set_authorizer(db, denyAttach, nullptr);
+    RestoreAuthority authority;
+    sqlite3_set_authorizer(db, &RestoreAuthority::authorize, &authority);
+    sqlite3_progress_handler(db, kRestoreProgressInterval, &RestoreAuthority::spend, &authority);
     bool ok = true;
     auto failed = [&](const std::string& text) {
         ok = false;
@@ -240,7 +294,7 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         writeErrorRecord(1, Y4String(u"restore: line error."), query, u"./sqlite_restore_error.txt", false);
     };
     auto run = [&](const std::string& text) {
-        if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        if (authority.run(db, text) == SQLITE_OK) return true;
         failed(text);
         return false;
     };
@@ -304,7 +358,7 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         end.add(line);
         pending.push_back(std::move(line));
         if (!end.mayEnd() || !sqlite3_complete(statement.c_str())) continue;
-        if (pending.size() > 1 && sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (pending.size() > 1 && authority.run(db, statement) != SQLITE_OK) {
             giveUpJoin();
             continue;
         }

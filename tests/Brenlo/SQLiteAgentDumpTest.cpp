@@ -157,6 +157,44 @@ TEST_F(DumpTest, RestoreReportsFailuresAndRefusesAttach) {
     EXPECT_FALSE(restorer.restore(u"C:\\data\\cut.sql", u"C:\\data\\cut.db"));
 }
 
+// A dump file is outside input: a restore runs only statements of the kinds the dump format writes. Each refused
+// line is recorded and skipped; the rows around it are stored, and nothing it asked for happens.
+TEST_F(DumpTest, RestoreRunsOnlyWhatTheDumpFormatWrites) {
+    struct Row {
+        const char* name;
+        const char* line;
+        const char* rows;     // count(*) of T afterwards
+        const char* refused;  // the start of the last refused line
+    };
+    const Row rows[] = {
+        {"another PRAGMA", "PRAGMA temp_store_directory = 'C:\\data\\elsewhere';", "2", "PRAGMA temp_store"},
+        {"a bare SELECT", "SELECT 1;", "2", "SELECT 1;"},
+        {"an endless SELECT", "WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT count(*) FROM R;",
+         "2", "WITH RECURSIVE"},
+        {"INSERT from a SELECT", "INSERT INTO T SELECT 5;", "2", "INSERT INTO T SELECT"},
+        {"a trigger that fires on the next row",
+         "CREATE TRIGGER TR AFTER INSERT ON T BEGIN INSERT INTO T SELECT N FROM (WITH RECURSIVE R(N) AS "
+         "(SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT N FROM R); END;",
+         "1", "INSERT INTO \"T\" VALUES(2);"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::u16string dump = u"C:\\data\\hostile" + std::u16string(1, static_cast<char16_t>(u'a' + n)) + u".sql";
+        const std::u16string db = u"C:\\data\\hostile" + std::u16string(1, static_cast<char16_t>(u'a' + n++)) + u".db";
+        host.writeFile(dump, std::string("PRAGMA foreign_keys=OFF;\r\nBEGIN TRANSACTION;\r\nCREATE TABLE T(A);\r\n"
+                                         "INSERT INTO \"T\" VALUES(1);\r\n") +
+                                 row.line + "\r\nINSERT INTO \"T\" VALUES(2);\r\nCOMMIT;\r\n");
+        SQLiteAgent restorer;
+        EXPECT_FALSE(restorer.restore(dump.c_str(), db.c_str()));
+        const std::string record = bytes(u"C:\\sqlite_restore_error.txt");
+        EXPECT_NE(std::string::npos, record.find(std::string("query:[") + row.refused)) << record;
+        sqlite3* connection = rawOpen(db.c_str(), false);
+        EXPECT_EQ(row.rows, rawScalar(connection, "SELECT count(*) FROM T"));
+        sqlite3_close_v2(connection);
+    }
+}
+
 TEST_F(DumpTest, ReadDumpLine) {
     const std::string longLine(10000, 'x');
     host.writeFile(u"C:\\data\\lines.txt", longLine + "\r\nab\n\ncd\r\n\r\nlast");

@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Missing", "dialog Form\nclick 77\n", "has no control 77"},
         FailureCase{"NoEntry", "dialog Form\nselect 1003 Four\n", "has no entry \"Four\""},
         FailureCase{"Expect", "dialog Form\nexpect 1002 Other\n", "control 1002 shows \"Option\""},
+        FailureCase{"Await", "dialog Form\ntimeout 200\nawait 1002 Other\n",
+                    "control 1002 still shows \"Option\" after 200 ms, awaited \"Other\""},
         FailureCase{"LeftOpen", "dialog Form\ntick 1002\n", "script ended while dialog \"Form\" is still open"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -16,7 +16,10 @@
 #include "platform/host/Utf.h"
 #include "platform/msi/Msi.h"
 #include "platform/msi/MsiExec.h"
+#include "platform/win/HandleApi.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SyncApi.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DocumentTree.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -311,6 +314,34 @@ TEST_F(MsiEngineTest, MsiexecInstallsAndRemoves) {
     EXPECT_EQ(run({"MsiExec.exe", "/X" + toUtf8(kCode)}), 0);
     EXPECT_EQ(run({"msiexec.exe", "/qn"}), 1639);
     EXPECT_EQ(run({"msiexec.exe", "/i"}), 1639);
+}
+
+// One installation or removal at a time: while another process holds the installer's execution mutex, an install
+// and a removal, through the calls or through msiexec, fail with 1618 and change nothing.
+TEST_F(MsiEngineTest, SecondInstallationAtTheSameTimeFailsWith1618) {
+    ASSERT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\T"), 0u);
+    vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\_MSIExecute");
+        channel.send(mutex ? "holding" : "failed");
+        channel.receive(60000);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        return 0;
+    });
+    ASSERT_EQ(running.receive(), std::optional<std::string>("holding"));
+    const std::string before = snapshot();
+    EXPECT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\Other"), 1618u);
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT), 1618u);
+    std::vector<std::string> args = {"msiexec.exe", "/x", toUtf8(kCode), "/qn"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(vantu::msi::msiexecMain(int(argv.size()), argv.data()), 1618);
+    // A query needs no execution.
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_DEFAULT), 0u);
+    EXPECT_EQ(snapshot(), before);
+    running.send("release");
+    EXPECT_EQ(running.wait(), std::optional<int>(0));
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT), 0u);
 }
 
 // A package shaped like a product's documentation, made with wixl-heat from a generated tree of files in nested

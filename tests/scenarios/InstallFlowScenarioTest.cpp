@@ -183,6 +183,10 @@ const std::string kConfirmNext = "dialog oBRI\nexpect 1008 Confirm Installation\
 const std::string kProgress = "dialog oBRI\nexpect 1008 Installing oBRI\n";
 const std::string kComplete = "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n";
 const std::string kToTheEnd = kConfirmNext + kProgress + kComplete;
+// The uninstaller's dialogs when the installer starts it: confirmed, then closed at the end.
+const std::string kUninstallerConfirmed =
+    "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\ndialog oBRI\nclick 1\n"
+    "program Install\n";
 
 TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
     struct Row {
@@ -285,13 +289,23 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
              EXPECT_FALSE(host.exists(kSetupFile));
              expectInstalled(host, run, u"C:\\oBRI");
          }},
-        {"remove", true, true, welcome + "tick 2061\nclick 1\n",
+        {"remove", true, true, welcome + "tick 2061\nclick 1\n" + kUninstallerConfirmed,
          [](const TestHost& host, const Outcome& run) {
              EXPECT_EQ(count(run, "open \"oBRI\" dialog 137"), 1) << run.transcript;
              EXPECT_NE(run.journal.find("\"C:\\\\Setup\\\\bin\\\\Uninstall.exe\"\tC:\\\\Setup\t0\t"), std::string::npos)
                  << run.journal;
              EXPECT_NE(run.journal.find("wait\t"), std::string::npos);
              EXPECT_FALSE(host.exists(u"C:\\oBRI\\Install"));
+         }},
+        // An uninstaller that cannot show its dialogs ends with a failure, which the installer passes on.
+        {"remove, the uninstaller fails", true, true,
+         welcome + "tick 2061\nclick 1\n" +
+             alert("Retrieving current directory information failed.",
+                   "Execute \"\\\\bin\\\\Uninstall.exe\" to uninstall manually.") +
+             "program Uninstall\ndialog No such dialog\n",
+         [](const TestHost&, const Outcome& run) {
+             EXPECT_NE(run.journal.find("Uninstall.exe"), std::string::npos) << run.journal;
+             EXPECT_EQ(machineString(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
          }},
         {"remove without ProgramTypes", true, false, welcome + "tick 2061\nclick 1\n",
          [](const TestHost&, const Outcome& run) {
@@ -311,7 +325,8 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
         TestHost host(options("6.1"));
         installed(u"OBR_3.3.6(3363)", row.path, row.programTypes);
         if (std::string(row.name) == "repair") writeOldConfig(host);
-        Outcome run = install(host, kLanguage + row.script);
+        // Only the installer answers these lines: the uninstaller has sections of its own.
+        Outcome run = install(host, "program Install\n" + kLanguage + row.script);
         EXPECT_EQ(run.status, 0) << run.transcript;
         row.check(host, run);
         EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));

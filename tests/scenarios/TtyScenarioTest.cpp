@@ -135,6 +135,24 @@ TEST(TtyLayout, SecondInstanceAlertShowsItsWholeTextAndOkButton) {
     }
 }
 
+// A program started without a terminal borrows the starter's for its dialog; the starter's own dialog is drawn again
+// once the started program has ended.
+TEST(TtyLayout, AStartedProgramBorrowsTheTerminalAndGivesItBack) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxProbe probe("nested", 80, 24);
+    ASSERT_TRUE(probe.started());
+    std::string screen = probe.waitFor({"Another program is being installed.", "[[ OK ]]"});
+    ASSERT_NE(screen.find("Another program is being installed."), std::string::npos) << screen << probe.errors();
+    EXPECT_EQ(screen.find("Heading text"), std::string::npos) << screen;
+    probe.keys("Enter");
+    EXPECT_TRUE(vantu::test::waitForText(probe.result() + ".child", "0", 10000)) << probe.errors();
+    screen = probe.waitFor({"Heading text", "Later ]"});
+    EXPECT_NE(screen.find("Heading text"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Another program is being installed."), std::string::npos) << screen;
+    probe.keys("Tab Enter");
+    EXPECT_TRUE(vantu::test::waitForText(probe.result(), "1", 10000)) << probe.errors();
+}
+
 TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     for (Size size : kSizes) {

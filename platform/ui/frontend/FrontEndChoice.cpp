@@ -7,6 +7,7 @@
 #include "platform/host/Host.h"
 #include "platform/ui/frontend/GuiFrontEnd.h"
 #include "platform/ui/frontend/ScriptFrontEnd.h"
+#include "platform/ui/frontend/TerminalHandover.h"
 #include "platform/ui/frontend/TtyFrontEnd.h"
 
 namespace vantu::ui {
@@ -32,7 +33,7 @@ bool startFrontEndFromEnvironment(const std::string& programName, std::string& e
         setFrontEnd(fe);
         return true;
     }
-    if (mode == "tty" || (mode.empty() && isatty(0) && isatty(1))) {
+    if (mode == "tty" || (mode.empty() && ((isatty(0) && isatty(1)) || terminalOffered()))) {
         auto fe = TtyFrontEnd::create(programName, std::make_shared<Transcript>(Transcript::defaultPath(), programName),
                                       error);
         if (!fe) return false;

@@ -119,7 +119,7 @@ bool parseScript(const std::string& text, const std::string& programName, std::v
             if (!unquote(rest.empty() ? "*" : rest, l.text)) return bad("unterminated text");
         } else if (verb == "click" || verb == "tick" || verb == "untick") {
             if (!parseNumber(rest, l.id)) return bad(verb + " needs a control id");
-        } else if (verb == "type" || verb == "select" || verb == "expect") {
+        } else if (verb == "type" || verb == "select" || verb == "expect" || verb == "await") {
             size_t s2 = rest.find_first_of(" \t");
             if (!parseNumber(rest.substr(0, s2), l.id)) return bad(verb + " needs a control id");
             std::string arg = s2 == std::string::npos ? std::string() : trim(rest.substr(s2));
@@ -446,6 +446,18 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         if (toUtf8(c.text) != line.text)
             fail(where + "control " + std::to_string(line.id) + " shows " + quoteText(c.text) + ", expected " + "\"" +
                  echoed(line.text) + "\"");
+    } else if (line.verb == "await") {
+        HWND control = GetDlgItem(dialog, line.id);
+        if (!control) fail(where + "dialog \"" + captionOf(dialog) + "\" has no control " + std::to_string(line.id));
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_);
+        for (std::u16string shown = snapshotControl(control).text; toUtf8(shown) != line.text;
+             shown = snapshotControl(control).text) {
+            if (Clock::now() >= deadline)
+                fail(where + "control " + std::to_string(line.id) + " still shows " + quoteText(shown) + " after " +
+                     std::to_string(timeout_) + " ms, awaited \"" + echoed(line.text) + "\"");
+            std::unique_lock lk(mu_);
+            if (cv_.wait_for(lk, std::chrono::milliseconds(5), [&] { return stop_; })) throw FrontEndFailure("stopped");
+        }
     } else if (line.verb == "enter") {
         postKey(dialog, VK_RETURN);
     } else if (line.verb == "escape") {

@@ -22,6 +22,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/skin/SkinManager.h"
+#include "platform/ui/frontend/TerminalHandover.h"
 #include "platform/ui/frontend/TranscriptRecorder.h"
 #include "platform/ui/frontend/TtyLayout.h"
 #include "platform/ui/wm/TextMetric.h"
@@ -105,9 +106,15 @@ public:
     ~Tty() override { stop(); }
 
     bool start(std::string& error) {
+        // Started by a program on the terminal front end: its terminal, lent for as long as this one draws.
         if (!isatty(0) || !isatty(1)) {
-            error = program_ + ": VANTU_UI=tty needs a terminal";
-            return false;
+            std::string why;
+            if (!terminalOffered() || !borrowTerminal(lease_, why)) {
+                error = program_ + ": VANTU_UI=tty needs a terminal" + (why.empty() ? "" : " (" + why + ")");
+                return false;
+            }
+            input_ = lease_.input;
+            output_ = lease_.output;
         }
         // The front end owns the terminal's encoding: its threads draw in UTF-8 whatever locale the caller has (a
         // bare shell has none) or the program sets; without a UTF-8 locale on the system it draws plain marks and
@@ -117,7 +124,17 @@ public:
         if (!unicode_) plainWhy_ = "no UTF-8 locale (C.UTF-8): plain marks, non-ASCII text as '?'";
         TerminalLocale encoding(locale_);
         ::setenv("ESCDELAY", "25", 0);
-        if (!initscr()) {
+        if (lease_.connection >= 0) {
+            inFile_ = ::fdopen(::dup(input_), "r");
+            outFile_ = ::fdopen(::dup(output_), "w");
+            screen_ = inFile_ && outFile_ ? newterm(nullptr, outFile_, inFile_) : nullptr;
+            if (!screen_) {
+                error = program_ + ": the terminal cannot be used";
+                release();
+                return false;
+            }
+            set_term(screen_);
+        } else if (!initscr()) {
             error = program_ + ": the terminal cannot be used";
             return false;
         }
@@ -131,6 +148,9 @@ public:
         // The trace's copy would be written over the pages.
         if (debugCopyOn()) vantu::win::setDebugCopyPath(debugCopyPath());
         recorder_.write("start");
+        // The programs this one starts may show their dialogs on the same terminal.
+        std::string unused;
+        offer_.open(unused);
         running_ = true;
         thread_ = std::thread([this] { loop(); });
         return true;
@@ -139,8 +159,11 @@ public:
     void stop() {
         if (!running_.exchange(false)) return;
         if (thread_.joinable()) thread_.join();
+        offer_.close();
         TerminalLocale encoding(locale_);
-        endwin();
+        // While a started program holds the terminal, its screen is left alone.
+        if (!lent_) endwin();
+        release();
         if (debugCopyOn()) vantu::win::setDebugCopyPath("");
     }
 
@@ -595,10 +618,38 @@ private:
         dirty_ = true;
     }
 
+    // Hands the terminal to a started program that asks for it and takes it back, with this screen drawn again,
+    // once that program gives it back or ends.
+    void lendTerminal(int connection) {
+        endwin();
+        lent_ = true;
+        if (TerminalOffer::grant(connection, input_, output_)) TerminalOffer::waitUntilReturned(connection, running_);
+        ::close(connection);
+        if (!running_) return;
+        lent_ = false;
+        clearok(curscr, TRUE);
+        refresh();
+        dirty_ = true;
+    }
+
+    void release() {
+        if (screen_) delscreen(screen_);
+        screen_ = nullptr;
+        for (FILE** file : {&inFile_, &outFile_}) {
+            if (*file) std::fclose(*file);
+            *file = nullptr;
+        }
+        giveBack(lease_);
+    }
+
     void loop() {
         TerminalLocale encoding(locale_);
         int idle = 0;
         while (running_) {
+            if (int connection = offer_.takeRequest(); connection >= 0) {
+                lendTerminal(connection);
+                continue;
+            }
             if (dirty_.exchange(false) || ++idle > 10) {
                 idle = 0;
                 render();
@@ -615,6 +666,14 @@ private:
     bool unicode_ = true;
     locale_t locale_ = nullptr;  // kept for the process's life: the terminal may be taken again
     int disabledAttr_ = 0;
+    int input_ = 0;
+    int output_ = 1;
+    TerminalLease lease_;
+    TerminalOffer offer_;
+    SCREEN* screen_ = nullptr;
+    FILE* inFile_ = nullptr;
+    FILE* outFile_ = nullptr;
+    bool lent_ = false;  // the terminal's thread only, and stop() after it ended
     std::atomic<bool> running_{false};
     std::atomic<bool> dirty_{true};
     std::thread thread_;
