@@ -12,7 +12,8 @@
 namespace {
 
 std::mutex traceMutex;
-std::string* debugCopyPath = new std::string();  // guarded by traceMutex; "" for standard error
+std::string* debugCopyPath =
+    new std::string();  // guarded by traceMutex; a name in the host's log folder, "" for standard error
 
 void writeAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -35,11 +36,7 @@ void trace(std::string text) {
         writeAll(2, text);
         return;
     }
-    int fd = ::open(debugCopyPath->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        writeAll(fd, text);
-        ::close(fd);
-    }
+    if (auto log = vantu::host::HostDir::current("log", true); log.valid()) log.append(*debugCopyPath, text, 0644);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ void OutputDebugStringA(LPCSTR text);
 BOOL IsDebuggerPresent();
 
 namespace vantu::win {
-// Where the VANTU_DEBUG=1 copy goes: appended to the file at `path` ("" for standard error again), so that a front
-// end that owns the terminal keeps it off the screen.
+// Where the VANTU_DEBUG=1 copy goes: appended to the file of that name in the host's log folder ("" for standard
+// error again), so that a front end that owns the terminal keeps it off the screen.
 void setDebugCopyPath(const std::string& path);
 }  // namespace vantu::win

@@ -80,12 +80,8 @@ private:
     locale_t previous_;
 };
 
-// Where the VANTU_DEBUG=1 copy of the trace goes while the terminal shows the dialogs.
-std::string debugCopyPath() {
-    if (vantu::host::Host::root()) return vantu::host::Host::path("log/debug.log");
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/vantu-debug.log";
-}
+// Where the VANTU_DEBUG=1 copy of the trace goes while the terminal shows the dialogs: the host's log/debug.log.
+std::string debugCopyPath() { return "debug.log"; }
 
 bool debugCopyOn() {
     const char* debug = std::getenv("VANTU_DEBUG");
