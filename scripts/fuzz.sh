@@ -20,7 +20,7 @@ ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
 rm -rf "$dir/artifacts" "$dir/corpus" "$dir/logs"
 mkdir -p "$dir/artifacts" "$dir/logs"
 # The restore target makes a host folder of its own; it must leave none behind.
-hosts_before=$(ls -d /tmp/restore-fuzz-* 2>/dev/null | sort)
+hosts_before=$(ls -d /tmp/restore-fuzz-* 2>/dev/null | sort || true)
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # seeds TARGET: the corpus folder of a target, filled from its checked-in seeds.
