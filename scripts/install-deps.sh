@@ -8,7 +8,7 @@ pkgs=(
   libmsi-dev libgcab-dev wixl msitools
   libncurses-dev tmux
   libx11-dev libxft-dev libxrender-dev libfontconfig-dev libxtst-dev xvfb fonts-liberation2 fonts-wqy-microhei
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev time
 )
 missing=()
 for p in "${pkgs[@]}"; do

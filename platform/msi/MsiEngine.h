@@ -61,6 +61,7 @@ public:
 
 private:
     struct Impl;
+    struct Installation;
     MsiHost& host_;
     UiCallback ui_;
     LogSettings log_;

@@ -4,8 +4,10 @@
 #include <libmsi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantu::msi {
 
@@ -46,28 +48,52 @@ int intField(LibmsiRecord* rec, unsigned i) {
 
 struct MsiPackage::Db {
     GRef<LibmsiDatabase> handle;
+    GRef<LibmsiQuery> components, files;  // executed at open, read by eachComponent and eachFile
 
-    // Runs a query and calls row for each record. A table the package does not have reads as empty.
-    bool each(const char* sql, const std::function<void(LibmsiRecord*)>& row, std::string& error,
-              LibmsiRecord* params = nullptr) const {
+    // Runs a query; it stays null when the package has no such table (that table reads as empty). False (error set)
+    // when it fails.
+    bool start(const char* sql, GRef<LibmsiQuery>& query, std::string& error, LibmsiRecord* params = nullptr) const {
         GError* err = nullptr;
-        GRef<LibmsiQuery> q(libmsi_query_new(handle.get(), sql, &err));
-        if (!q) {
+        query.reset(libmsi_query_new(handle.get(), sql, &err));
+        if (!query) {
             g_clear_error(&err);
             return true;
         }
-        if (!libmsi_query_execute(q.get(), params, &err)) {
+        if (!libmsi_query_execute(query.get(), params, &err)) {
+            query.reset();
             error = takeError(err, "query failed");
             return false;
         }
-        while (true) {
-            GRef<LibmsiRecord> rec(libmsi_query_fetch(q.get(), &err));
+        return true;
+    }
+
+    // Calls row for each record of a started query until it returns false, then closes the query. False when row
+    // stopped it.
+    static bool fetch(GRef<LibmsiQuery>& query, const std::function<bool(LibmsiRecord*)>& row) {
+        if (!query) return true;
+        GError* err = nullptr;
+        bool whole = true;
+        while (whole) {
+            GRef<LibmsiRecord> rec(libmsi_query_fetch(query.get(), &err));
             if (!rec) break;
-            row(rec.get());
+            whole = row(rec.get());
         }
         // Fetching past the last row reports "no more items"; that is the normal end.
         g_clear_error(&err);
-        libmsi_query_close(q.get(), nullptr);
+        libmsi_query_close(query.get(), nullptr);
+        query.reset();
+        return whole;
+    }
+
+    // Runs a query and calls row for each record.
+    bool each(const char* sql, const std::function<void(LibmsiRecord*)>& row, std::string& error,
+              LibmsiRecord* params = nullptr) const {
+        GRef<LibmsiQuery> query;
+        if (!start(sql, query, error, params)) return false;
+        fetch(query, [&](LibmsiRecord* r) {
+            row(r);
+            return true;
+        });
         return true;
     }
 };
@@ -89,15 +115,15 @@ std::unique_ptr<MsiPackage> MsiPackage::open(const std::string& path, std::strin
 }
 
 bool MsiPackage::load(std::string& error) {
-    const Db& db = *db_;
     GError* err = nullptr;
-    GRef<LibmsiSummaryInfo> si(libmsi_summary_info_new(db.handle.get(), 0, &err));
+    GRef<LibmsiSummaryInfo> si(libmsi_summary_info_new(db_->handle.get(), 0, &err));
     if (si) {
         const gchar* uuid = libmsi_summary_info_get_string(si.get(), LIBMSI_PROPERTY_UUID, &err);
         if (uuid) packageCode_ = uuid;
     }
     g_clear_error(&err);
 
+    Db& db = *db_;
     bool ok = db.each(
                   "SELECT `Property`, `Value` FROM `Property`",
                   [&](LibmsiRecord* r) { properties_[field(r, 1)] = field(r, 2); }, error) &&
@@ -107,19 +133,10 @@ bool MsiPackage::load(std::string& error) {
                       directories_.push_back({field(r, 1), field(r, 2), field(r, 3)});
                   },
                   error) &&
-              db.each(
-                  "SELECT `Component`, `ComponentId`, `Directory_`, `Attributes`, `KeyPath` FROM `Component`",
-                  [&](LibmsiRecord* r) {
-                      components_.push_back({field(r, 1), field(r, 2), field(r, 3), field(r, 5), intField(r, 4)});
-                  },
-                  error) &&
-              db.each(
-                  "SELECT `File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence` FROM `File`",
-                  [&](LibmsiRecord* r) {
-                      files_.push_back(
-                          {field(r, 1), field(r, 2), field(r, 3), intField(r, 4), intField(r, 5), intField(r, 6)});
-                  },
-                  error) &&
+              db.start("SELECT `Component`, `ComponentId`, `Directory_`, `Attributes`, `KeyPath` FROM `Component`",
+                       db.components, error) &&
+              db.start("SELECT `File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence` FROM `File`",
+                       db.files, error) &&
               db.each(
                   "SELECT `Registry`, `Root`, `Key`, `Name`, `Value`, `Component_` FROM `Registry`",
                   [&](LibmsiRecord* r) {
@@ -146,6 +163,31 @@ std::string MsiPackage::property(const std::string& name) const {
     return it == properties_.end() ? std::string() : it->second;
 }
 
+bool MsiPackage::eachComponent(const std::function<bool(const Component&)>& row) {
+    return Db::fetch(db_->components, [&](LibmsiRecord* r) {
+        return row({field(r, 1), field(r, 2), field(r, 3), field(r, 5), intField(r, 4)});
+    });
+}
+
+bool MsiPackage::eachFile(const std::function<bool(const File&)>& row) {
+    return Db::fetch(db_->files, [&](LibmsiRecord* r) {
+        return row({field(r, 1), field(r, 2), field(r, 3), intField(r, 4), intField(r, 5), intField(r, 6)});
+    });
+}
+
+size_t MsiPackage::fileCountHint() const {
+    int last = 0;
+    for (const Media& m : media_) last = std::max(last, m.lastSequence);
+    return size_t(last);
+}
+
+void MsiPackage::releaseTables() {
+    db_->components.reset();
+    db_->files.reset();
+    directories_ = {};
+    registry_ = {};
+}
+
 bool MsiPackage::isIdentifier(const std::string& key) {
     if (key.empty() || key == "." || key == "..") return false;
     for (char c : key)
@@ -153,22 +195,23 @@ bool MsiPackage::isIdentifier(const std::string& key) {
     return true;
 }
 
-bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
-                              const std::function<int(const std::string&)>& destination,
-                              const std::function<void(const std::string&)>& done, std::string& error) const {
+bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::function<int(size_t)>& destination,
+                              const std::function<void(size_t)>& done, std::string& error) const {
     // Each file is decompressed into memory and written to the descriptor its caller opened (through the host's
     // confined calls): the cabinet library opens no path of its own. A file is written out, and its memory given
     // back, once the next one starts or the cabinet ends.
     struct Pass {
-        std::unordered_set<std::string> wanted;
-        std::unordered_set<std::string> found;
-        const std::function<int(const std::string&)>* destination;
-        const std::function<void(const std::string&)>* done;
+        std::unordered_map<std::string_view, size_t> wanted;  // key -> index (of the last file of that key)
+        std::vector<bool> found;
+        size_t foundCount = 0;
+        const std::function<int(size_t)>* destination;
+        const std::function<void(size_t)>* done;
         GCabFile* last = nullptr;  // the file being decompressed
-        std::string lastName;
+        size_t lastIndex = 0;
         int lastFd = -1;
         std::string refused;
         std::string failed;
+        const std::vector<std::string>* keys;
 
         void flush() {
             if (last == nullptr) return;
@@ -186,26 +229,27 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
             GBytes* empty = g_bytes_new(nullptr, 0);
             gcab_file_set_bytes(last, empty);
             g_bytes_unref(empty);
-            if (!ok && failed.empty()) failed = lastName;
-            const std::string name = lastName;
+            if (!ok && failed.empty()) failed = (*keys)[lastIndex];
             last = nullptr;
-            lastName.clear();
             lastFd = -1;
-            if (ok) (*done)(name);
+            if (ok) (*done)(lastIndex);
         }
     } pass;
-    for (const auto& k : keys) {
-        if (!isIdentifier(k)) {
-            error = "file key is not an identifier: " + k;
+    pass.wanted.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!isIdentifier(keys[i])) {
+            error = "file key is not an identifier: " + keys[i];
             return false;
         }
-        pass.wanted.insert(k);
+        pass.wanted.insert_or_assign(keys[i], i);
     }
+    pass.found.assign(keys.size(), false);
     pass.destination = &destination;
     pass.done = &done;
+    pass.keys = &keys;
 
     for (const Media& m : media_) {
-        if (pass.found.size() == pass.wanted.size()) break;
+        if (pass.foundCount == pass.wanted.size()) break;
         if (m.cabinet.empty()) continue;
         GError* err = nullptr;
         GRef<GInputStream> in;
@@ -244,14 +288,15 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
         auto select = [](GCabFile* file, gpointer data) -> gboolean {
             auto* p = static_cast<Pass*>(data);
             p->flush();
-            const std::string name = gcab_file_get_name(file);
-            if (!p->refused.empty() || !p->failed.empty() || !p->wanted.count(name) || p->found.count(name))
-                return FALSE;
-            const int fd = (*p->destination)(name);
+            if (!p->refused.empty() || !p->failed.empty()) return FALSE;
+            const auto wanted = p->wanted.find(gcab_file_get_name(file));
+            if (wanted == p->wanted.end() || p->found[wanted->second]) return FALSE;
+            const int fd = (*p->destination)(wanted->second);
             if (fd < 0) return FALSE;
-            p->found.insert(name);
+            p->found[wanted->second] = true;
+            ++p->foundCount;
             p->last = file;
-            p->lastName = name;
+            p->lastIndex = wanted->second;
             p->lastFd = fd;
             return TRUE;
         };
@@ -272,8 +317,8 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
             return false;
         }
     }
-    for (const auto& k : pass.wanted) {
-        if (!pass.found.count(k)) {
+    for (const auto& k : keys) {
+        if (!pass.found[pass.wanted.at(k)]) {
             error = "file not found in the package's cabinets: " + k;
             return false;
         }
