@@ -147,6 +147,16 @@ bool writeFully(int fd, std::string_view data) {
     return true;
 }
 
+bool copyFully(int from, int to) {
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        if (!writeFully(to, std::string_view(buffer, static_cast<size_t>(n)))) return false;
+    }
+}
+
 bool HostDir::replace(std::string_view name, std::string_view content, bool durable) const {
     static std::atomic<unsigned> counter{0};
     if (!valid() || !isName(name)) return false;

@@ -95,4 +95,8 @@ private:
 // Writes the whole buffer, retrying short writes; false on an error.
 bool writeFully(int fd, std::string_view data);
 
+// Copies what is left to read of one descriptor to the other, retrying short writes; false on an error of either.
+// The callers open both ends (that is where confinement and link rules apply).
+bool copyFully(int from, int to);
+
 }  // namespace vantu::host

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/host/HostFiles.h"
 #include "platform/msi/MsiCommandLine.h"
 #include "platform/msi/MsiLog.h"
 #include "platform/msi/MsiPackage.h"
@@ -112,22 +113,7 @@ bool copyInside(MsiHost& host, const std::string& from, const std::string& to) {
     const int in = host.openFile(from, O_RDONLY, 0);
     if (in < 0) return false;
     const int out = host.openFile(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = out >= 0;
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            if (ok) done += w;
-        }
-    }
+    bool ok = out >= 0 && vantu::host::copyFully(in, out);
     ::close(in);
     if (out >= 0 && ::close(out) != 0) ok = false;
     if (ok) host.remove(from, false);
@@ -393,14 +379,7 @@ struct MsiEngine::Impl {
         const std::string tmp = path + ".tmp";
         const int fd = host.openFile(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) return false;
-        const std::string text = r.serialize();
-        bool ok = true;
-        for (size_t done = 0; ok && done < text.size();) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<size_t>(n);
-        }
+        bool ok = vantu::host::writeFully(fd, r.serialize());
         ok = ::close(fd) == 0 && ok;
         return ok && host.rename(tmp, path) == 0;
     }

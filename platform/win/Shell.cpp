@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
@@ -227,22 +228,7 @@ bool copyBelow(int from, const char* name, int to, const char* target) {
         return false;
     }
     const int out = ::openat(to, target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    bool ok = out >= 0;
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            if (ok) done += w;
-        }
-    }
+    bool ok = out >= 0 && vantu::host::copyFully(in, out);
     if (ok) {
         ::fchmod(out, st.st_mode & 07777);
         const timespec times[2] = {st.st_atim, st.st_mtim};
