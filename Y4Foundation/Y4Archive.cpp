@@ -372,26 +372,47 @@ int Y4Archive::leavePath() {
     return depthBefore;
 }
 
+// Appends keep the last child of each open PATH in hand (its position in the chain's state): linking the new item
+// only sets the one field that points at it, the predecessor's next or the PATH's first child. Only a chain that
+// was not read to its end yet is read on first.
 void Y4Archive::linkItem(ItemHeader& item) {
     ItemHeader& path = _paths.back();
     Chain& c = chain();
     if (path.sizeOrFirstChild == 0) {
         path.sizeOrFirstChild = item.position;
-        writeItemHeader(path);
+        writeLink(path.position + 6, item.position);
+        if (_recent.position == path.position) _recent.sizeOrFirstChild = item.position;
     } else {
-        ItemHeader predecessor;
-        while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
+        if (c.next != 0) {
+            ItemHeader predecessor;
+            while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
+            }
         }
         if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
-        // Read afresh: a PATH may have gained its first child since it was last read.
-        readItemHeader(c.last, predecessor, u"Y4Archive::linkItem()");
-        predecessor.next = item.position;
-        writeItemHeader(predecessor);
+        writeLink(c.last + 2, item.position);
+        if (_recent.position == c.last) _recent.next = item.position;
     }
     ++c.read;
     if (!isKnown(c, item.id)) setKnown(c, item.id, item.position);
     c.last = item.position;
     c.next = 0;
+}
+
+// One 32-bit field of a header written before, as writeItemHeader writes it.
+void Y4Archive::writeLink(uint32_t at, uint32_t position) {
+    if (_memory != nullptr && !_memory->isFieldWise()) {
+        _memory->Y4MemoryStream::seek(at);
+        byteorder::store<uint32_t>(_memory->claim(4), position, false);
+        return;
+    }
+    _stream->seek(at);
+    if (_stream->isFieldWise()) {
+        _stream->writeUInt32(position);
+    } else {
+        uint8_t bytes[4];
+        byteorder::store<uint32_t>(bytes, position, false);
+        _stream->write(bytes, 4);
+    }
 }
 
 Y4Archive::ItemHeader Y4Archive::beginAppend(uint8_t id, uint8_t type, uint32_t size) {

@@ -222,6 +222,7 @@ private:
     }
     void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
+    void writeLink(uint32_t at, uint32_t position);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);
     template <class T>

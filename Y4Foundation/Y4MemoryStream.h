@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Y4Foundation/Y4Stream.h"
 
@@ -32,11 +33,20 @@ public:
     void seek(uint32_t position) override { _position = position; }
     // Throws Y4RangeException "MemoryStream" when the read passes the capacity.
     uint32_t read(void* buffer, uint32_t n) override;
-    uint32_t write(const void* buffer, uint32_t n) override;
+    // Inline while the bytes fit: small writes are the common case and cost a copy, not a call.
+    uint32_t write(const void* buffer, uint32_t n) override {
+        if (n == 0 || static_cast<uint64_t>(_position) + n > _capacity) return writeGrowing(buffer, n);
+        std::memcpy(_buffer + _position, buffer, n);
+        advance(n);
+        return n;
+    }
     uint32_t fill(uint8_t byte, uint32_t n) override;
     void clear() override;
     // position += n; the size follows the position when it passes it.
-    virtual void advance(uint32_t n);
+    virtual void advance(uint32_t n) {
+        _position += n;
+        if (_size < _position) _size = _position;
+    }
 
     // Makes room for needed bytes; throws Y4RangeException "MemoryStream::reallocIfNeeded()" when the stream may not
     // grow that far and Y4BadAllocException "Y4MemoryStream::reallocIfNeeded()" when memory runs out.
@@ -59,6 +69,7 @@ public:
     void readFromStream(Y4Stream& stream) override;
 
 private:
+    uint32_t writeGrowing(const void* buffer, uint32_t n);
     uint8_t* allocate(uint32_t size) const;
     void releaseBuffer();
 
