@@ -120,13 +120,6 @@ uint32_t Y4MemoryStream::writeGrowing(const void* buffer, uint32_t n) {
     return n;
 }
 
-uint8_t* Y4MemoryStream::claim(uint32_t n) {
-    if (static_cast<uint64_t>(_position) + n > _capacity) reallocIfNeeded(static_cast<uint64_t>(_position) + n);
-    uint8_t* at = _buffer + _position;
-    advance(n);
-    return at;
-}
-
 uint32_t Y4MemoryStream::fill(uint8_t byte, uint32_t n) {
     reallocIfNeeded(static_cast<uint64_t>(_position) + n);
     if (n != 0) std::memset(_buffer + _position, byte, n);

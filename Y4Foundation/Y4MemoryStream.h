@@ -53,7 +53,12 @@ public:
     void reallocIfNeeded(uint64_t needed);
     // Room for n bytes at the position, which then moves past them as a write of n bytes would move it; the caller
     // stores the bytes. Lets a writer of small fields store them in place rather than through a copy.
-    uint8_t* claim(uint32_t n);
+    uint8_t* claim(uint32_t n) {
+        if (static_cast<uint64_t>(_position) + n > _capacity) reallocIfNeeded(static_cast<uint64_t>(_position) + n);
+        uint8_t* at = _buffer + _position;
+        advance(n);
+        return at;
+    }
 
     uint8_t* buffer() { return _buffer; }
     const uint8_t* buffer() const { return _buffer; }
