@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/Utf.h"
+#include "MoRUGeneric/multibyte.h"
 #include "platform/win/Console.h"
 
 namespace Zorv::moru {
@@ -40,7 +40,7 @@ void console_logger::write(int level, std::u16string_view format, Y4FormatArgs a
     if (level == -1 || level > threshold_) return;
     std::u16string text;
     _framework_vformat(text, format, args.data, args.count);
-    std::string bytes = vantu::host::toUtf8(text);
+    std::string bytes = to_multibyte(text);
 
     std::lock_guard<std::mutex> hold(section_);
     if (!colours_on_) return;
@@ -57,8 +57,8 @@ void console_logger::write(int level, std::u16string_view format, Y4FormatArgs a
 
 void assertion_report(int level, const char* file, int line, const char* expression) {
     if (!console_logger::instance().assertions()) return;
-    std::u16string wideFile = vantu::host::fromUtf8(file);
-    std::u16string wideExpression = vantu::host::fromUtf8(expression);
+    std::u16string wideFile = from_multibyte(file);
+    std::u16string wideExpression = from_multibyte(expression);
     log_message(level, u"%s(%d): assertion '%s' failed.\n", wideFile, line, wideExpression);
 }
 

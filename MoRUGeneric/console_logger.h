@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Y4Foundation/Y4Format.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace Zorv::moru {
 

@@ -1,18 +1,18 @@
 #include "MoRUGeneric/tstring_.h"
 
+#include "MoRUGeneric/multibyte.h"
 #include "Y4Foundation/Y4String.h"
-#include "platform/host/Utf.h"
 
 namespace Zorv::gr1 {
 
 template <class C>
 std::string tstring_<C>::toMultiByte() const {
-    return vantu::host::toUtf8(text_);
+    return moru::to_multibyte(text_);
 }
 
 template <class C>
 tstring_<C>& tstring_<C>::assignMultiByte(std::string_view utf8) {
-    text_ = vantu::host::fromUtf8(utf8.substr(0, utf8.find('\0')));
+    text_ = moru::from_multibyte(utf8.substr(0, utf8.find('\0')));
     return *this;
 }
 

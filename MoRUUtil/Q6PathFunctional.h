@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MoRUGeneric/tstring_.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace Zorv::moru {
 

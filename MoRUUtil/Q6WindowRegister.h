@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MoRUGeneric/tstring_.h"
-#include "platform/ui/CWnd.h"
+#include "platform/ui/afx/CWnd.h"
 #include "platform/win/WinUser.h"
 
 namespace Zorv::moru {

@@ -10,10 +10,10 @@
 #include "Y4Foundation/Y4NetworkUtil.h"
 #include "Y4Foundation/Y4StringTokenizer.h"
 #include "oKALService/ProductIdentity.h"
+#include "platform/base/WinError.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysInfoApi.h"
 #include "platform/win/TimeZoneApi.h"
-#include "platform/win/WinError.h"
 
 namespace Zorv {
 

@@ -271,7 +271,7 @@ private:
     uint8_t _version = kVersion;
     std::vector<ItemHeader> _paths;
     std::vector<Chain> _chains;
-    Chain* _chain = nullptr;  // the current PATH's: _chains[depth() - 1]
+    Chain* _chain = nullptr;     // the current PATH's: _chains[depth() - 1]
     mutable ItemHeader _recent;  // the header read or written last, as it stands in the stream; position 0 when none
     Listener* _listener = nullptr;
 };

@@ -1,30 +1,18 @@
 #include "Y4Foundation/Y4CrashReport.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <ucontext.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 
 #include "Y4Foundation/Y4String.h"
 #include "Y4Foundation/Y4Utf8.h"
+#include "platform/fault/Fault.h"
 #include "platform/win/ModuleApi.h"
 #include "platform/win/SysInfoApi.h"
+#include "platform/win/ThreadApi.h"
 
 namespace Zorv {
 
@@ -45,12 +33,7 @@ constexpr unsigned kFaultReportSeconds = 10;
 // File names hold at most this many bytes.
 constexpr size_t kMaxNameBytes = 255;
 
-long currentUtcOffset() {
-    time_t now = time(nullptr);
-    struct tm t {};
-    if (!localtime_r(&now, &t)) return 0;
-    return t.tm_gmtoff;
-}
+long currentUtcOffset() { return vantu::fault::utcOffset(time(nullptr)); }
 
 // Civil date and time of a UTC instant shifted by an offset, without the C library's time-zone lock.
 struct tm civilTime(time_t utc, long offset) {
@@ -78,15 +61,10 @@ struct tm localTimeOf(time_t utc) {
     return civilTime(utc, t_inFault ? g_utcOffset.load() : currentUtcOffset());
 }
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction g_previous[sizeof(kFaultSignals) / sizeof(kFaultSignals[0])];
-
 // The program's file on this machine: reports lie beside it.
 std::string executablePath() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return "program";
-    return std::string(buf, static_cast<size_t>(n));
+    char buf[vantu::fault::kMaxPath];
+    return vantu::fault::executablePath(buf, sizeof buf) ? std::string(buf) : std::string("program");
 }
 
 // A zero-terminated copy that cuts what does not fit.
@@ -104,8 +82,7 @@ struct ReportInputs {
     char16_t program[260] = {};  // the program's Windows path
     size_t programLength = 0;
     char programName[kMaxNameBytes + 1] = {};  // its last component, UTF-8
-    char folder[PATH_MAX] = {};
-    char executable[PATH_MAX] = {};
+    char folder[vantu::fault::kMaxPath] = {};
 };
 
 void learnInputs(ReportInputs& in) {
@@ -122,7 +99,6 @@ void learnInputs(ReportInputs& in) {
     in.program[in.programLength] = 0;
     copyInto(in.programName, y4Utf16ToUtf8(lastPathComponent(Y4String(program)).str()));
     copyInto(in.folder, crashReportFolder());
-    copyInto(in.executable, executablePath());
 }
 
 // Writes value in `base` (upper-case letters), at least `digits` of them, so that they end just before `end`;
@@ -152,6 +128,9 @@ public:
             if (_size < kReportUnits - 1) _units[_size++] = unit;
         });
     }
+    void appendAscii(const char* s) {
+        while (*s && _size < kReportUnits - 1) _units[_size++] = static_cast<char16_t>(*s++);
+    }
     // Upper-case hexadecimal, at least `digits` of them.
     void appendHex(uint64_t value, int digits) { appendDigits(value, 16, digits); }
     // Decimal, zero-padded to at least `digits`.
@@ -170,54 +149,26 @@ private:
     size_t _size = 0;
 };
 
-bool readMemory(uintptr_t address, void* out, size_t size) {
-    if (address == 0) return false;
-    iovec local{out, size};
-    iovec remote{reinterpret_cast<void*>(address), size};
-    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
-}
-
 struct Module {
-    char path[PATH_MAX];
+    char path[vantu::fault::kMaxPath];
     uintptr_t base = 0;
 };
 
-bool findModule(uintptr_t address, Module& module, const ReportInputs& in) {
-    Dl_info info{};
-    if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0 || !info.dli_fbase) return false;
-    module.base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-    // The loader names the main program by its command line or not at all.
-    if (info.dli_fname && info.dli_fname[0] == '/')
-        copyInto(module.path, info.dli_fname);
-    else
-        copyInto(module.path, in.executable);
-    return true;
+bool findModule(uintptr_t address, Module& module) {
+    return vantu::fault::moduleOf(address, module.path, sizeof module.path, module.base);
 }
 
 void appendRegisters(ReportText& text, const void* context) {
     if (!context) return;
-    const auto* uc = static_cast<const ucontext_t*>(context);
     text.append(u"\r\nRegisters:");
-#if defined(__x86_64__)
-    const greg_t* g = uc->uc_mcontext.gregs;
-    const std::pair<const char16_t*, int> rows[] = {
-        {u"\r\nRAX: ", REG_RAX}, {u"  RBX: ", REG_RBX},   {u"  RCX: ", REG_RCX},
-        {u"  RDX: ", REG_RDX},   {u"\r\nRSI: ", REG_RSI}, {u"  RDI: ", REG_RDI},
-        {u"  RSP: ", REG_RSP},   {u"  RBP: ", REG_RBP},   {u"\r\nRIP: ", REG_RIP}};
-    for (const auto& [label, index] : rows) {
-        text.append(label);
-        text.appendHex(static_cast<uint64_t>(g[index]), 16);
+    vantu::fault::Register registers[32];
+    const size_t count = vantu::fault::registersOf(context, registers, std::size(registers));
+    for (size_t i = 0; i < count; ++i) {
+        text.append(registers[i].startsRow ? u"\r\n" : u"  ");
+        text.appendAscii(registers[i].name);
+        text.append(u": ");
+        text.appendHex(registers[i].value, registers[i].hexDigits);
     }
-    text.append(u"  EFlags: ");
-    text.appendHex(static_cast<uint32_t>(g[REG_EFL]), 8);
-#elif defined(__aarch64__)
-    text.append(u"\r\nPC: ");
-    text.appendHex(uc->uc_mcontext.pc, 16);
-    text.append(u"  SP: ");
-    text.appendHex(uc->uc_mcontext.sp, 16);
-#else
-    (void)uc;
-#endif
 }
 
 // The stack as the report's writer found it: the first frame is the writer's own.
@@ -226,7 +177,7 @@ struct Frames {
     int count = 0;
 };
 
-void appendCallStack(ReportText& text, const Frames& stack, const Y4ExceptionRecord* record, const ReportInputs& in) {
+void appendCallStack(ReportText& text, const Frames& stack, const Y4ExceptionRecord* record) {
     text.append(u"\r\nCall Stack:");
     void* const* frames = stack.at;
     const int count = stack.count;
@@ -235,7 +186,7 @@ void appendCallStack(ReportText& text, const Frames& stack, const Y4ExceptionRec
     int printed = 0;
     auto printFrame = [&](uintptr_t address, bool exceptionFrame) {
         Module m;
-        if (findModule(address, m, in)) {
+        if (findModule(address, m)) {
             if (m.base != lastBase) {
                 text.append(u"\r\n");
                 text.appendHex(m.base, 8);
@@ -254,7 +205,7 @@ void appendCallStack(ReportText& text, const Frames& stack, const Y4ExceptionRec
     };
     if (record && record->address) {
         printFrame(record->address, true);
-        // A fault's own frame comes after the signal frames; start after it.
+        // A fault's own frame comes after the fault handler's frames; start after it.
         for (int i = 0; i < count; ++i) {
             if (reinterpret_cast<uintptr_t>(frames[i]) == record->address) {
                 first = i + 1;
@@ -287,12 +238,12 @@ void buildReport(ReportText& text, const Frames& stack, const Y4ExceptionRecord*
     text.append(std::u16string_view(in.program, in.programLength));
     if (record) {
         Module m;
-        if (findModule(record->address, m, in)) {
+        if (findModule(record->address, m)) {
             text.append(u"\r\nModule:  ");
             text.appendUtf8(m.path);
-            struct stat st {};
-            if (stat(m.path, &st) == 0) {
-                struct tm t = localTimeOf(st.st_mtime);
+            time_t modified = 0;
+            if (vantu::fault::modificationTime(m.path, modified)) {
+                struct tm t = localTimeOf(modified);
                 text.append(u"\r\nDate Modified:  ");
                 text.appendDecimal(t.tm_mon + 1, 2);
                 text.append(u"/");
@@ -312,7 +263,7 @@ void buildReport(ReportText& text, const Frames& stack, const Y4ExceptionRecord*
         }
         text.append(u"\r\nInstruction: ");
         unsigned char bytes[16];
-        if (readMemory(record->address, bytes, sizeof(bytes))) {
+        if (vantu::fault::readMemory(record->address, bytes, sizeof(bytes))) {
             for (unsigned char b : bytes) {
                 text.append(u" ");
                 text.appendHex(b, 2);
@@ -322,7 +273,7 @@ void buildReport(ReportText& text, const Frames& stack, const Y4ExceptionRecord*
         }
         appendRegisters(text, record->context);
     }
-    appendCallStack(text, stack, record, in);
+    appendCallStack(text, stack, record);
 }
 
 // The reason as a file name holds it, in the system's 8-bit form: characters a name cannot hold become '_', and it
@@ -367,49 +318,38 @@ bool appendNumber(char* name, size_t& length, size_t size, uint64_t value, int d
 
 // Creates a new report file "<folder>/<stem><counter>.dmz", never opening one that exists or following a link
 // planted at its name; an existing name takes the next counter value.
-int createReportFile(const char* folder, std::string_view stem) {
+bool createReportFile(vantu::fault::NewFile& file, const char* folder, std::string_view stem) {
     int counter = g_reportCounter.fetch_add(1);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        char path[PATH_MAX];
+        char path[vantu::fault::kMaxPath];
         size_t length = 0;
         path[0] = 0;
         if (!appendName(path, length, sizeof path, folder) || !appendName(path, length, sizeof path, "/") ||
             !appendName(path, length, sizeof path, stem) ||
             !appendNumber(path, length, sizeof path, static_cast<uint64_t>(counter), 1) ||
             !appendName(path, length, sizeof path, ".dmz"))
-            return -1;
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
+            return false;
+        const auto result = file.create(path);
+        if (result != vantu::fault::NewFile::Result::exists) return result == vantu::fault::NewFile::Result::created;
         counter = g_reportCounter.fetch_add(1);
     }
-    return -1;
+    return false;
 }
 
 // Writes the text as UTF-16LE with a terminating zero unit.
-void writeFile(int fd, std::u16string_view text) {
+void writeFile(vantu::fault::NewFile& file, std::u16string_view text) {
     unsigned char bytes[4096];
     size_t at = 0;
-    bool ok = true;
-    auto flush = [&] {
-        const unsigned char* p = bytes;
-        while (ok && at > 0) {
-            ssize_t n = write(fd, p, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                ok = false;
-            else
-                p += n, at -= static_cast<size_t>(n);
-        }
-        at = 0;
-    };
     for (size_t i = 0; i <= text.size(); ++i) {
         const char16_t u = i < text.size() ? text[i] : 0;
         bytes[at++] = static_cast<unsigned char>(u & 0xFF);
         bytes[at++] = static_cast<unsigned char>(u >> 8);
-        if (at == sizeof bytes) flush();
+        if (at == sizeof bytes) {
+            if (!file.write(bytes, at)) return;
+            at = 0;
+        }
     }
-    flush();
-    close(fd);
+    file.write(bytes, at);
 }
 
 // Builds and writes one report from what was learned beforehand; allocates nothing.
@@ -439,123 +379,62 @@ void writeReport(ReportText& text, const Frames& stack, const ReportInputs& in, 
         text.append(u"\r\nReason:  ");
         text.append(reason);
     }
-    int fd = createReportFile(in.folder, std::string_view(stem, length));
-    if (fd >= 0) writeFile(fd, text.view());
+    vantu::fault::NewFile file;
+    if (createReportFile(file, in.folder, std::string_view(stem, length))) writeFile(file, text.view());
 }
 
 // Learned when a guard is entered, for a fault inside it.
 thread_local ReportInputs t_faultInputs;
-// The text of a fault's report. Faults of two threads at once take it in turn; the alarm bounds the wait.
+// The text of a fault's report. Faults of two threads at once take it in turn; the time limit bounds the wait.
 ReportText g_faultText;
 std::atomic_flag g_faultTextBusy = ATOMIC_FLAG_INIT;
 
 __attribute__((noinline)) void writeFaultReport(const Y4ExceptionRecord* record) {
-    while (g_faultTextBusy.test_and_set(std::memory_order_acquire)) sched_yield();
+    while (g_faultTextBusy.test_and_set(std::memory_order_acquire)) SwitchToThread();
     g_faultText.clear();
     Frames stack;
-    stack.count = backtrace(stack.at, 64);
+    stack.count = vantu::fault::captureStack(stack.at, 64);
     writeReport(g_faultText, stack, t_faultInputs, record, u"Y4Thread");
     g_faultTextBusy.clear(std::memory_order_release);
 }
 
-uint32_t codeOfSignal(int sig, const siginfo_t* info) {
-    switch (sig) {
-        case SIGSEGV:
+uint32_t codeOf(vantu::fault::FaultKind kind) {
+    using vantu::fault::FaultKind;
+    switch (kind) {
+        case FaultKind::accessViolation:
             return Y4ExceptionRecord::kAccessViolation;
-        case SIGBUS:
+        case FaultKind::misalignment:
             return Y4ExceptionRecord::kDatatypeMisalignment;
-        case SIGILL:
+        case FaultKind::illegalInstruction:
             return Y4ExceptionRecord::kIllegalInstruction;
-        case SIGFPE:
-            return info->si_code == FPE_INTDIV ? Y4ExceptionRecord::kIntegerDivideByZero
-                                               : Y4ExceptionRecord::kFloatInvalidOperation;
-        default:
-            return 0;
+        case FaultKind::integerDivideByZero:
+            return Y4ExceptionRecord::kIntegerDivideByZero;
+        case FaultKind::floatingPoint:
+            return Y4ExceptionRecord::kFloatInvalidOperation;
     }
+    return 0;
 }
 
-void faultHandler(int sig, siginfo_t* info, void* context) {
-    if (t_guardDepth > 0) {
-        t_guardDepth = 0;
-        t_inFault = true;
-        // Should writing the report wait for a lock the faulting code holds, the alarm ends the process.
-        struct sigaction alarmAction {};
-        alarmAction.sa_handler = SIG_DFL;
-        sigemptyset(&alarmAction.sa_mask);
-        sigaction(SIGALRM, &alarmAction, nullptr);
-        sigset_t alarmSet;
-        sigemptyset(&alarmSet);
-        sigaddset(&alarmSet, SIGALRM);
-        pthread_sigmask(SIG_UNBLOCK, &alarmSet, nullptr);
-        alarm(kFaultReportSeconds);
-        Y4ExceptionRecord record;
-        record.code = codeOfSignal(sig, info);
-        record.context = context;
-        const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-        record.address = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-        bool write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
-#elif defined(__aarch64__)
-        record.address = static_cast<uintptr_t>(uc->uc_mcontext.pc);
-        bool write = false;
-#else
-        (void)uc;
-        bool write = false;
-#endif
-        if (sig == SIGSEGV) {
-            record.parameterCount = 2;
-            record.parameters[0] = write ? 1 : 0;
-            record.parameters[1] = reinterpret_cast<uintptr_t>(info->si_addr);
-        }
-        writeFaultReport(&record);
-        alarm(0);
-        t_inFault = false;
+// A fault on a guarded thread writes its report; the fault then goes on to the handling that was there before.
+void onFault(const vantu::fault::Fault& fault) {
+    if (t_guardDepth <= 0) return;
+    t_guardDepth = 0;
+    t_inFault = true;
+    // Should writing the report wait for a lock the faulting code holds, the process ends.
+    vantu::fault::armFaultDeadline(kFaultReportSeconds);
+    Y4ExceptionRecord record;
+    record.code = codeOf(fault.kind);
+    record.context = fault.context;
+    record.address = fault.address;
+    if (fault.hasAccess) {
+        record.parameterCount = 2;
+        record.parameters[0] = fault.write ? 1 : 0;
+        record.parameters[1] = fault.accessAddress;
     }
-    // On to the handling that was there before: the faulting instruction runs again under it.
-    for (size_t i = 0; i < sizeof(kFaultSignals) / sizeof(kFaultSignals[0]); ++i) {
-        if (kFaultSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-    }
-    if (info->si_code <= 0) raise(sig);
+    writeFaultReport(&record);
+    vantu::fault::disarmFaultDeadline();
+    t_inFault = false;
 }
-
-void installFaultHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* warm[1];
-        backtrace(warm, 1);  // loads the unwinder now rather than inside a fault
-        for (size_t i = 0; i < sizeof(kFaultSignals) / sizeof(kFaultSignals[0]); ++i) {
-            struct sigaction action {};
-            action.sa_sigaction = faultHandler;
-            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-            sigemptyset(&action.sa_mask);
-            sigaction(kFaultSignals[i], &action, &g_previous[i]);
-        }
-    });
-}
-
-// A signal stack for the guarded threads that have none, so that a stack overflow still gets its report.
-class SignalStack {
-public:
-    SignalStack() {
-        stack_t current{};
-        if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-        _memory = std::make_unique<char[]>(kSize);
-        stack_t stack{};
-        stack.ss_sp = _memory.get();
-        stack.ss_size = kSize;
-        if (sigaltstack(&stack, nullptr) != 0) _memory.reset();
-    }
-    ~SignalStack() {
-        if (!_memory) return;
-        stack_t stack{};
-        stack.ss_flags = SS_DISABLE;
-        sigaltstack(&stack, nullptr);
-    }
-
-private:
-    static constexpr size_t kSize = 256 * 1024;
-    std::unique_ptr<char[]> _memory;
-};
 
 }  // namespace
 
@@ -585,7 +464,7 @@ __attribute__((noinline)) int writeCrashReport(const Y4ExceptionRecord* record, 
         learnInputs(*in);
         auto text = std::make_unique<ReportText>();
         Frames stack;
-        stack.count = backtrace(stack.at, 64);
+        stack.count = vantu::fault::captureStack(stack.at, 64);
         writeReport(*text, stack, *in, record, reason ? std::u16string_view(reason) : std::u16string_view());
     } catch (...) {
     }
@@ -598,10 +477,10 @@ int crashReportFilter(const Y4ExceptionRecord* record) {
 }
 
 void invokeWithCrashReport(Y4Object* object, Y4Object::Method method) {
-    installFaultHandlers();
+    vantu::fault::installFaultHandler(onFault);
     g_utcOffset.store(currentUtcOffset());
     learnInputs(t_faultInputs);
-    static thread_local SignalStack signalStack;
+    static thread_local vantu::fault::ThreadFaultStack faultStack;
     struct Depth {
         Depth() { ++t_guardDepth; }
         ~Depth() {

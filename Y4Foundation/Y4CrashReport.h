@@ -20,7 +20,7 @@ struct Y4ExceptionRecord {
     uintptr_t address = 0;  // the faulting instruction; 0 when unknown
     uint32_t parameterCount = 0;
     uintptr_t parameters[2] = {0, 0};  // access violation: 1 for a write, then the address accessed
-    const void* context = nullptr;     // the fault's ucontext_t, or null
+    const void* context = nullptr;     // the processor's state at a fault (platform/fault), or null
 };
 
 // Writes "<program>.<reason>.<yyyymmddhhmmss>_<n>.dmz" (UTF-16LE text) beside the program, or into the folder
@@ -28,10 +28,10 @@ struct Y4ExceptionRecord {
 // name within 255 bytes (the text then ends with the whole reason). The file is always a new one: a name that
 // exists, also as a link, takes the next counter. Never throws; returns 1.
 //
-// On a processor fault the report is written by the signal handler without the allocator and without the C
+// On a processor fault the report is written by the fault handler without the allocator and without the C
 // library's time-zone lock: what needs either (the Windows version, the program's path, the folder, the offset
 // from UTC) is learned when the guard is entered. Should it still wait on a lock the faulting code holds (the
-// loader's, say), an alarm ends the process after a few seconds instead of letting it hang.
+// loader's, say), a time limit ends the process after a few seconds instead of letting it hang.
 int writeCrashReport(const Y4ExceptionRecord* record, const char16_t* reason);
 
 // Calls method on object; every exception or processor fault that leaves it writes one report with the reason

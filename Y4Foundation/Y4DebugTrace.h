@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "Y4Foundation/Y4Format.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace Zorv {
 

@@ -1,20 +1,22 @@
 #include "Y4Foundation/Y4Mutex.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "Y4Foundation/Y4CrashReport.h"
 #include "Y4Foundation/Y4String.h"
-#include "platform/host/Clock.h"
+#include "platform/win/SysInfoApi.h"
+#include "platform/win/ThreadApi.h"
 
 namespace Zorv {
 
 namespace {
 
 std::atomic<int64_t> g_watchdogMs{Y4Mutex::kWatchdogPeriod.count()};
+// The real length of one slice of a kernel-mutex wait: never so short that a time scale makes the wait a spin.
+constexpr std::chrono::milliseconds kShortestSlice{10};
+constexpr std::chrono::hours kLongestSlice{1};
 
 }  // namespace
 
@@ -36,15 +38,28 @@ void Y4Mutex::lock() {
         _native->section.lock();
         return;
     }
-    // The period is program time: the host's clock scale shortens it with every other wait, but never into a spin.
-    auto period = [] {
-        return std::max<std::chrono::nanoseconds>(
-            vantu::host::Clock::realDuration(static_cast<uint32_t>(g_watchdogMs.load())),
-            std::chrono::milliseconds(10));
-    };
-    while (!_native->kernel.try_lock_for(period())) {
-        Y4String reason = Y4String::formatted(u"Y4Mutex(%d)", static_cast<int32_t>(gettid()));
-        writeCrashReport(nullptr, reason.c_str());
+    // The period is program time, which the tick count keeps at the host's clock scale. Each slice of the wait
+    // lasts half the rest of the period at the pace the tick count has kept in this round: a few wake-ups per
+    // period, which ends within kShortestSlice of its program-time end.
+    auto realStart = std::chrono::steady_clock::now();
+    ULONGLONG tickStart = GetTickCount64();
+    std::chrono::nanoseconds slice = kShortestSlice;
+    while (!_native->kernel.try_lock_for(slice)) {
+        const auto period = static_cast<ULONGLONG>(g_watchdogMs.load());
+        const ULONGLONG passed = GetTickCount64() - tickStart;
+        if (passed >= period) {
+            Y4String reason = Y4String::formatted(u"Y4Mutex(%d)", static_cast<int32_t>(GetCurrentThreadId()));
+            writeCrashReport(nullptr, reason.c_str());
+            realStart = std::chrono::steady_clock::now();
+            tickStart = GetTickCount64();
+            slice = kShortestSlice;
+            continue;
+        }
+        using Span = std::chrono::duration<double, std::nano>;
+        const Span real = std::chrono::steady_clock::now() - realStart;
+        const Span half = passed == 0 ? Span(kShortestSlice) : real * (double(period - passed) / double(passed) / 2);
+        slice = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::clamp<Span>(half, Span(kShortestSlice), Span(kLongestSlice)));
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/base/WinError.h"
 #include "platform/net/NetworkSource.h"
 #include "platform/win/Registry.h"
-#include "platform/win/WinError.h"
 
 namespace Zorv {
 

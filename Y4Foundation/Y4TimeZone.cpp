@@ -9,10 +9,10 @@
 
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4Stream.h"
+#include "platform/base/WinError.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysInfoApi.h"
 #include "platform/win/TimeZoneApi.h"
-#include "platform/win/WinError.h"
 
 namespace Zorv {
 

@@ -13,7 +13,7 @@
 #include "Brenlo/DatabaseKey.h"
 #include "Brenlo/SQLiteAgent.h"
 #include "Brenlo/SqlCipher.h"
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/PathMap.h"
 
 using namespace Zorv;

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "bench/PlainVpkLoop.h"
-#include "installer/PackageArchive.h"
-#include "platform/host/HostBuilder.h"
+#include "installer/worker/PackageArchive.h"
+#include "platform/builder/HostBuilder.h"
 #include "tools/vpkwrite/VpkWriter.h"
 
 namespace fs = std::filesystem;

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "bench/PlainVpkLoop.h"
-#include "installer/InstallWorker.h"
-#include "installer/PackageArchive.h"
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
+#include "installer/worker/InstallWorker.h"
+#include "installer/worker/PackageArchive.h"
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/Clock.h"
-#include "platform/host/HostBuilder.h"
 #include "platform/proc/HostProcesses.h"
 #include "platform/win/ModuleApi.h"
 #include "platform/win/ProcessApi.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 #include "tests/support/DocumentTree.h"
 
 extern char** environ;

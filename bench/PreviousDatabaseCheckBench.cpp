@@ -11,10 +11,10 @@
 
 #include "Brenlo/DatabaseKey.h"
 #include "Brenlo/SqlCipher.h"
-#include "installer/InstallDlg.h"
+#include "installer/flow/InstallDlg.h"
 #include "oKALService/DBInfoManager.h"
 #include "oKALService/ServiceSchema.h"
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/PathMap.h"
 #include "platform/win/ModuleApi.h"
 

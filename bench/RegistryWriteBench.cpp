@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/FileStamp.h"
-#include "platform/host/HostBuilder.h"
 #include "platform/host/RegistryHive.h"
 #include "platform/host/RegistryStore.h"
 #include "platform/host/Utf.h"

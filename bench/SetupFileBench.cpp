@@ -14,7 +14,7 @@
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4FileUtil.h"
 #include "Y4Foundation/Y4MemoryStream.h"
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 
 namespace {
 

@@ -1,9 +1,13 @@
-# vantu_library(NAME DIR [LINKS ...]): a static library of every .cpp below DIR (main/ folders excluded).
+# vantu_library(NAME [EXCLUDE dir...] [LINKS ...]): a static library of every .cpp below the current folder, except
+# main/ folders and the named sub-folders (libraries of their own).
 function(vantu_library name)
-  cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "(^|/)main/")
+  foreach(dir ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/")
+  endforeach()
   list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -25,10 +29,10 @@ function(vantu_program name dir)
   target_link_libraries(${name} PRIVATE ${A_LINKS})
 endfunction()
 
-# vantu_test(NAME DIR [LINKS ...]): one GoogleTest program of every .cpp in DIR, registered with CTest.
+# vantu_test(NAME DIR [LINKS ...]): one GoogleTest program of every .cpp below DIR, registered with CTest.
 function(vantu_test name dir)
   cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()

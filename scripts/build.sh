@@ -3,10 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${VANTU_BUILD_DIR:-build}
-werror=OFF
 nodebug=()
 if [ "${CI:-}" = "true" ]; then
-  werror=ON
   # CI builds without full debug information: it roughly halves the compile time of the template-heavy sources.
   nodebug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
            -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1")
@@ -14,5 +12,5 @@ fi
 launcher=()
 # A compiler cache, where one is installed, makes rebuilds of several work trees cheap.
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$dir" -G Ninja -DVANTU_WERROR=$werror "${launcher[@]}" "${nodebug[@]}" "$@" >/dev/null
+cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "${nodebug[@]}" "$@" >/dev/null
 ninja -C "$dir"

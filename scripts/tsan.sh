@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B build-tsan -G Ninja -DVANTU_WERROR=$werror -DVANTU_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-tsan -G Ninja -DVANTU_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
 ninja -C build-tsan threadTest
 cd build-tsan

@@ -3,14 +3,14 @@
 #include <locale>
 #include <stdexcept>
 
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
 #include "oKALService/ProductIdentity.h"
+#include "platform/base/WinError.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ProcessApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
-#include "platform/win/WinError.h"
 #include "uninstaller/CUninstallDlg.h"
 
 CUninstallApp theUninstallApp;

@@ -4,7 +4,7 @@
 // no message loop follows.
 
 #include "Y4Foundation/Y4String.h"
-#include "platform/ui/Afx.h"
+#include "platform/ui/afx/Afx.h"
 
 class CUninstallApp : public CWinApp {
 public:

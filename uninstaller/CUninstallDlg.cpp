@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "installer/LanguageIndex.h"
-#include "installer/Languages.h"
-#include "installer/PackageUtil.h"
-#include "installer/Translator.h"
+#include "installer/shared/LanguageIndex.h"
+#include "installer/shared/Languages.h"
+#include "installer/shared/PackageUtil.h"
+#include "installer/shared/Translator.h"
 #include "oKALService/ProductIdentity.h"
 #include "platform/skin/SkinManager.h"
-#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/wm/ResourceLoader.h"
 #include "platform/win/ModuleApi.h"
 #include "platform/win/ProcessApi.h"
 #include "platform/win/SyncApi.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/Afx.h"
+#include "platform/ui/afx/Afx.h"
 
 namespace Zorv {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "installer/Translator.h"
+#include "installer/shared/Translator.h"
 #include "oKALService/ProductIdentity.h"
 
 namespace Zorv {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/ComponentNames.h"
-#include "installer/PackageUtil.h"
+#include "installer/shared/ComponentNames.h"
+#include "installer/shared/PackageUtil.h"
 #include "uninstaller/CUninstallApp.h"
 
 namespace Zorv {

@@ -1,10 +1,9 @@
 #include "uninstaller/ShellUtil.h"
 
-#include <boost/filesystem.hpp>
 #include <boost/regex.hpp>
 
-#include "platform/host/PathMap.h"
-#include "platform/host/Utf.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/FileApi.h"
 #include "platform/win/ShellFolderApi.h"
 #include "platform/win/ShellLinkApi.h"
 
@@ -52,10 +51,13 @@ std::u16string wildcardToRegex(const std::u16string& pattern) {
 
 bool listFolderByPattern(const std::u16string& folder, const std::u16string& pattern, std::vector<std::u16string>& list,
                          bool ignoreCase) {
-    std::string hostFolder;
-    std::u16string windowsFolder;
-    if (vantu::host::PathMap::toHost(folder, hostFolder, &windowsFolder) != 0) return false;
-    if (!windowsFolder.empty() && windowsFolder.back() != u'\\') windowsFolder += u'\\';
+    // The folder as the disk writes its names, which the listed paths start with.
+    const DWORD size = GetLongPathNameW(folder.c_str(), nullptr, 0);
+    if (size == 0) return false;
+    std::u16string windowsFolder(size, u'\0');
+    windowsFolder.resize(GetLongPathNameW(folder.c_str(), windowsFolder.data(), size));
+    if (windowsFolder.empty()) return false;
+    if (windowsFolder.back() != u'\\') windowsFolder += u'\\';
 
     const bool all = pattern == u"*";
     boost::wregex expression;
@@ -69,14 +71,17 @@ bool listFolderByPattern(const std::u16string& folder, const std::u16string& pat
         }
     }
 
-    boost::system::error_code error;
-    boost::filesystem::directory_iterator entry(hostFolder, error);
-    if (error) return false;
-    for (; entry != boost::filesystem::directory_iterator(); entry.increment(error)) {
-        const std::u16string name = vantu::host::fromUtf8(entry->path().filename().string());
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((windowsFolder + u"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::u16string name = entry.cFileName;
+        if (name == u"." || name == u"..") continue;
         if (all || boost::regex_match(wide(name), expression)) list.push_back(windowsFolder + name);
-    }
-    return !error;
+    } while (FindNextFileW(find, &entry));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    return complete;
 }
 
 bool getSpecialFolderPath(HWND owner, WCHAR* buffer, int csidl) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Y4Foundation/Y4String.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace Zorv {
 

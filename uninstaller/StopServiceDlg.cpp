@@ -1,7 +1,7 @@
 #include "uninstaller/StopServiceDlg.h"
 
-#include "installer/Translator.h"
-#include "platform/ui/ResourceLoader.h"
+#include "installer/shared/Translator.h"
+#include "platform/ui/wm/ResourceLoader.h"
 
 namespace Zorv {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/ui/Afx.h"
+#include "platform/ui/afx/Afx.h"
 #include "uninstaller/ServiceStopper.h"
 
 namespace Zorv {

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "Y4Foundation/Y4FileUtil.h"
-#include "installer/ComponentNames.h"
-#include "installer/PackageUtil.h"
+#include "installer/shared/ComponentNames.h"
+#include "installer/shared/PackageUtil.h"
+#include "installer/shared/ProgramType.h"
 #include "oKALService/ProductIdentity.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
@@ -214,7 +215,7 @@ void UninstallProgram::threadMain() {
     // be removed or upgraded.
     if (!removalFailed_) {
         if (readVersionCode(uninstallerComponentNames[kRowBrevinService])) {
-            writeRegistryDword(HKEY_LOCAL_MACHINE, kSuiteKey, u"ProgramTypes", 128);
+            writeRegistryDword(HKEY_LOCAL_MACHINE, kSuiteKey, u"ProgramTypes", kProgramTypeBrevinService);
         } else {
             deleteProductRegistry();
             removeStartupShortcuts();

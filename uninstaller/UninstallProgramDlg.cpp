@@ -1,8 +1,8 @@
 #include "uninstaller/UninstallProgramDlg.h"
 
-#include "installer/Translator.h"
+#include "installer/shared/Translator.h"
 #include "oKALService/ProductIdentity.h"
-#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/wm/ResourceLoader.h"
 
 namespace Zorv {
 

@@ -1,8 +1,8 @@
 #include "uninstaller/UninstallationCompleteDlg.h"
 
-#include "installer/Translator.h"
+#include "installer/shared/Translator.h"
 #include "oKALService/ProductIdentity.h"
-#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/wm/ResourceLoader.h"
 #include "uninstaller/UninstallProgramDlg.h"
 
 namespace Zorv {

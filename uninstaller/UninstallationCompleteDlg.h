@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Afx.h"
+#include "platform/ui/afx/Afx.h"
 
 namespace Zorv {
 

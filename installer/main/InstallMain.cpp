@@ -1,7 +1,7 @@
 // Entry of Install: the application object's instance initialisation runs the whole install.
 
-#include "installer/InstallApp.h"
-#include "installer/InstallDlg.h"
+#include "installer/flow/InstallApp.h"
+#include "installer/flow/InstallDlg.h"
 #include "platform/guard/ExitGuard.h"
 
 int main(int argc, char** argv) {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Host.h"
 #include "platform/host/Utf.h"
 #include "platform/win/FileSupport.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::db {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace vantu::db {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Host.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::host {
 

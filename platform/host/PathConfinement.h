@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace vantu::host {
 

@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/WinError.h"
 #include "platform/host/FolderIndex.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::host {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/WinError.h"
 #include "platform/host/FileLock.h"
 #include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::host {
 

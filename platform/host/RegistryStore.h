@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/WinTypes.h"
 #include "platform/host/RegistryHive.h"
-#include "platform/win/WinTypes.h"
 
 namespace vantu::host {
 

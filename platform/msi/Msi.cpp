@@ -3,10 +3,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Utf.h"
 #include "platform/msi/MsiEngine.h"
 #include "platform/win/ModuleApi.h"
-#include "platform/win/WinError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 // The Windows Installer calls of the system (msi.dll), over real .msi files installed into the simulated host.
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 enum INSTALLUILEVEL : int {
     INSTALLUILEVEL_NOCHANGE = 0,

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "platform/ui/ResourceLoader.h"
-#include "platform/ui/WindowManager.h"
+#include "platform/ui/wm/ResourceLoader.h"
+#include "platform/ui/wm/WindowManager.h"
 #include "platform/win/DebugApi.h"
 #include "platform/win/ModuleApi.h"
 
@@ -86,10 +86,10 @@ bool SkinManager::loadSkin(const WCHAR* resourceFile, const WCHAR* iniName) {
     Ini parsed = parseIni(std::string_view(reinterpret_cast<const char*>(res->data), res->size));
     SkinColours c;
     const std::pair<const char*, COLORREF*> fields[] = {
-        {"DialogFace", &c.dialogFace}, {"DialogText", &c.dialogText},   {"CaptionFace", &c.captionFace},
+        {"DialogFace", &c.dialogFace},   {"DialogText", &c.dialogText}, {"CaptionFace", &c.captionFace},
         {"CaptionText", &c.captionText}, {"ButtonFace", &c.buttonFace}, {"ButtonText", &c.buttonText},
-        {"FocusFace", &c.focusFace},   {"FocusText", &c.focusText},     {"EditFace", &c.editFace},
-        {"EditText", &c.editText},     {"Progress", &c.progress},       {"Disabled", &c.disabled}};
+        {"FocusFace", &c.focusFace},     {"FocusText", &c.focusText},   {"EditFace", &c.editFace},
+        {"EditText", &c.editText},       {"Progress", &c.progress},     {"Disabled", &c.disabled}};
     for (auto& [key, out] : fields) {
         auto& colours = parsed["Colors"];
         auto it = colours.find(key);

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/skin/PngImage.h"
+#include "platform/image/PngImage.h"
 #include "platform/win/WinUserTypes.h"
 
 namespace vantu::skin {
@@ -37,8 +37,8 @@ public:
     void removeAll();
 
     bool loaded() const;
-    std::string name() const;     // the INI file name, "" without a skin
-    std::string title() const;    // the [Skin] Name
+    std::string name() const;   // the INI file name, "" without a skin
+    std::string title() const;  // the [Skin] Name
     std::optional<SkinColours> colours() const;
     std::optional<PngImage> image(const std::string& key) const;  // [Images] key: Frame, Button, Header
     // Records that the front end drew a window with the skin; false when no skin applies to it.

@@ -3,7 +3,7 @@
 // Console output of the Windows stand-in. The process has a console when its standard output is a terminal; text
 // attributes become ANSI colour sequences on it.
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);

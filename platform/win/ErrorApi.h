@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/win/WinError.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
 
 // The calling thread's last error, as set by the Win32-shaped calls of the stand-in.
 DWORD GetLastError();

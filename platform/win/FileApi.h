@@ -5,8 +5,8 @@
 // share modes are not enforced. Paths listed as [faults] path_deny in the host settings (a folder covers
 // everything below it) answer ERROR_ACCESS_DENIED to every opening, creation, deletion and move.
 
-#include "platform/win/WinError.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
@@ -131,6 +131,9 @@ BOOL FindClose(HANDLE find);
 
 // Paths and the current folder.
 DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
+// The full path of an existing file or folder with every name written as it is on disk (the stand-in has no short
+// names; letter case is the disk's).
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength);
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 BOOL SetCurrentDirectoryW(LPCWSTR pathName);
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
-#include "platform/win/WinError.h"
 
 namespace vantu::win {
 

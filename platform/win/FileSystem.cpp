@@ -390,6 +390,22 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
     return static_cast<DWORD>(full.size());
 }
 
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength) {
+    std::string path;
+    std::u16string full;
+    DWORD e = mapForAccess(shortPath, path, &full);
+    struct stat st {};
+    if (e == ERROR_SUCCESS && !statPath(path, st)) e = vantu::win::missingError(path);
+    if (e != ERROR_SUCCESS) {
+        SetLastError(e);
+        return 0;
+    }
+    if (longPath == nullptr || full.size() >= bufferLength) return static_cast<DWORD>(full.size() + 1);
+    full.copy(longPath, full.size());
+    longPath[full.size()] = 0;
+    return static_cast<DWORD>(full.size());
+}
+
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
     std::u16string current = PathMap::currentDirectory();
     if (buffer == nullptr || current.size() >= bufferLength) return static_cast<DWORD>(current.size() + 1);

@@ -1,8 +1,8 @@
 #pragma once
 // Local memory blocks (LocalAlloc and friends): movable blocks are locked to get their address.
 
+#include "platform/base/WinTypes.h"
 #include "platform/win/ProcessApi.h"
-#include "platform/win/WinTypes.h"
 
 using HLOCAL = void*;
 inline constexpr UINT LMEM_FIXED = 0x0000;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 // The Windows path of the running program (module null or GetModuleHandleW(nullptr)): the program's file mapped
 // back into the host. A program run from outside the host's drives is named "<main drive>:\<file name>".

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Host.h"
 #include "platform/host/PathMap.h"
@@ -25,7 +26,6 @@
 #include "platform/win/KernelObject.h"
 #include "platform/win/LocalMemory.h"
 #include "platform/win/ProcessApi.h"
-#include "platform/win/WinError.h"
 
 using vantu::host::Clock;
 using vantu::host::fromUtf8;

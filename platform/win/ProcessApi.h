@@ -7,10 +7,10 @@
 // vantu::proc::markInputIdle() (the stand-in programs do after start-up; a dialog loop does when it first waits for
 // a message) or has ended. Priority classes are recorded in the journal, never applied.
 
+#include "platform/base/WinTypes.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
-#include "platform/win/WinTypes.h"
 
 struct STARTUPINFOW {
     DWORD cb;

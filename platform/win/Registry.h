@@ -5,8 +5,8 @@
 // ERROR_MORE_DATA for a small buffer, ERROR_NO_MORE_ITEMS at the end of an enumeration, ERROR_ACCESS_DENIED for
 // a call the handle's access does not allow or a key the host's fault settings deny.
 
-#include "platform/win/WinError.h"
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))

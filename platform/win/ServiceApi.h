@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 struct SC_HANDLE__;
 using SC_HANDLE = SC_HANDLE__*;

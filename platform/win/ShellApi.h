@@ -3,7 +3,7 @@
 // Shell calls of the simulated host: starting programs by file name (ShellExecuteW/ExW; the verb does not change
 // what runs, the journal shows "<file> <parameters>" as given) and copying or deleting folders (SHFileOperationW).
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 struct SHELLEXECUTEINFOW {
     DWORD cbSize;

@@ -3,7 +3,7 @@
 // The shell's special folders of the host (platform/host/ShellFolders.h): the Windows 6 layout (Users,
 // ProgramData) or the Windows 5 one (Documents and Settings), for the host's user.
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr int CSIDL_DESKTOP = 0x0000;
 inline constexpr int CSIDL_PROGRAMS = 0x0002;

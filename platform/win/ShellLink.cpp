@@ -4,11 +4,11 @@
 #include <iterator>
 #include <string>
 
+#include "platform/base/WinError.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/ShellLinkFile.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/ShellLinkApi.h"
-#include "platform/win/WinError.h"
 
 const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

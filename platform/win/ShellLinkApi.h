@@ -4,8 +4,8 @@
 // .lnk file through IPersistFile, its target read with IShellLinkW::GetPath. The file is read by
 // platform/host/ShellLinkFile.h; the model's initialisation is counted per thread and holds nothing else.
 
+#include "platform/base/WinTypes.h"
 #include "platform/win/FileApi.h"
-#include "platform/win/WinTypes.h"
 
 struct GUID {
     uint32_t Data1;

@@ -3,7 +3,7 @@
 // Path-string functions of shlwapi, comdlg32's GetFileTitleW and user32's CharUpperW: pure text work on Windows
 // paths, no file-system access.
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 // The file-name part: the text after the last '\', '/' or drive colon (the path itself when it has none).
 LPWSTR PathFindFileNameW(LPWSTR path);

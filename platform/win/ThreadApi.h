@@ -3,7 +3,7 @@
 // Threads of the Windows stand-in: ids and yielding. Thread priorities are recorded by their owners, never applied
 // to the host's scheduler.
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr int THREAD_PRIORITY_LOWEST = -2;
 inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;

@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include "platform/base/WinError.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/TimeZoneApi.h"
-#include "platform/win/WinError.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // HKLM\SYSTEM\CurrentControlSet\Control\TimeZoneInformation with the values Bias, StandardName, StandardBias,
 // StandardStart, DaylightName, DaylightBias and DaylightStart.
 
-#include "platform/win/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 struct TIME_ZONE_INFORMATION {
     LONG Bias;

@@ -14,6 +14,8 @@
 #include "Y4Foundation/Y4Lock.h"
 #include "Y4Foundation/Y4Mutex.h"
 #include "Y4Foundation/Y4RecursiveLock.h"
+#include "platform/host/Clock.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace Zorv;
 using namespace std::chrono_literals;
@@ -121,8 +123,7 @@ TEST_F(Y4MutexWatchdogTest, LongWaitWritesOneReportPerPeriodThenAcquires) {
         mutex.unlock();
     });
     // Held until the waiter has written two reports, however slowly a loaded machine lets it get there.
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (reports().size() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    vantu::test::waitUntil([&] { return reports().size() >= 2; }, 20s, 10ms);
     EXPECT_EQ(done.wait_for(0ms), std::future_status::timeout);
     mutex.unlock();
     mutex.unlock();
@@ -140,4 +141,25 @@ TEST_F(Y4MutexWatchdogTest, LongWaitWritesOneReportPerPeriodThenAcquires) {
         EXPECT_EQ(text.find(u"Exception Code"), std::u16string::npos);
         EXPECT_NE(text.find(u"Call Stack:"), std::u16string::npos);
     }
+}
+
+TEST_F(Y4MutexWatchdogTest, AFastClockShortensThePeriodButNeverMakesTheWaitASpin) {
+    // 300 ms of program time is 30 microseconds here: the watchdog still waits 10 ms of real time per report.
+    vantu::host::ScopedTimeScale fast(0.0001);
+    auto previous = Y4Mutex::setWatchdogPeriod(300ms);
+    Y4Mutex mutex(true);
+    mutex.lock();
+    std::chrono::steady_clock::duration waited{};
+    auto done = std::async(std::launch::async, [&] {
+        auto start = std::chrono::steady_clock::now();
+        mutex.lock();
+        waited = std::chrono::steady_clock::now() - start;
+        mutex.unlock();
+    });
+    vantu::test::waitUntil([&] { return reports().size() >= 3; }, 20s, 10ms);
+    mutex.unlock();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    Y4Mutex::setWatchdogPeriod(previous);
+    EXPECT_GE(reports().size(), 3u);
+    EXPECT_LE(static_cast<int64_t>(reports().size()), static_cast<int64_t>(waited / 10ms) + 1);
 }

@@ -14,22 +14,12 @@
 #include "Y4Foundation/Y4Thread.h"
 #include "Y4Foundation/Y4ThreadManager.h"
 #include "tests/Y4Foundation/CrashDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace Zorv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits for a condition with a time-out, so a broken thread fails the test instead of hanging it.
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Records hook calls and the life-cycle notifications about one thread, in the order they happen.
 class Journal {
@@ -184,7 +174,7 @@ TEST(Y4ThreadTest, IdleObjectWaitsAndStopsAtOnce) {
 TEST(Y4ThreadTest, ToStringOfARunningThreadShowsItsId) {
     SlowTerminatingThread thread;
     ASSERT_TRUE(thread.run(true));
-    ASSERT_TRUE(eventually([&] { return thread.threadId() != 0; }));
+    ASSERT_TRUE(vantu::test::waitUntil([&] { return thread.threadId() != 0; }, 5s, 1ms));
     Y4String expected;
     expected.format(u"\"Slow\"(%u)", thread.threadId());
     EXPECT_EQ(thread.toString(), expected);
@@ -202,7 +192,7 @@ public:
 protected:
     void threadMain() override {
         ++bodies;
-        ASSERT_TRUE(eventually([&] { return release.load(); }));
+        ASSERT_TRUE(vantu::test::waitUntil([&] { return release.load(); }, 5s, 1ms));
     }
 };
 

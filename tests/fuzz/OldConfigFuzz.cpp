@@ -11,7 +11,7 @@
 #include "Y4Common/KorvaneServiceConfig.h"
 #include "Y4Foundation/Y4Exception.h"
 #include "Y4Foundation/Y4File.h"
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 
 namespace {
 

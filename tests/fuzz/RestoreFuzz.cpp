@@ -9,7 +9,7 @@
 
 #include "Brenlo/SQLiteAgent.h"
 #include "Y4Foundation/Y4FileUtil.h"
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/Wildcard.h"
-#include "platform/ui/ScriptFrontEnd.h"
+#include "platform/ui/frontend/ScriptFrontEnd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

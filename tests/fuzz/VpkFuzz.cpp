@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "installer/PackageArchive.h"
-#include "platform/host/HostBuilder.h"
+#include "installer/worker/PackageArchive.h"
+#include "platform/builder/HostBuilder.h"
 
 namespace {
 

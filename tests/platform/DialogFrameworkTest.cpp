@@ -1,7 +1,6 @@
 // The window manager, the dialog keyboard rules and the headless answer-script front end.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -10,11 +9,13 @@
 #include <thread>
 
 #include "platform/host/Wildcard.h"
-#include "platform/ui/FrontEnd.h"
-#include "platform/ui/ScriptFrontEnd.h"
-#include "platform/ui/TextMetric.h"
+#include "platform/ui/frontend/FrontEndChoice.h"
+#include "platform/ui/frontend/ScriptFrontEnd.h"
+#include "platform/ui/wm/FrontEnd.h"
+#include "platform/ui/wm/TextMetric.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 using vantu::test::ScriptedUi;
 using vantu::test::TextDialog;
@@ -136,13 +137,14 @@ TEST_P(ScriptFailures, FailAtOnceWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     DialogFramework, ScriptFailures,
-    ::testing::Values(FailureCase{"Exhausted", "", "script ended, but dialog \"Form\" opened"},
-                      FailureCase{"WrongCaption", "dialog Other\nenter\n", "expected dialog \"Other\", but \"Form\" opened"},
-                      FailureCase{"Disabled", "dialog Form\nclick 1004\n", "control 1004 is disabled"},
-                      FailureCase{"Missing", "dialog Form\nclick 77\n", "has no control 77"},
-                      FailureCase{"NoEntry", "dialog Form\nselect 1003 Four\n", "has no entry \"Four\""},
-                      FailureCase{"Expect", "dialog Form\nexpect 1002 Other\n", "control 1002 shows \"Option\""},
-                      FailureCase{"LeftOpen", "dialog Form\ntick 1002\n", "script ended while dialog \"Form\" is still open"}),
+    ::testing::Values(
+        FailureCase{"Exhausted", "", "script ended, but dialog \"Form\" opened"},
+        FailureCase{"WrongCaption", "dialog Other\nenter\n", "expected dialog \"Other\", but \"Form\" opened"},
+        FailureCase{"Disabled", "dialog Form\nclick 1004\n", "control 1004 is disabled"},
+        FailureCase{"Missing", "dialog Form\nclick 77\n", "has no control 77"},
+        FailureCase{"NoEntry", "dialog Form\nselect 1003 Four\n", "has no entry \"Four\""},
+        FailureCase{"Expect", "dialog Form\nexpect 1002 Other\n", "control 1002 shows \"Option\""},
+        FailureCase{"LeftOpen", "dialog Form\ntick 1002\n", "script ended while dialog \"Form\" is still open"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialogFramework, ScriptSyntaxErrorsAreReported) {
@@ -240,7 +242,7 @@ control 1 BUTTON "OK" 10 40 50 14 WS_VISIBLE
                 done = true;
             });
             // Polls like a page that waits for its worker, without processing messages.
-            for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            vantu::test::waitUntil([&] { return done.load(); }, std::chrono::seconds(5), std::chrono::milliseconds(10));
             worker.join();
             finished = done;
             statusText = GetDlgItem(1032)->GetWindowText();
@@ -257,7 +259,8 @@ control 1 BUTTON "OK" 10 40 50 14 WS_VISIBLE
     EXPECT_EQ(page.position, 85);
     EXPECT_EQ(ui.finish(), 0) << ui.failure();
     bool sawChange = false;
-    for (auto& l : ui.transcript()) sawChange |= l.find("change 1013 progress") == 0 && l.find("pos=85") != std::string::npos;
+    for (auto& l : ui.transcript())
+        sawChange |= l.find("change 1013 progress") == 0 && l.find("pos=85") != std::string::npos;
     EXPECT_TRUE(sawChange);
 }
 
@@ -330,8 +333,8 @@ TEST(TextMetric, FixedWidthsAndHeights) {
         std::u16string text;
         int width, lineHeight;
     } cases[] = {
-        {-11, 400, u"OK", 12, 13},         {-12, 600, u"Heading", 49, 14}, {-12, 400, u"", 0, 14},
-        {-11, 400, u"日本", 24, 13},       {-20, 700, u"ab", 22, 23},       {0, 400, u"abc", 18, 13},
+        {-11, 400, u"OK", 12, 13},     {-12, 600, u"Heading", 49, 14}, {-12, 400, u"", 0, 14},
+        {-11, 400, u"日本", 24, 13},   {-20, 700, u"ab", 22, 23},      {0, 400, u"abc", 18, 13},
         {-11, 400, u"a\r\nb", 12, 13},
     };
     for (const auto& c : cases) {

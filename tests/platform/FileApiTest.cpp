@@ -297,6 +297,41 @@ TEST_F(FileApiTest, FullPathCurrentFolderAndTempNames) {
     EXPECT_TRUE(std::u16string(buffer).ends_with(u".TMP"));
 }
 
+TEST_F(FileApiTest, LongPathNamesAreTheDisksSpellingOfExistingPaths) {
+    host.writeFile(u"C:\\Data\\Sub Folder\\Report.TXT", "x");
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\data"));
+    WCHAR buffer[MAX_PATH];
+    struct Case {
+        const char16_t* path;
+        const char16_t* found;  // null: the path does not exist
+    } cases[] = {
+        {u"c:\\DATA\\sub folder\\report.txt", u"C:\\Data\\Sub Folder\\Report.TXT"},
+        {u"C:\\Data\\Sub Folder\\..", u"C:\\Data"},
+        {u"sub folder", u"C:\\Data\\Sub Folder"},
+        {u"c:\\", u"C:\\"},
+        {u"C:\\Data\\Missing", nullptr},
+        {u"C:\\Data\\Missing\\Report.TXT", nullptr},
+    };
+    for (const auto& c : cases) {
+        SetLastError(ERROR_SUCCESS);
+        DWORD n = GetLongPathNameW(c.path, buffer, MAX_PATH);
+        if (c.found == nullptr) {
+            EXPECT_EQ(n, 0u) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+            EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+            continue;
+        }
+        EXPECT_EQ(std::u16string(buffer, n), c.found);
+    }
+    // Too small a buffer (or none) gives the size the path needs with its terminator.
+    const char16_t* path = u"c:\\data\\sub folder";
+    EXPECT_EQ(GetLongPathNameW(path, nullptr, 0), 19u);
+    EXPECT_EQ(GetLongPathNameW(path, buffer, 18), 19u);
+    EXPECT_EQ(GetLongPathNameW(path, buffer, 19), 18u);
+    EXPECT_EQ(std::u16string(buffer), u"C:\\Data\\Sub Folder");
+    EXPECT_EQ(GetLongPathNameW(nullptr, buffer, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(FileApiTest, CrtDescriptorsAndStatus) {
     int fd = _wopen(u"C:\\crt.bin", _O_BINARY | _O_CREAT | _O_TRUNC | _O_RDWR, _S_IREAD | _S_IWRITE);
     ASSERT_GE(fd, 0);

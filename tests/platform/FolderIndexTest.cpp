@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/base/WinError.h"
 #include "platform/host/PathMap.h"
-#include "platform/win/WinError.h"
 #include "tests/support/TestHost.h"
 
 using vantu::host::PathMap;

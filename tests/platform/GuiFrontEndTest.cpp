@@ -17,8 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/ui/GuiFrontEnd.h"
+#include "platform/ui/frontend/GuiFrontEnd.h"
 #include "tests/platform/UiTestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
 
 // X11 last: its macros (None, Bool, Status) would break the headers above.
@@ -77,7 +78,7 @@ protected:
     // Waits until a window with this title is mapped and painted (and, for a dialog, holds the keyboard, so no key
     // sent next is lost and none goes to the window of a dialog that has just ended); its client area's origin.
     bool findWindow(const std::string& title, POINT& origin, int& width, int& height, bool takesFocus = true) {
-        for (int tries = 0; tries < 500; ++tries) {
+        auto present = [&] {
             gui_->waitPainted(2000);
             ::Window root = DefaultRootWindow(x_), parent, *children = nullptr, focus = 0;
             int revert = 0;
@@ -100,15 +101,14 @@ protected:
                 if (name) XFree(name);
             }
             if (children) XFree(children);
-            if (found) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return found;
+        };
+        return vantu::test::waitUntil(present, std::chrono::seconds(10), std::chrono::milliseconds(10));
     }
 
     // Waits until no window with this title is on the screen: the next dialog of that title is then the only one.
     void waitGone(const std::string& title) {
-        for (int tries = 0; tries < 1000; ++tries) {
+        auto gone = [&] {
             ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
             unsigned n = 0;
             XQueryTree(x_, root, &root, &parent, &children, &n);
@@ -121,9 +121,9 @@ protected:
                 if (name) XFree(name);
             }
             if (children) XFree(children);
-            if (!shown) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return !shown;
+        };
+        vantu::test::waitUntil(gone, std::chrono::seconds(10), std::chrono::milliseconds(10));
     }
 
     Rgb pixel(int x, int y) {
@@ -234,15 +234,14 @@ struct Running {
     // thread's).
     HWND hwnd() {
         HWND d = nullptr;
-        for (int i = 0; i < 2000 && !d; ++i) {
-            auto open = vantu::ui::openDialogs();
-            if (!open.empty())
-                d = open.back();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (int i = 0; i < 2000 && d && !vantu::ui::Manager::get().isSettled(d); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        vantu::test::waitUntil(
+            [&] {
+                auto open = vantu::ui::openDialogs();
+                if (!open.empty()) d = open.back();
+                return d != nullptr;
+            },
+            std::chrono::seconds(10));
+        if (d) vantu::test::waitUntil([&] { return vantu::ui::Manager::get().isSettled(d); }, std::chrono::seconds(10));
         return d;
     }
     INT_PTR wait() {
@@ -292,8 +291,9 @@ TEST_F(GuiFrontEndTest, KeyboardFollowsTheDialogRules) {
         for (KeySym k : c.keys) {
             key(k);
             // Tab moves the focus from OK to Cancel before the next key goes out.
-            for (int i = 0; k == XK_Tab && i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 2)).focused; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (k == XK_Tab)
+                vantu::test::waitUntil([&] { return vantu::ui::snapshotControl(GetDlgItem(d, 2)).focused; },
+                                       std::chrono::seconds(10));
         }
         EXPECT_EQ(run.wait(), c.result) << c.action;
         EXPECT_TRUE(transcriptHas(c.action));
@@ -310,8 +310,7 @@ TEST_F(GuiFrontEndTest, CheckBoxCloseBoxAndMnemonic) {
         ASSERT_TRUE(findWindow("Alert", origin, w, h));
         RECT box = onScreen(d, 1001, origin);
         click(box.left + 5, (box.top + box.bottom) / 2);
-        for (int i = 0; i < 400 && IsDlgButtonChecked(d, 1001) != BST_CHECKED; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        vantu::test::waitUntil([&] { return IsDlgButtonChecked(d, 1001) == BST_CHECKED; }, std::chrono::seconds(2));
         EXPECT_EQ(IsDlgButtonChecked(d, 1001), static_cast<UINT>(BST_CHECKED));
         // The close box sits at the right end of the caption bar.
         click(origin.x + w - 12, origin.y - 11);
@@ -397,9 +396,8 @@ TEST_F(GuiFrontEndTest, LabelMnemonicAndClickFocusAnEdit) {
     int w = 0, h = 0;
     ASSERT_TRUE(findWindow("Form", origin, w, h));
     auto focusedOn = [&](int id) {
-        for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, id)).focused; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return vantu::ui::snapshotControl(GetDlgItem(d, id)).focused;
+        return vantu::test::waitUntil([&] { return vantu::ui::snapshotControl(GetDlgItem(d, id)).focused; },
+                                      std::chrono::seconds(10));
     };
     KeyCode alt = XKeysymToKeycode(x_, XK_Alt_L);
     XTestFakeKeyEvent(x_, alt, True, CurrentTime);
@@ -439,13 +437,12 @@ TEST_F(GuiFrontEndTest, ComboListOpensAndChooses) {
     // The entries in rows of equal height: the third one.
     click(list.x + 10, list.y + 1 + (lh - 2) * 5 / 8);
     auto selected = [&](int index) {
-        for (int i = 0; i < 2000 && SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) != index; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) == index;
+        return vantu::test::waitUntil([&] { return SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) == index; },
+                                      std::chrono::seconds(10));
     };
     ASSERT_TRUE(selected(2));
-    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1010)).focused; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vantu::test::waitUntil([&] { return vantu::ui::snapshotControl(GetDlgItem(d, 1010)).focused; },
+                           std::chrono::seconds(10));
     key(XK_Up);
     ASSERT_TRUE(selected(1));
     key(XK_Return);
@@ -520,13 +517,12 @@ TEST_F(GuiFrontEndTest, ArrowsOnARadioButtonTickTheNext) {
     int w = 0, h = 0;
     ASSERT_TRUE(findWindow("Choice", origin, w, h));
     key(XK_Tab);
-    for (int i = 0; i < 6000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vantu::test::waitUntil([&] { return vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; },
+                           std::chrono::seconds(30));
     ASSERT_TRUE(vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused);
     key(XK_Down);
     key(XK_Down);
-    for (int i = 0; i < 6000 && IsDlgButtonChecked(d, 1020) != BST_CHECKED; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vantu::test::waitUntil([&] { return IsDlgButtonChecked(d, 1020) == BST_CHECKED; }, std::chrono::seconds(30));
     key(XK_Return);
     EXPECT_EQ(run.wait(), IDOK);
     std::vector<std::string> actions;

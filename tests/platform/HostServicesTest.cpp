@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Host.h"
-#include "platform/host/HostBuilder.h"
 #include "platform/win/Windows.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/ui/WindowManager.h"
+#include "platform/ui/wm/WindowManager.h"
 #include "platform/win/WinUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/base/WinError.h"
 #include "platform/host/PathMap.h"
-#include "platform/win/WinError.h"
 #include "tests/support/TestHost.h"
 
 using vantu::host::PathMap;

@@ -16,6 +16,7 @@
 #include "platform/win/ShellApi.h"
 #include "tests/support/OutsideProcess.h"
 #include "tests/support/StandInHost.h"
+#include "tests/support/WaitUntil.h"
 
 using vantu::host::toUtf8;
 
@@ -125,12 +126,10 @@ TEST_F(ProcessApiTest, ChildrenNotWaitedForAreReaped) {
     ASSERT_EQ(run(u"C:\\Client\\Pindle.exe 0 7", nullptr, false, &pi), 0u);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    bool reaped = false;
-    for (int i = 0; i < 2000 && !reaped; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        reaped = sih.journal().back().exitCode == 5u && ::kill(static_cast<pid_t>(pi.dwProcessId), 0) != 0;
-    }
-    EXPECT_TRUE(reaped);  // exit code journalled and no zombie left
+    // The exit code journalled and no zombie left.
+    EXPECT_TRUE(vantu::test::waitUntil(
+        [&] { return sih.journal().back().exitCode == 5u && ::kill(static_cast<pid_t>(pi.dwProcessId), 0) != 0; },
+        std::chrono::seconds(10)));
 }
 
 TEST_F(ProcessApiTest, WaitsTimeOutAndTerminationEndsOnlyThatProgram) {

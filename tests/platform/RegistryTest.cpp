@@ -362,10 +362,10 @@ TEST(RegistryHiveTest, TextFormIsReadableAndRoundTrips) {
     ASSERT_NE(k->value(u"lone"), nullptr);
     EXPECT_EQ(k->value(u"lone")->data, (std::vector<uint8_t>{0x00, 0xD8, 0, 0}));
 
-    for (const char* bad : {"", "VANTU REGISTRY HIVE 1\n\"x\"=dword:1\n", "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=dword:1\n",
-                            "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=hex(3):1\n", "VANTU REGISTRY HIVE 1\n[a\\\\b]\n",
-                            "VANTU REGISTRY HIVE 1\n[a]\n\"x=sz:\"\"\n", "VANTU REGISTRY HIVE 1\n[a%005Cb]\n",
-                            "OTHER\n"}) {
+    for (const char* bad :
+         {"", "VANTU REGISTRY HIVE 1\n\"x\"=dword:1\n", "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=dword:1\n",
+          "VANTU REGISTRY HIVE 1\n[a]\n\"x\"=hex(3):1\n", "VANTU REGISTRY HIVE 1\n[a\\\\b]\n",
+          "VANTU REGISTRY HIVE 1\n[a]\n\"x=sz:\"\"\n", "VANTU REGISTRY HIVE 1\n[a%005Cb]\n", "OTHER\n"}) {
         EXPECT_FALSE(RegistryHive::parse(bad).has_value()) << bad;
     }
 }

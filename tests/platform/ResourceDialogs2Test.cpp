@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/wm/ResourceLoader.h"
 #include "tests/platform/UiTestSupport.h"
 
 namespace {
@@ -14,10 +14,14 @@ TEST(ResourceDialogs, OpenModallyAndCloseWithEscape) {
         int imageControl;  // a control that shows an image, 0 for none
         const char* image;
         bool header;  // a header bitmap
-    } cases[] = {{"Install", 137, 0, "", true},     {"Install", 131, 0, "", true},
-                 {"Install", 133, 0, "", false},    {"Install", 136, 0, "", true},
-                 {"Uninstall", 131, 1007, "image=#130", false}, {"Uninstall", 135, 0, "", false},
-                 {"Uninstall", 133, 0, "", true},   {"Uninstall", 132, 0, "", true}};
+    } cases[] = {{"Install", 137, 0, "", true},
+                 {"Install", 131, 0, "", true},
+                 {"Install", 133, 0, "", false},
+                 {"Install", 136, 0, "", true},
+                 {"Uninstall", 131, 1007, "image=#130", false},
+                 {"Uninstall", 135, 0, "", false},
+                 {"Uninstall", 133, 0, "", true},
+                 {"Uninstall", 132, 0, "", true}};
     for (const auto& c : cases) {
         vantu::ui::setResourceModule(c.module);
         vantu::test::ScriptedUi ui("dialog *\nescape\n");

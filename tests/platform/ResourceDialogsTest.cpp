@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "platform/ui/DialogTemplate.h"
-#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/wm/DialogTemplate.h"
+#include "platform/ui/wm/ResourceLoader.h"
 #include "resources/ResourceTable.h"
 
 namespace {
@@ -31,7 +31,8 @@ TEST(ResourceDialogs, EveryTemplateReadsBack) {
         if (path.find("/dialog/") == std::string::npos) continue;
         ++dialogs;
         std::string error;
-        auto t = vantu::ui::parseDialogText(std::string_view(reinterpret_cast<const char*>(e[i].data), e[i].size), error);
+        auto t =
+            vantu::ui::parseDialogText(std::string_view(reinterpret_cast<const char*>(e[i].data), e[i].size), error);
         EXPECT_TRUE(t.has_value()) << path << ": " << error;
     }
     EXPECT_GT(dialogs, 0);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Afx.h"
-#include "platform/ui/DialogTemplate.h"
-#include "platform/ui/ScriptFrontEnd.h"
-#include "platform/ui/WindowManager.h"
+#include "platform/ui/afx/Afx.h"
+#include "platform/ui/frontend/ScriptFrontEnd.h"
+#include "platform/ui/wm/DialogTemplate.h"
+#include "platform/ui/wm/WindowManager.h"
 
 namespace vantu::test {
 

@@ -14,6 +14,7 @@
 #include "platform/win/Registry.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ TEST_F(VantuHostToolTest, ListsAndEndsTheHostsPrograms) {
     EXPECT_NE(run("--host '" + host + "' end 1").status, 0);
     EXPECT_NE(run("--host '" + host + "' end notapid").status, 0);
     EXPECT_EQ(run("--host '" + host + "' end " + std::to_string(pid)).status, 0);
-    for (int i = 0; i < 500 && !processes.running().empty(); ++i) ::usleep(10000);
-    EXPECT_TRUE(processes.running().empty());
+    EXPECT_TRUE(vantu::test::waitUntil([&] { return processes.running().empty(); }, std::chrono::seconds(5),
+                                       std::chrono::milliseconds(10)));
     ::waitpid(pid, nullptr, WNOHANG);
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "installer/AlertDlg.h"
-#include "platform/ui/Afx.h"
+#include "installer/pages/AlertDlg.h"
+#include "platform/ui/afx/Afx.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // A program that arms an exit guard and waits to be ended. The guard's action writes the armed data to
-// $PROBE_FILE.restored. Argument "disarm": disarms and ends normally; "crash": dies of a fault; else waits.
+// $PROBE_FILE.restored; the watcher writes $PROBE_FILE.watched when it is done, whether it acted or not. Argument
+// "disarm": disarms and ends normally; "crash": dies of a fault; else waits.
 
 #include <unistd.h>
 
@@ -15,8 +16,10 @@ int main(int argc, char** argv) {
     if (!file) return 2;
     std::string base = file;
     if (vantu::guard::runGuard(
-            argc, argv, {{"probe", [&](const std::string& data) { std::ofstream(base + ".restored") << data; }}}))
+            argc, argv, {{"probe", [&](const std::string& data) { std::ofstream(base + ".restored") << data; }}})) {
+        std::ofstream(base + ".watched") << "done";
         return 0;
+    }
     vantu::guard::ExitGuard guard;
     if (!guard.start("probe") || !guard.arm("1 2 3 4")) return 3;
     std::ofstream(base + ".armed") << "armed";

@@ -34,7 +34,7 @@ TEST_P(ExitGuardScenario, ActsOnlyWhenLeftArmed) {
     if (e.restored) {
         EXPECT_TRUE(vantu::test::waitForText(base + ".restored", "1 2 3 4", 10000)) << e.name;
     } else {
-        ::usleep(300000);
+        ASSERT_TRUE(vantu::test::waitForText(base + ".watched", "done", 10000)) << e.name;
         EXPECT_EQ(::access((base + ".restored").c_str(), F_OK), -1) << e.name;
     }
     std::string cmd = std::string("rm -rf ") + dir;

@@ -19,6 +19,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
 
 // X11 last: its macros (None, Bool, Status) would break the headers above.
@@ -75,18 +76,13 @@ protected:
 
     // Waits until the transcript holds `text` at least `times` times.
     bool waitTranscript(const std::string& text, size_t times = 1, int ms = kWaitMs) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (count(transcript(), text) >= times) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return vantu::test::waitUntil([&] { return count(transcript(), text) >= times; }, std::chrono::milliseconds(ms),
+                                      std::chrono::milliseconds(20));
     }
 
     // The viewable top-level X window with this title: its screen rectangle.
     bool findWindow(const std::string& title, XWindowAttributes& found, int ms = kWaitMs) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline) {
+        auto shown = [&] {
             ::Window root = DefaultRootWindow(x_), parent, *children = nullptr;
             unsigned n = 0;
             XQueryTree(x_, root, &root, &parent, &children, &n);
@@ -102,10 +98,9 @@ protected:
                 if (name) XFree(name);
             }
             if (children) XFree(children);
-            if (ok) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            return ok;
+        };
+        return vantu::test::waitUntil(shown, std::chrono::milliseconds(ms), std::chrono::milliseconds(20));
     }
 
     void key(KeySym sym) { vantu::test::pressKey(x_, sym); }
@@ -114,19 +109,17 @@ protected:
     // The window that holds the keyboard once it is a new one (not `previous`) and mapped: the dialog whose modal loop
     // is innermost, as the front end gives it the focus after drawing it. Keys and clicks sent to it are never lost.
     bool activeWindow(::Window previous, ::Window& window, XWindowAttributes& a, int ms = kWaitMs) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline) {
+        auto focused = [&] {
             ::Window focus = 0;
             int revert = 0;
             XGetInputFocus(x_, &focus, &revert);
-            if (focus != previous && focus != PointerRoot && focus != 0 && XGetWindowAttributes(x_, focus, &a) &&
-                a.map_state == IsViewable) {
-                window = focus;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            if (focus == previous || focus == PointerRoot || focus == 0 || !XGetWindowAttributes(x_, focus, &a) ||
+                a.map_state != IsViewable)
+                return false;
+            window = focus;
+            return true;
+        };
+        return vantu::test::waitUntil(focused, std::chrono::milliseconds(ms), std::chrono::milliseconds(20));
     }
 
     // Sends the input once to the window that holds the keyboard and waits until the program took it.
@@ -143,25 +136,24 @@ protected:
 
     // Ends the host's running program of that name with exit code 0, once it runs.
     bool release(const std::string& name) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         vantu::proc::HostProcesses processes(host.dir());
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& r : processes.running())
-                if (r.image.find(name) != std::string::npos) return processes.terminate(r, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        bool ended = false;
+        auto endedOne = [&] {
+            for (const auto& r : processes.running()) {
+                if (r.image.find(name) == std::string::npos) continue;
+                ended = processes.terminate(r, 0);
+                return true;
+            }
+            return false;
+        };
+        return vantu::test::waitUntil(endedOne, std::chrono::milliseconds(kWaitMs), std::chrono::milliseconds(20)) &&
+               ended;
     }
 
     // Polls the screen until `check` holds: drawing follows the transcript on the front end's own thread.
     template <typename Check>
     bool screenShows(Check check, int ms = kWaitMs) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (check()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return vantu::test::waitUntil(check, std::chrono::milliseconds(ms), std::chrono::milliseconds(20));
     }
 
     // The header bitmap (64x8, white fading to 200,210,230) at the top left of a wizard page's client area, and the
@@ -248,10 +240,12 @@ TEST_F(GuiInstallScenario, SecondInstanceAlertIsDrawnAndAnsweredWithTheMouse) {
     EXPECT_GE(alert.width, 640);
     int clientLeft = alert.x + 1, clientTop = alert.y + 23;
     int red = 0;
-    for (int tries = 0; tries < 250 && red <= 50; ++tries) {
-        red = countNear(clientLeft + 10, clientTop + 10, 32, 32, 200, 30, 30, 120);
-        if (red <= 50) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    screenShows(
+        [&] {
+            red = countNear(clientLeft + 10, clientTop + 10, 32, 32, 200, 30, 30, 120);
+            return red > 50;
+        },
+        5000);
     EXPECT_GT(red, 50);
     for (int tries = 0; tries < 20 && transcript().find("action click 103") == std::string::npos; ++tries) {
         click(clientLeft + 580, clientTop + 97);

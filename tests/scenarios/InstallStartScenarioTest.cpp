@@ -7,16 +7,17 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/WinError.h"
 #include "platform/host/HostSettings.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/SyncApi.h"
-#include "platform/win/WinError.h"
 #include "platform/win/WinUser.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 using vantu::test::Program;
 using vantu::test::TestHost;
@@ -148,10 +149,8 @@ TEST_F(InstallStartScenario, EndedAtEachPointOfItsStartUpItLeavesThePolicyOff) {
             [&](vantu::host::HostSettings& s) { s.set("faults", "registry_end_on_write", point); }));
         auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", "")}}, 20000);
         EXPECT_EQ(r.status, 128 + SIGKILL) << r.output;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (vantu::test::elevationPolicy() != std::make_pair(int64_t{0}, int64_t{0}) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        vantu::test::waitUntil([] { return vantu::test::elevationPolicy() == std::make_pair(int64_t{0}, int64_t{0}); },
+                               std::chrono::seconds(10), std::chrono::milliseconds(20));
         EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
     }
 }

@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "installer/InstallWorker.h"
-#include "installer/InstallWorkerThread.h"
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
+#include "installer/worker/InstallWorker.h"
+#include "installer/worker/InstallWorkerThread.h"
 #include "platform/host/Utf.h"
 #include "platform/win/WinUser.h"
 #include "tests/support/InstallTestHost.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -487,18 +488,14 @@ TEST(InstallWorkerUpgradeTest, ServerRoadSendsTheClientCheckerItsMessage) {
     h.steer("D4UzidivChecker.exe", "window", "aZMR2UClientChecker");
     WCHAR command[] = u"C:\\Checker\\D4UzidivChecker.exe";
     ASSERT_EQ(Zorv::runProcess(command, nullptr, 0, 2, 0), 0u);
-    for (int i = 0; i < 1000 && !FindWindowW(nullptr, u"aZMR2UClientChecker"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(FindWindowW(nullptr, u"aZMR2UClientChecker"));
+    ASSERT_TRUE(vantu::test::waitUntil([] { return FindWindowW(nullptr, u"aZMR2UClientChecker") != nullptr; },
+                                       std::chrono::seconds(10), std::chrono::milliseconds(10)));
     Zorv::InstallWorker second(InstallTestHost::kTarget, InstallTestHost::kTarget, 2, 0x2, InstallTestHost::kStaging,
                                identity);
     EXPECT_TRUE(second.installStart());
-    bool recorded = false;
-    for (int i = 0; i < 1000 && !recorded; ++i) {
-        recorded = h.host().trace().find("[aZMR2UClientChecker] message 1231 0 0") != std::string::npos;
-        if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(vantu::test::waitUntil(
+        [&] { return h.host().trace().find("[aZMR2UClientChecker] message 1231 0 0") != std::string::npos; },
+        std::chrono::seconds(10), std::chrono::milliseconds(10)));
 }
 
 }  // namespace

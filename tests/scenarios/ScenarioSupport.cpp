@@ -13,6 +13,7 @@
 
 #include "platform/win/Registry.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantu::test {
 
@@ -50,18 +51,12 @@ void Program::kill(int signal) {
 RunResult Program::wait(int timeoutMs) {
     if (result_) return *result_;
     RunResult r;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (true) {
-        pid_t got = ::waitpid(pid_, &status, WNOHANG);
-        if (got == pid_) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            r.timedOut = true;
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::milliseconds(timeoutMs),
+                   std::chrono::milliseconds(10))) {
+        r.timedOut = true;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.output = readTextFile(outputFile_);
@@ -96,12 +91,8 @@ std::vector<std::string> transcriptOf(const std::string& hostDir, const std::str
 }
 
 bool waitForText(const std::string& path, const std::string& text, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (readTextFile(path).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return waitUntil([&] { return readTextFile(path).find(text) != std::string::npos; },
+                     std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
 }
 
 std::pair<int64_t, int64_t> elevationPolicy() {

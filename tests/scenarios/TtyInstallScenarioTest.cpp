@@ -13,6 +13,7 @@
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TmuxSession.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -44,13 +45,13 @@ protected:
     }
     void enter() { tmux.sendKey("Enter"); }
     std::string status() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            s = vantu::test::readTextFile(host.dir() + "/status");
-            if (!s.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        vantu::test::waitUntil(
+            [&] {
+                s = vantu::test::readTextFile(host.dir() + "/status");
+                return !s.empty();
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(50));
         return s;
     }
 

@@ -5,12 +5,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TmuxSession.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -33,14 +33,28 @@ public:
     std::string waitFor(std::initializer_list<const char*> texts) {
         return tmux_.waitFor(texts, std::chrono::seconds(15));
     }
+    // Sends the keys in turn. Each but the last first shows on the screen, so the next one meets the dialog as the
+    // previous one left it; the caller waits for what the last one does.
     void keys(const char* list) {
         for (const char* k = list; *k;) {
             const char* end = std::strchr(k, ' ');
             std::string key = end ? std::string(k, end) : std::string(k);
+            std::string before = tmux_.screen();
             tmux_.sendKey(key);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (end) changedFrom(before);
             k = end ? end + 1 : k + key.size();
         }
+    }
+    // Waits until the screen differs from `before`; returns the last screen seen.
+    std::string changedFrom(const std::string& before) {
+        std::string now = before;
+        vantu::test::waitUntil(
+            [&] {
+                now = tmux_.screen();
+                return now != before;
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(20));
+        return now;
     }
     void resize(int cols, int lines) { tmux_.resize(cols, lines); }
 
@@ -133,7 +147,10 @@ TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {
             // The text does not fit at this size: the key help says how to scroll, and scrolling reaches its end.
             EXPECT_EQ(screen.find("Final words."), std::string::npos) << screen;
             EXPECT_NE(screen.find("PgUp/PgDn"), std::string::npos) << screen;
-            probe.keys("NPage NPage NPage NPage NPage NPage NPage NPage");
+            for (int page = 0; page < 8 && screen.find("Final words.") == std::string::npos; ++page) {
+                probe.keys("NPage");
+                screen = probe.changedFrom(screen);
+            }
             screen = probe.waitFor({"Final words."});
         }
         EXPECT_NE(screen.find("Final words."), std::string::npos) << screen;

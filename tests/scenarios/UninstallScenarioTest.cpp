@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/WinError.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/HostProcesses.h"
 #include "platform/win/ErrorApi.h"
@@ -19,12 +20,12 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
-#include "platform/win/WinError.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShellLinkWriter.h"
 #include "tests/support/StandInHost.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -342,9 +343,7 @@ TEST_F(UninstallScenario, StubbornServerIsEndedAfterItsWait) {
     auto r = uninstall(kConfirmAndFinish, 0.001);
     EXPECT_EQ(r.status, 0) << r.output << transcriptText();
     // Ended with a wait of 0.5 ms of real time: give a loaded machine time to see it gone.
-    for (int i = 0; i < 2000 && isRunning("KorvaneService.exe"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(isRunning("KorvaneService.exe"));
+    EXPECT_TRUE(vantu::test::waitUntil([&] { return !isRunning("KorvaneService.exe"); }, std::chrono::seconds(10)));
     bool ended = false;
     for (const auto& e : sih.journal())
         if (e.commandLine == "\"" + toUtf8(in(u"Server\\KorvaneService.exe")) + "\"") ended = e.exitCode == 259u;
@@ -376,9 +375,8 @@ TEST_F(UninstallScenario, KeysAndTheCloseBoxCannotEndTheDialogsWhileTheirThreads
     end("KorvaneService.exe");
     ASSERT_TRUE(vantu::test::waitForText(transcriptFile, "Uninstall: action close", 30000)) << transcriptText();
     // The removal thread may still be on its way to the cleaner.
-    for (int i = 0; i < 2000 && !isRunning("Pindle.exe"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(isRunning("Pindle.exe"));
+    ASSERT_TRUE(vantu::test::waitUntil([&] { return isRunning("Pindle.exe"); }, std::chrono::seconds(20),
+                                       std::chrono::milliseconds(10)));
     end("Pindle.exe");
     auto r = uninstaller.wait(60000);
     EXPECT_EQ(r.status, 0) << r.output << transcriptText();

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/skin/SkinManager.h"
 #include "platform/host/Utf.h"
-#include "platform/ui/ResourceLoader.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/ui/wm/ResourceLoader.h"
 #include "platform/win/ModuleApi.h"
 #include "tests/support/TestHost.h"
 

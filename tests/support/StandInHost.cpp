@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/proc/HostProcesses.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantu::test {
 
@@ -38,15 +39,16 @@ std::vector<std::string> StandInHost::commandLines() const {
 
 void StandInHost::endAll() const {
     vantu::proc::HostProcesses procs(host_->dir());
-    for (int round = 0; round < 200; ++round) {
-        auto running = procs.running();
-        if (running.empty()) return;
-        for (const auto& r : running) procs.terminate(r, 1);
-        // Reap what this process started; the rest belongs to others.
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntil(
+        [&] {
+            auto running = procs.running();
+            for (const auto& r : running) procs.terminate(r, 1);
+            // Reap what this process started; the rest belongs to others.
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return running.empty();
+        },
+        std::chrono::seconds(1));
 }
 
 }  // namespace vantu::test

@@ -13,6 +13,7 @@
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantu::test {
 
@@ -50,11 +51,12 @@ TestHost::~TestHost() {
     }
     // A waiter thread of a program that just ended may still be writing into the host: try again until it is gone.
     std::error_code ec;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        std::filesystem::remove_all(dir_, ec);
-        if (!std::filesystem::exists(dir_, ec)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    waitUntil(
+        [&] {
+            std::filesystem::remove_all(dir_, ec);
+            return !std::filesystem::exists(dir_, ec);
+        },
+        std::chrono::milliseconds(500), std::chrono::milliseconds(10));
 }
 
 std::string TestHost::hostPath(std::u16string_view windowsPath) const {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 
 namespace vantu::test {
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/WaitUntil.h"
+
 namespace vantu::test {
 
 namespace {
@@ -48,14 +50,14 @@ std::string TmuxSession::screen() { return output(tmux_ + "capture-pane -p -t te
 
 std::string TmuxSession::waitFor(std::initializer_list<const char*> texts, std::chrono::seconds timeout) {
     std::string s;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        s = screen();
-        bool all = true;
-        for (const char* t : texts) all = all && s.find(t) != std::string::npos;
-        if (all) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    waitUntil(
+        [&] {
+            s = screen();
+            for (const char* t : texts)
+                if (s.find(t) == std::string::npos) return false;
+            return true;
+        },
+        timeout, std::chrono::milliseconds(50));
     return s;
 }
 

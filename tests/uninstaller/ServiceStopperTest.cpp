@@ -8,10 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Utf.h"
 #include "tests/support/StandInHost.h"
+#include "tests/support/WaitUntil.h"
 #include "uninstaller/CUninstallApp.h"
 #include "uninstaller/ServiceStopper.h"
 
@@ -30,11 +31,6 @@ void startProgram(const std::u16string& path) {
     ASSERT_EQ(Zorv::runProcess(line.data(), nullptr, 0, 1, 2000000), 0u);
 }
 
-bool eventually(const std::atomic<int>& value) {
-    for (int i = 0; i < 6000 && value == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return value != 0;
-}
-
 class ServiceStopperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,7 +46,8 @@ protected:
         Zorv::ServiceStopper stopper;
         stopper.setListener(&listener);
         ASSERT_TRUE(stopper.run(false));
-        EXPECT_TRUE(eventually(listener.calls));
+        EXPECT_TRUE(vantu::test::waitUntil([&] { return listener.calls != 0; }, std::chrono::seconds(60),
+                                           std::chrono::milliseconds(10)));
         stopper.waitUntilFinished();
         EXPECT_EQ(listener.calls, 1);
     }
@@ -68,21 +65,19 @@ TEST_F(ServiceStopperTest, StopCommandsEndTheClientsAndAStubbornServerIsEnded) {
 
     // The last one was ended with a wait of 0.5 ms of real time: give a loaded machine time to see it gone.
     for (const char16_t* name : {u"Tiwane.exe", u"D4Uzidiv.exe", u"KorvaneService.exe"}) {
-        bool gone = false;
-        for (int i = 0; i < 2000 && !(gone = !Zorv::findProcessByName(name)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(gone) << vantu::host::toUtf8(name);
+        EXPECT_TRUE(vantu::test::waitUntil([&] { return !Zorv::findProcessByName(name); }, std::chrono::seconds(10)))
+            << vantu::host::toUtf8(name);
     }
     // The ended server's exit record is written by whoever reaps it: wait for it rather than racing the reaper.
     auto journal = sih.journal();
-    for (int i = 0; i < 2000; ++i) {
-        bool recorded = false;
-        for (const auto& e : journal)
-            if (e.commandLine == "\"C:\\P\\Server\\KorvaneService.exe\"" && e.exitCode) recorded = true;
-        if (recorded) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        journal = sih.journal();
-    }
+    vantu::test::waitUntil(
+        [&] {
+            journal = sih.journal();
+            for (const auto& e : journal)
+                if (e.commandLine == "\"C:\\P\\Server\\KorvaneService.exe\"" && e.exitCode) return true;
+            return false;
+        },
+        std::chrono::seconds(10));
     bool tiwaneStop = false, clientStop = false;
     for (const auto& e : journal) {
         if (e.commandLine == "\"C:\\P\\Client\\Tiwane.exe\" stop") {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "installer/PackageUtil.h"
+#include "installer/shared/PackageUtil.h"
 #include "platform/host/Utf.h"
 #include "platform/win/Registry.h"
 #include "tests/support/ShellLinkWriter.h"

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/HostBuilder.h"
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/proc/HostProcesses.h"

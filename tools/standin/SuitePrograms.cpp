@@ -6,7 +6,7 @@
 #include "platform/host/HostSettings.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/CommandLine.h"
-#include "platform/ui/HostWindows.h"
+#include "platform/ui/wm/HostWindows.h"
 #include "platform/win/DebugApi.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"

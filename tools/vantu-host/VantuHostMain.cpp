@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/builder/HostBuilder.h"
 #include "platform/host/Host.h"
-#include "platform/host/HostBuilder.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/RegistryHive.h"

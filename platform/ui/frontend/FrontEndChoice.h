@@ -1,0 +1,13 @@
+#pragma once
+// Which front end shows the program's dialogs.
+
+#include <string>
+
+namespace vantu::ui {
+
+// Chooses the front end from VANTU_UI: "script:<file>" (headless), "gui" (X11), "tty" (terminal); without it the
+// display when DISPLAY names a reachable one, else the terminal when stdin and stdout are terminals. Returns false with
+// a message when none can be had.
+bool startFrontEndFromEnvironment(const std::string& programName, std::string& error);
+
+}  // namespace vantu::ui

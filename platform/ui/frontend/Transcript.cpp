@@ -1,0 +1,79 @@
+#include "platform/ui/frontend/Transcript.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/host/Host.h"
+#include "platform/ui/wm/WindowManager.h"
+
+namespace vantu::ui {
+
+namespace {
+
+std::string rectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+}  // namespace
+
+Transcript::Transcript(std::string path, std::string program) : path_(std::move(path)), program_(std::move(program)) {}
+
+std::string Transcript::defaultPath() {
+    if (!vantu::host::Host::root()) return {};
+    return vantu::host::Host::transcriptPath();
+}
+
+void Transcript::write(const std::string& line) {
+    std::string text = program_ + ": " + line + "\n";
+    std::lock_guard lk(mu_);
+    written_.push_back(line);
+    if (path_.empty()) return;
+    // One write per line with O_APPEND, so that lines of several programs never interleave.
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+void Transcript::dialogOpened(const DialogSnapshot& dialog) {
+    write("open " + describeDialog(dialog));
+    for (const auto& c : dialog.controls) write("  " + describeControl(c));
+}
+
+std::string Transcript::describeDialog(const DialogSnapshot& d) {
+    std::string s = quoteText(d.caption);
+    if (d.templateId) s += " dialog " + std::to_string(d.templateId);
+    s += " at " + rectText(d.rect);
+    if (d.hasCloseBox) s += " closebox";
+    if (d.exStyle & WS_EX_TOPMOST) s += " topmost";
+    if (d.style & DS_SETFOREGROUND) s += " foreground";
+    return s;
+}
+
+std::string Transcript::describeControl(const ControlSnapshot& c) {
+    std::string s = std::to_string(c.id == 0xFFFF ? -1 : c.id) + " " + c.role;
+    if (c.role != "progress" && c.role != "list" && c.role != "line") s += " " + quoteText(c.text);
+    s += " at " + rectText(c.rect);
+    if (!c.detail.empty()) s += " " + c.detail;
+    if (c.checked) s += " checked";
+    if (c.isDefault) s += " default";
+    if (c.focused) s += " focus";
+    if (!c.enabled) s += " disabled";
+    if (!c.visible) s += " hidden";
+    return s;
+}
+
+std::vector<std::string> Transcript::lines() const {
+    std::lock_guard lk(mu_);
+    return written_;
+}
+
+}  // namespace vantu::ui

@@ -1,0 +1,259 @@
+#include "platform/ui/wm/HostWindows.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/host/Host.h"
+#include "platform/host/Utf.h"
+#include "platform/proc/HostProcesses.h"
+#include "platform/proc/TableFile.h"
+
+namespace vantu::ui {
+
+namespace fs = std::filesystem;
+using vantu::proc::HostProcesses;
+using vantu::proc::TableFile;
+
+namespace {
+
+std::optional<fs::path> windowsDir() {
+    auto root = vantu::host::Host::root();
+    if (!root) return std::nullopt;
+    return fs::path(*root) / "windows";
+}
+
+struct Self {
+    int pid;
+    uint64_t start;
+};
+
+Self self() {
+    int pid = ::getpid();
+    return {pid, HostProcesses::startTimeOf(pid)};
+}
+
+std::string recordName(int pid, uint64_t start) { return std::to_string(pid) + "-" + std::to_string(start) + ".tab"; }
+
+bool alive(int pid, uint64_t start) {
+    bool ended = true;
+    uint64_t now = HostProcesses::startTimeOf(pid, &ended);
+    return now != 0 && now == start && !ended;
+}
+
+HWND handleFor(int pid, uintptr_t handle) {
+    if (pid == ::getpid()) return reinterpret_cast<HWND>(handle);
+    return reinterpret_cast<HWND>((static_cast<uintptr_t>(static_cast<uint32_t>(pid)) << 32) | (handle & 0xFFFFFFFF));
+}
+
+bool parseNumber(const std::string& text, uint64_t& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// "<pid>-<start>.tab"
+bool parseRecordName(const std::string& name, int& pid, uint64_t& start) {
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tab") != 0) return false;
+    size_t dash = name.find('-');
+    if (dash == std::string::npos) return false;
+    uint64_t p = 0;
+    if (!parseNumber(name.substr(0, dash), p) || p == 0 || p > 0x7FFFFFFF) return false;
+    if (!parseNumber(name.substr(dash + 1, name.size() - 4 - dash - 1), start)) return false;
+    pid = static_cast<int>(p);
+    return true;
+}
+
+std::mutex& publishMutex() {
+    static auto* mu = new std::mutex();
+    return *mu;
+}
+
+}  // namespace
+
+void HostWindows::publish(const std::vector<PublishedWindow>& windows) {
+    auto dir = windowsDir();
+    if (!dir) return;
+    std::lock_guard lk(publishMutex());
+    Self me = self();
+    TableFile table(*dir / recordName(me.pid, me.start));
+    if (windows.empty()) {
+        std::error_code ec;
+        fs::remove(table.path(), ec);
+        return;
+    }
+    std::vector<TableFile::Row> rows;
+    for (const auto& w : windows)
+        rows.push_back({std::to_string(w.handle), vantu::host::toUtf8(w.className), vantu::host::toUtf8(w.title)});
+    table.write(rows, false);
+}
+
+std::vector<HostWindow> HostWindows::others() {
+    std::vector<HostWindow> out;
+    auto dir = windowsDir();
+    if (!dir) return out;
+    std::error_code ec;
+    fs::directory_iterator it(*dir, ec), end;
+    int own = ::getpid();
+    for (; !ec && it != end; it.increment(ec)) {
+        int pid = 0;
+        uint64_t start = 0;
+        std::string name = it->path().filename().string();
+        if (!parseRecordName(name, pid, start) || pid == own) continue;
+        if (!alive(pid, start)) {
+            std::error_code rm;
+            fs::remove(it->path(), rm);
+            continue;
+        }
+        for (const auto& row : TableFile(it->path()).read()) {
+            uint64_t handle = 0;
+            if (row.size() != 3 || !parseNumber(row[0], handle) || handle == 0 || handle > 0xFFFFFFFF) continue;
+            out.push_back(
+                {handleFor(pid, handle), vantu::host::fromUtf8(row[1]), vantu::host::fromUtf8(row[2]), start});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string inboxName(int pid, uint64_t start) { return std::to_string(pid) + "-" + std::to_string(start) + ".inbox"; }
+
+}  // namespace
+
+bool HostWindows::deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto window = findForeign(hwnd);
+    auto dir = windowsDir();
+    if (!window || !dir) return false;
+    const int pid = static_cast<int>(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+    const uintptr_t handle = reinterpret_cast<uintptr_t>(hwnd) & 0xFFFFFFFF;
+    TableFile inbox(*dir / inboxName(pid, window->ownerStart));
+    TableFile::Lock lock(inbox);
+    return inbox.append({std::to_string(handle), std::to_string(message), std::to_string(wParam),
+                         std::to_string(static_cast<int64_t>(lParam))});
+}
+
+std::vector<DeliveredMessage> HostWindows::takeDelivered() {
+    std::vector<DeliveredMessage> out;
+    auto dir = windowsDir();
+    if (!dir) return out;
+    Self me = self();
+    TableFile inbox(*dir / inboxName(me.pid, me.start));
+    std::vector<TableFile::Row> rows;
+    {
+        TableFile::Lock lock(inbox);
+        rows = inbox.read();
+        if (rows.empty()) return out;
+        std::error_code ec;
+        fs::remove(inbox.path(), ec);
+    }
+    for (const auto& row : rows) {
+        uint64_t handle = 0, message = 0, wParam = 0;
+        int64_t lParam = 0;
+        if (row.size() != 4 || !parseNumber(row[0], handle) || !parseNumber(row[1], message) ||
+            !parseNumber(row[2], wParam))
+            continue;
+        auto [end, error] = std::from_chars(row[3].data(), row[3].data() + row[3].size(), lParam);
+        if (error != std::errc() || end != row[3].data() + row[3].size()) continue;
+        out.push_back({reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)), static_cast<UINT>(message),
+                       static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)});
+    }
+    return out;
+}
+
+bool HostWindows::isForeign(HWND hwnd) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
+    int pid = static_cast<int>(value >> 32);
+    return pid != 0 && pid != ::getpid();
+}
+
+std::optional<HostWindow> HostWindows::findForeign(HWND hwnd) {
+    if (!isForeign(hwnd)) return std::nullopt;
+    for (auto& w : others())
+        if (w.hwnd == hwnd) return w;
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr size_t kActivationDepth = 16;
+
+struct Activation {
+    uint64_t pid = 0;
+    uint64_t start = 0;
+    uint64_t handle = 0;
+};
+
+std::vector<Activation> readActivations(const TableFile& table) {
+    std::vector<Activation> out;
+    for (const auto& row : table.read()) {
+        Activation a;
+        if (row.size() != 3 || !parseNumber(row[0], a.pid) || !parseNumber(row[1], a.start) ||
+            !parseNumber(row[2], a.handle) || a.pid == 0 || a.pid > 0x7FFFFFFF || a.handle > 0xFFFFFFFF)
+            continue;
+        out.push_back(a);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool HostWindows::setForeground(HWND hwnd) {
+    auto dir = windowsDir();
+    Activation now;
+    now.handle = reinterpret_cast<uintptr_t>(hwnd);
+    if (isForeign(hwnd)) {
+        // The owner's start time comes from its record, so a later process with the same pid is never taken for it.
+        auto window = findForeign(hwnd);
+        if (!window) return false;
+        now.pid = now.handle >> 32;
+        now.handle &= 0xFFFFFFFF;
+        now.start = window->ownerStart;
+    } else {
+        Self me = self();
+        now.pid = static_cast<uint64_t>(me.pid);
+        now.start = me.start;
+    }
+    if (!dir) return true;
+    TableFile table(*dir / "foreground.tab");
+    TableFile::Lock lock(table);
+    std::vector<TableFile::Row> rows = {
+        {std::to_string(now.pid), std::to_string(now.start), std::to_string(now.handle)}};
+    for (const auto& a : readActivations(table)) {
+        if (rows.size() == kActivationDepth) break;
+        if ((a.pid == now.pid && a.handle == now.handle) || !alive(static_cast<int>(a.pid), a.start)) continue;
+        rows.push_back({std::to_string(a.pid), std::to_string(a.start), std::to_string(a.handle)});
+    }
+    table.write(rows, false);
+    return true;
+}
+
+std::optional<HWND> HostWindows::foreground(const std::function<bool(HWND)>& ownExists) {
+    auto dir = windowsDir();
+    if (!dir) return std::nullopt;
+    TableFile table(*dir / "foreground.tab");
+    std::error_code ec;
+    if (!fs::exists(table.path(), ec)) return std::nullopt;
+    std::vector<Activation> activations;
+    {
+        TableFile::Lock lock(table);
+        activations = readActivations(table);
+    }
+    std::optional<std::vector<HostWindow>> foreign;
+    for (const auto& a : activations) {
+        if (!alive(static_cast<int>(a.pid), a.start)) continue;
+        HWND hwnd = handleFor(static_cast<int>(a.pid), static_cast<uintptr_t>(a.handle));
+        if (!isForeign(hwnd)) {
+            if (ownExists(hwnd)) return hwnd;
+            continue;
+        }
+        if (!foreign) foreign = others();
+        for (const auto& w : *foreign)
+            if (w.hwnd == hwnd) return hwnd;
+    }
+    return nullptr;
+}
+
+}  // namespace vantu::ui
