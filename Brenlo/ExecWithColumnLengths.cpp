@@ -16,6 +16,15 @@ const char* skipBlanks(const char* s) {
 // Zero-length blobs come back from SQLite as null; they are values, not a failed allocation.
 char kEmptyValue[1] = {0};
 
+// The connection's empty-result-callbacks switch: on, a statement without rows still calls back once.
+bool emptyResultCallbacks(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA empty_result_callbacks", -1, &statement, nullptr) != SQLITE_OK) return false;
+    const bool on = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+    sqlite3_finalize(statement);
+    return on;
+}
+
 }  // namespace
 
 int ExecWithColumnLengths(sqlite3* db, const char* sql, ExecWithLengthsCallback callback, void* argument,
@@ -25,6 +34,7 @@ int ExecWithColumnLengths(sqlite3* db, const char* sql, ExecWithLengthsCallback 
     if (sql == nullptr) sql = "";
     sqlite3_mutex* lock = sqlite3_db_mutex(db);
     if (lock != nullptr) sqlite3_mutex_enter(lock);
+    const bool callBackWithoutRows = callback != nullptr && emptyResultCallbacks(db);
     int rc = SQLITE_OK;
     const char* rest = sql;
     const char* abortMessage = nullptr;
@@ -41,16 +51,19 @@ int ExecWithColumnLengths(sqlite3* db, const char* sql, ExecWithLengthsCallback 
         std::vector<char*> values(static_cast<size_t>(columns));
         std::vector<char*> names;
         std::vector<int> lengths;
+        bool calledBack = false;
         bool schemaRetried = false;
         for (;;) {
             int step = sqlite3_step(statement);
-            if (step == SQLITE_ROW && callback != nullptr) {
-                if (names.empty() && columns > 0) {
+            const bool row = step == SQLITE_ROW;
+            if (callback != nullptr && (row || (step == SQLITE_DONE && !calledBack && callBackWithoutRows))) {
+                if (!calledBack) {
                     for (int i = 0; i < columns; ++i)
                         names.push_back(const_cast<char*>(sqlite3_column_name(statement, i)));
                     lengths.assign(static_cast<size_t>(columns), 0);
+                    calledBack = true;
                 }
-                for (int i = 0; i < columns; ++i) {
+                for (int i = 0; i < columns && row; ++i) {
                     const int type = sqlite3_column_type(statement, i);
                     const void* v = type == SQLITE_BLOB ? sqlite3_column_blob(statement, i)
                                                         : static_cast<const void*>(sqlite3_column_text(statement, i));
@@ -65,15 +78,15 @@ int ExecWithColumnLengths(sqlite3* db, const char* sql, ExecWithLengthsCallback 
                     }
                     values[static_cast<size_t>(i)] = static_cast<char*>(const_cast<void*>(v));
                 }
-                if (callback(argument, columns, values.data(), names.data(), lengths.data()) != 0) {
+                // The call for a statement without rows has no values at all.
+                if (callback(argument, columns, row ? values.data() : nullptr, names.data(), lengths.data()) != 0) {
                     sqlite3_finalize(statement);
                     rc = SQLITE_ABORT;
                     abortMessage = sqlite3_errstr(SQLITE_ABORT);
                     break;
                 }
-                continue;
             }
-            if (step == SQLITE_ROW) continue;
+            if (row) continue;
             rc = sqlite3_finalize(statement);
             statement = nullptr;
             if (rc == SQLITE_SCHEMA && !schemaRetried) {

@@ -58,8 +58,8 @@ public:
     static bool readCheckFile(Y4File& file, const Y4String& checkPath, bool create, std::set<Y4String>& lines);
     static void writeCheckFile(Y4File& file, const std::set<Y4String>& lines);
     // One line of any length into buffer (NUL-terminated, without its line end); false at the end of the file
-    // and for a last line without a line end.
-    static bool readDumpLine(FILE* file, std::vector<char>& buffer);
+    // and for a last line without a line end. The line's length, NUL bytes inside it included, goes to `length`.
+    static bool readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length = nullptr);
 
     Y4Mutex mutex;
     sqlite3* connection = nullptr;

@@ -1,6 +1,12 @@
 // Dump to and restore from the SQL text of the 3.7.7 command-line shell.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Brenlo/SQLiteAgent.h"
 #include "Y4Foundation/Y4FileUtil.h"
@@ -22,10 +28,108 @@ std::string quotedLiteral(const std::string& text) {
     return out;
 }
 
-// The authorizer of a restore: a dump's schema texts run as they stand, so they may not reach other files.
-int denyAttach(void*, int action, const char*, const char*, const char*, const char*) {
-    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
-}
+// Follows a statement over the lines of a dump, line by line: whether it stands outside quotes, brackets and
+// comments right after a semicolon, the only place where it can be complete. Only then is the whole text handed to
+// SQLite's own completeness test, so a statement that never ends (an unclosed quote) costs one pass over its lines.
+class StatementEnd {
+public:
+    // A line, followed by the line end that joins it to the next one.
+    void add(const std::string& line) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            const char next = i + 1 < line.size() ? line[i + 1] : 0;
+            if (_blockComment) {
+                if (c == '*' && next == '/') {
+                    _blockComment = false;
+                    ++i;
+                }
+            } else if (_quote != 0) {
+                if (c == _quote) {
+                    // Inside quotes a doubled quote character stands for itself.
+                    if (_quote != ']' && next == _quote) {
+                        ++i;
+                    } else {
+                        _quote = 0;
+                    }
+                }
+            } else if (c == '-' && next == '-') {
+                break;  // to the end of the line
+            } else if (c == '/' && next == '*') {
+                _blockComment = true;
+                ++i;
+            } else if (c == ';') {
+                _afterSemicolon = true;
+            } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                _afterSemicolon = false;
+                if (c == '\'' || c == '"' || c == '`') _quote = c;
+                if (c == '[') _quote = ']';
+            }
+        }
+    }
+    bool mayEnd() const { return _quote == 0 && !_blockComment && _afterSemicolon; }
+
+private:
+    char _quote = 0;
+    bool _blockComment = false;
+    bool _afterSemicolon = false;
+};
+
+// Each statement of a restore may run this many steps of SQLite's virtual machine (checked every
+// kRestoreProgressInterval steps): far more than an index over the largest table needs.
+constexpr int kRestoreProgressInterval = 1000;
+constexpr int kRestoreStatementBudget = 1000000;
+
+// What a restore lets a dump file do. A dump file is outside input, so its statements may be only of the kinds the
+// dump format writes: its two PRAGMAs, the transaction, CREATE statements, INSERT ... VALUES rows, the
+// sqlite_sequence DELETE and ANALYZE, all on the new file. No other PRAGMA (temp_store_directory ...), no SELECT of
+// its own, no virtual table module, nothing that fires a trigger or reads a view: a dump creates its triggers and
+// views after its rows. `checking` is set while a statement of the file is prepared; what SQLite runs on its own
+// behalf (ANALYZE reading its statistics back) is not held to it.
+struct RestoreAuthority {
+    bool checking = false;
+    int budget = 0;
+
+    static int authorize(void* self, int action, const char* first, const char*, const char*, const char* inside) {
+        if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+        if (!static_cast<RestoreAuthority*>(self)->checking) return SQLITE_OK;
+        if (inside != nullptr) return SQLITE_DENY;
+        switch (action) {
+            case SQLITE_PRAGMA:
+                return first != nullptr && (sqlite3_stricmp(first, "foreign_keys") == 0 ||
+                                            sqlite3_stricmp(first, "writable_schema") == 0)
+                           ? SQLITE_OK
+                           : SQLITE_DENY;
+            case SQLITE_SELECT:
+            case SQLITE_RECURSIVE:
+            case SQLITE_CREATE_VTABLE:
+            case SQLITE_DROP_VTABLE:
+                return SQLITE_DENY;
+            default:
+                return SQLITE_OK;
+        }
+    }
+    static int spend(void* self) { return --static_cast<RestoreAuthority*>(self)->budget < 0 ? 1 : 0; }
+
+    // Runs the statements of a text one by one, each prepared under the rules and run within its budget.
+    int run(sqlite3* db, const std::string& text) {
+        const char* next = text.c_str();
+        int rc = SQLITE_OK;
+        while (rc == SQLITE_OK && next != nullptr && *next != 0) {
+            sqlite3_stmt* statement = nullptr;
+            checking = true;
+            rc = sqlite3_prepare_v2(db, next, -1, &statement, &next);
+            checking = false;
+            if (rc != SQLITE_OK) break;
+            if (statement == nullptr) continue;  // a comment or a lone semicolon
+            budget = kRestoreStatementBudget;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            sqlite3_finalize(statement);
+        }
+        return rc;
+    }
+};
 
 }  // namespace
 
@@ -180,26 +284,89 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         std::fclose(in);
         return false;
     }
-    sqlite3_set_authorizer(db, denyAttach, nullptr);
-    std::vector<char> buffer;
-    std::string statement;
+    RestoreAuthority authority;
+    sqlite3_set_authorizer(db, &RestoreAuthority::authorize, &authority);
+    sqlite3_progress_handler(db, kRestoreProgressInterval, &RestoreAuthority::spend, &authority);
     bool ok = true;
-    auto run = [&] {
-        if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            ok = false;
-            Query failed{Y4String(statement)};
-            writeErrorRecord(1, Y4String(u"restore: line error."), failed, u"./sqlite_restore_error.txt", false);
-        }
-        statement.clear();
+    auto failed = [&](const std::string& text) {
+        ok = false;
+        Query query{Y4String(text)};
+        writeErrorRecord(1, Y4String(u"restore: line error."), query, u"./sqlite_restore_error.txt", false);
     };
-    while (readDumpLine(in, buffer)) {
-        if (statement.empty() && buffer[0] == 0) continue;
-        // A line end inside a value splits its statement over lines: it runs once it is complete.
-        if (!statement.empty()) statement += '\n';
-        statement += buffer.data();
-        if (sqlite3_complete(statement.c_str())) run();
+    auto run = [&](const std::string& text) {
+        if (authority.run(db, text) == SQLITE_OK) return true;
+        failed(text);
+        return false;
+    };
+
+    // A line end inside a value or a schema text splits its statement over lines: the lines are joined until the
+    // statement is complete. A joined statement that fails, or that the file ends inside, was no statement: its
+    // first line runs on its own and the lines after it are read again, so a malformed line costs only itself.
+    std::deque<std::string> again;
+    std::vector<std::string> pending;
+    std::string statement;
+    StatementEnd end;
+    auto giveUpJoin = [&] {
+        run(pending.front());
+        again.insert(again.begin(), std::make_move_iterator(pending.begin() + 1),
+                     std::make_move_iterator(pending.end()));
+        pending.clear();
+        statement.clear();
+        end = StatementEnd();
+    };
+    std::vector<char> buffer;
+    for (;;) {
+        std::string line;
+        if (!again.empty()) {
+            line = std::move(again.front());
+            again.pop_front();
+        } else {
+            size_t length = 0;
+            if (!readDumpLine(in, buffer, &length)) {
+                if (pending.empty()) break;
+                // The file ended inside a statement.
+                if (pending.size() == 1) {
+                    run(pending.front());
+                    pending.clear();
+                    break;
+                }
+                giveUpJoin();
+                continue;
+            }
+            line.assign(buffer.data(), length);
+        }
+        if (line.find('\0') != std::string::npos) {
+            // SQL text ends at a NUL byte: such a line cannot run, and it ends any statement it would continue.
+            if (!pending.empty()) {
+                again.push_front(std::move(line));
+                if (pending.size() == 1) {
+                    run(pending.front());
+                    pending.clear();
+                    statement.clear();
+                    end = StatementEnd();
+                } else {
+                    giveUpJoin();
+                }
+                continue;
+            }
+            failed(line.substr(0, line.find('\0')));
+            continue;
+        }
+        if (pending.empty() && line.empty()) continue;
+        if (!pending.empty()) statement += '\n';
+        statement += line;
+        end.add(line);
+        pending.push_back(std::move(line));
+        if (!end.mayEnd() || !sqlite3_complete(statement.c_str())) continue;
+        if (pending.size() > 1 && authority.run(db, statement) != SQLITE_OK) {
+            giveUpJoin();
+            continue;
+        }
+        if (pending.size() == 1) run(statement);
+        pending.clear();
+        statement.clear();
+        end = StatementEnd();
     }
-    if (!statement.empty()) run();
     // A dump cut before its COMMIT leaves the transaction open: nothing of it was stored.
     if (sqlite3_get_autocommit(db) == 0) ok = false;
     std::fclose(in);
@@ -207,7 +374,7 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
     return ok;
 }
 
-bool SQLiteAgent::readDumpLine(FILE* file, std::vector<char>& buffer) {
+bool SQLiteAgent::readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length) {
     size_t n = 0;
     size_t capacity = 0;
     buffer.assign(1, 0);
@@ -216,12 +383,20 @@ bool SQLiteAgent::readDumpLine(FILE* file, std::vector<char>& buffer) {
             capacity = 2 * capacity + 100;
             buffer.resize(capacity, 0);
         }
+        // The line end, not the first NUL byte, tells how far the read went: the rest of the buffer is cleared, so a
+        // LF found in it was read now.
+        std::fill(buffer.begin() + static_cast<ptrdiff_t>(n), buffer.end(), 0);
         if (std::fgets(buffer.data() + n, static_cast<int>(capacity - n - 1), file) == nullptr) return false;
-        n = std::strlen(buffer.data());
+        // Without a line end the read filled the buffer up to its terminator (or the file ended, and the next read
+        // finds nothing).
+        const void* lineEnd = std::memchr(buffer.data() + n, '\n', capacity - n - 1);
+        n = lineEnd != nullptr ? static_cast<size_t>(static_cast<const char*>(lineEnd) - buffer.data()) + 1
+                               : capacity - 2;
         if (n > 1 && buffer[n - 1] == '\n') break;
     }
     buffer[--n] = 0;
     if (n > 1 && buffer[n - 1] == '\r') buffer[--n] = 0;
+    if (length != nullptr) *length = n;
     return true;
 }
 

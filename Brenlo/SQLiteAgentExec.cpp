@@ -282,7 +282,6 @@ bool SQLiteAgent::runBlobStatement(sqlite3* db, const Query& query, size_t first
             return false;
         }
     }
-    int counted = 0;
     for (bool prepared = statement != nullptr; !prepared;) {
         code = sqlite3_prepare(db, sql.c_str(), -1, &statement, nullptr);
         if (code == SQLITE_OK) break;
@@ -293,7 +292,8 @@ bool SQLiteAgent::runBlobStatement(sqlite3* db, const Query& query, size_t first
             statement = nullptr;
             break;
         }
-        if (a == Answer::kCountedRetry && !mayRetryCounted(query, counted)) return false;
+        // A counted retry gives the blob forms up at once: only a plain retry prepares again.
+        if (a == Answer::kCountedRetry) return false;
     }
     if (first >= last && statement == nullptr && last > 0) return false;
     for (size_t i = first; i < last; ++i) {

@@ -1,5 +1,6 @@
 #include "Y4Common/ConfigFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,15 +56,16 @@ void ConfigFile::load() {
     }
     const uint32_t n = static_cast<uint32_t>(size);
     Y4MemoryStream stream(n == 0 ? 1 : n, true);
-    std::vector<uint8_t> bytes(n);
+    // Read in pieces straight into the stream: a large file is held once, not twice.
+    std::vector<uint8_t> piece(std::min<uint32_t>(n, 64 * 1024));
     uint32_t got = 0;
     while (got < n) {
-        const int r = file.read(bytes.data() + got, n - got);
+        const int r = file.read(piece.data(), std::min<uint32_t>(n - got, static_cast<uint32_t>(piece.size())));
         if (r <= 0) break;
+        stream.write(piece.data(), static_cast<uint32_t>(r));
         got += static_cast<uint32_t>(r);
     }
     file.close();
-    stream.write(bytes.data(), got);
     stream.seek(0);
     Y4Archive archive;
     archive.open(stream, false);

@@ -12,8 +12,9 @@ namespace Zorv {
 // directory.
 class ConfigFile : public Y4Object {
 public:
-    // A valid file holds a few hundred bytes; anything beyond this is refused unread.
-    static constexpr uint32_t kMaxFileSize = 64 * 1024;
+    // A valid file holds a few hundred bytes, and even one with texts at their longest stays far below this; a file
+    // beyond it is refused unread rather than taken into memory whole.
+    static constexpr uint32_t kMaxFileSize = 64 * 1024 * 1024;
 
     // Resolves the path and creates its folder (one level, unchecked); reads nothing. A folder of fewer than three
     // characters throws the Y4RangeException of Y4String::substring.

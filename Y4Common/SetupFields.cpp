@@ -62,7 +62,12 @@ bool numberArrayCount(A& a, uint8_t id, uint64_t width, uint32_t& count) {
     const bool present = a.itemInfo(2, &type, &size);
     a.leavePath();
     if (count == 0) return true;
-    if (!present) throwDamaged(u"read...Array");
+    if (!present) {
+        // A count without element bytes reads as that many zeros. They cost the stream nothing, so they come out
+        // of the read's budget.
+        ReadBudget::takeElements(a, count);
+        return true;
+    }
     if (size > a.stream()->size()) throwDamaged(u"read...Array");
     if (type != A::BINARY) throw Y4Exception(u"Y4Archive::findItem()", A::kTypeMismatch);
     if (static_cast<uint64_t>(count) * width != size) throw Y4Exception(u"Y4Archive::findItem()", A::kSizeMismatch);

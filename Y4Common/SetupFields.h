@@ -112,7 +112,8 @@ private:
 [[noreturn]] void throwDamaged(const char16_t* where);
 
 // The stored count of number array id when present (its PATH holds item 1), checked before anything is sized from
-// it: the element bytes (item 2) must be there in full. Absent array: false.
+// it: element bytes (item 2), when present, must be there in full; without them the elements read as zeros within
+// the read's budget. Absent array: false.
 bool numberArrayCount(A& a, uint8_t id, uint64_t width, uint32_t& count);
 // The stored count of object array id when present, checked against the archive's bounds and the read's budget
 // for the elements that resizing from `have` to it creates.
@@ -450,12 +451,20 @@ struct Objects : MemberBase<C, std::vector<E>> {
     void read(C& o, A& a) const {
         auto& v = o.*(this->m);
         uint32_t count = 0;
-        if (!objectArrayCount(a, this->id, v.size(), count)) return;
-        if (count < v.size()) {
-            v.resize(count);
-        } else {
+        if constexpr (IsShared<E>::value) {
+            // Every handle gets a new object: the old ones may be shared with a copy of the owner.
+            if (!objectArrayCount(a, this->id, 0, count)) return;
+            v.clear();
             v.reserve(count);
             while (v.size() < count) v.push_back(make(o));
+        } else {
+            if (!objectArrayCount(a, this->id, v.size(), count)) return;
+            if (count < v.size()) {
+                v.resize(count);
+            } else {
+                v.reserve(count);
+                while (v.size() < count) v.push_back(make(o));
+            }
         }
         a.readObjects(this->id, v);
     }

@@ -45,6 +45,7 @@ bool Y4SetupFile::create(const Y4String& path) {
         _lastError = kErrorCreate;
         return false;
     }
+    _held = true;
     try {
         _fileStream.init(&_file);
         _buffer = std::make_unique<Y4MemoryStream>(kInitialBuffer, true);
@@ -69,6 +70,13 @@ bool Y4SetupFile::save(const ConfigurationSet& set) {
     try {
         writeCategories(set);
         updateChecksum();
+        // The file of an earlier save is in place and complete: this one is written whole beside it and replaces it.
+        if (_saved) {
+            _file.close();
+            _saved = false;
+            if (!_file.create(_temporaryPath)) throw Y4Exception(u"Y4SetupFile::save()", kErrorCreate);
+            _fileStream.init(&_file);
+        }
         // A short write (a full disk) throws.
         _fileStream.write(_buffer->buffer(), _buffer->size());
     } catch (const Y4Exception&) {
@@ -101,10 +109,11 @@ void Y4SetupFile::updateChecksum() {
 }
 
 void Y4SetupFile::releaseFile() {
-    if (!_file.isOpen()) return;
-    _file.close();
+    if (!_held) return;
+    if (_file.isOpen()) _file.close();
     // Without a successful save the new file is dropped and any previous one stays as it was.
     if (!_saved) deleteFile(_temporaryPath);
+    _held = false;
     _mutex.unlock();
 }
 

@@ -19,7 +19,8 @@ class ConfigurationSet;
 // record (1), a default version record (2) and the set's listed categories (3-14).
 //
 // The file is built as "<path>.tmp" beside the target and renamed over it only by a successful save, so a failed or
-// abandoned write leaves any previous file untouched. The archive is assembled in memory and reaches the file in one
+// abandoned write leaves any previous file untouched. A further save appends its categories and writes the whole
+// file again the same way. The archive is assembled in memory and reaches the file in one
 // write: written item by item, each header and link would be a system call of its own.
 class Y4SetupFile : public Y4Object {
 public:
@@ -51,7 +52,8 @@ private:
     Y4Stream* _stream = nullptr;
     Y4String _path;
     Y4String _temporaryPath;
-    bool _saved = false;
+    bool _saved = false;  // the temporary file has become the target
+    bool _held = false;   // the mutex is held for an open file
 };
 
 }  // namespace Zorv

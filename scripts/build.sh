@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or $VANTU_BUILD_DIR). Extra arguments go to cmake.
+# Configures and builds the project into build/ (or $VANTU_BUILD_DIR). Extra arguments go to cmake; VANTU_TARGETS
+# names the targets to build (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${VANTU_BUILD_DIR:-build}
@@ -13,4 +14,5 @@ launcher=()
 # A compiler cache, where one is installed, makes rebuilds of several work trees cheap.
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "${nodebug[@]}" "$@" >/dev/null
-ninja -C "$dir"
+# shellcheck disable=SC2086
+ninja -C "$dir" ${VANTU_TARGETS:-}

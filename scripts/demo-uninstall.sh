@@ -2,12 +2,20 @@
 # Builds, makes a fresh demo host (build/demo-host) with the demo client package installed through the stand-in
 # msiexec and the values an install records, then runs its Uninstall. Extra arguments go to `vantu-host create`.
 set -euo pipefail
+# An answer script named relative to where the command was given (VANTU_UI=script:answers.txt).
+if [[ "${VANTU_UI:-}" == script:* && "${VANTU_UI#script:}" != /* ]]; then
+  export VANTU_UI="script:$PWD/${VANTU_UI#script:}"
+fi
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+VANTU_TARGETS=demo bash scripts/build.sh
 build=$(cd "${VANTU_BUILD_DIR:-build}" && pwd)
 host="$build/demo-host"
-rm -rf "$host"
+# The old host's programs (services, the responder, a client left running) end before their host goes.
+if [ -d "$host" ]; then
+  VANTU_HOST="$host" "$build/tools/vantu-host" end --all 2>/dev/null || true
+  rm -rf "$host"
+fi
 "$build/tools/vantu-host" create "$host" --build "$build" --demo "$@" >/dev/null
 export VANTU_HOST="$host"
 tool="$build/tools/vantu-host"

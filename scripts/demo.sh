@@ -2,9 +2,13 @@
 # Installs what is missing, builds, makes a fresh demo host (build/demo-host) and runs its Install in it.
 # Extra arguments go to `vantu-host create` (e.g. --windows 5.1).
 set -euo pipefail
+# An answer script named relative to where the command was given (VANTU_UI=script:answers.txt).
+if [[ "${VANTU_UI:-}" == script:* && "${VANTU_UI#script:}" != /* ]]; then
+  export VANTU_UI="script:$PWD/${VANTU_UI#script:}"
+fi
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+VANTU_TARGETS=demo bash scripts/build.sh
 build=$(cd "${VANTU_BUILD_DIR:-build}" && pwd)
 host="$build/demo-host"
 # The old host's programs (services, the responder, a client left running) end before their host goes.

@@ -17,8 +17,10 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANIT
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" >/dev/null
 targets=(archive hive script settings table png vpk shelllink restore setup_model setup_file old_config)
 ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
-rm -rf "$dir/artifacts" "$dir/corpus"
-mkdir -p "$dir/artifacts"
+rm -rf "$dir/artifacts" "$dir/corpus" "$dir/logs"
+mkdir -p "$dir/artifacts" "$dir/logs"
+# The restore target makes a host folder of its own; it must leave none behind.
+hosts_before=$(ls -d /tmp/restore-fuzz-* 2>/dev/null | sort || true)
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # seeds TARGET: the corpus folder of a target, filled from its checked-in seeds.
@@ -30,9 +32,10 @@ seeds() {
 }
 
 # run TARGET MAX_LEN [RSS_MB]: one fuzzing run; libFuzzer ends non-zero on a finding.
+# Its output is kept in $dir/logs/TARGET.log as well, to be checked for what the readers print on their own.
 run() {
   "$dir/tests/fuzz/$1_fuzz" -seed=1 -max_total_time="$seconds" -max_len="$2" -timeout=10 -rss_limit_mb="${3:-2048}" \
-    -artifact_prefix="$dir/artifacts/$1-" "$dir/corpus/$1"
+    -artifact_prefix="$dir/artifacts/$1-" "$dir/corpus/$1" 2> >(tee "$dir/logs/$1.log" >&2)
 }
 
 # Each run takes one core for its whole time: as many run at once as there are cores; every run's status is
@@ -91,5 +94,15 @@ for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 if [ "$failed" != 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
   echo "a fuzzing run failed or left artifacts:" >&2
   ls -l "$dir/artifacts" >&2
+  exit 1
+fi
+# Rejected images are refused quietly: libpng prints nothing of its own.
+if grep -l "libpng" "$dir"/logs/*.log >&2; then
+  echo "a reader printed libpng's messages" >&2
+  exit 1
+fi
+left=$(comm -13 <(echo "$hosts_before") <(ls -d /tmp/restore-fuzz-* 2>/dev/null | sort))
+if [ -n "$left" ]; then
+  echo "the restore run left its host folder behind: $left" >&2
   exit 1
 fi

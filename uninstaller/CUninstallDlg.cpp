@@ -58,12 +58,14 @@ HCURSOR CUninstallDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(icon
 
 void CUninstallDlg::removeResponder() {
     const std::u16string& installFolder = theUninstallApp.installFolder.str();
-    // Without an install folder the command would start a program from the root of the current drive.
-    if (installFolder.empty()) return;
-    const std::u16string command = u"\"" + installFolder + u"\\Client\\mDNSResponder.exe\" -remove";
-    std::vector<WCHAR> buffer(command.begin(), command.end());
-    buffer.push_back(0);
-    runProcess(buffer.data(), installFolder.c_str(), SW_HIDE, 0, INFINITE);
+    // Without an install folder the command would start a program from the root of the current drive; a responder
+    // that runs all the same is still given its time to end.
+    if (!installFolder.empty()) {
+        const std::u16string command = u"\"" + installFolder + u"\\Client\\mDNSResponder.exe\" -remove";
+        std::vector<WCHAR> buffer(command.begin(), command.end());
+        buffer.push_back(0);
+        runProcess(buffer.data(), installFolder.c_str(), SW_HIDE, 0, INFINITE);
+    }
     for (int check = 0; check < kResponderChecks && findProcessByName(u"mDNSResponder.exe"); ++check)
         Sleep(kResponderInterval);
 }

@@ -26,9 +26,11 @@ public:
 
     // The skin INI of an OEM code.
     static const char16_t* skinName(int32_t oemCode);
+    // Runs the responder's removal command of the install folder, then waits up to ten checks for any
+    // "mDNSResponder.exe" to end.
+    static void removeResponder();
 
 private:
-    void removeResponder();
     HICON icon_ = nullptr;
 };
 

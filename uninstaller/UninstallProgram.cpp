@@ -30,6 +30,10 @@ constexpr int kRowServerFolder = 64;
 constexpr int kRowClientFolder = 65;
 constexpr int kRowInstallFolder = 66;
 
+// The data folders the installer makes below the client and server folders (their profile folders).
+constexpr const char16_t* kServerData = u"Server\\profile";
+constexpr const char16_t* kClientData = u"Client\\profile";
+
 constexpr const WCHAR* kSuiteKey = u"SOFTWARE\\VANTU";
 constexpr size_t kBufferLength = 260;
 
@@ -117,8 +121,16 @@ bool UninstallProgram::removalSucceeded(int64_t exitCode) {
 
 void UninstallProgram::uninstallProduct(const char16_t* packageName) {
     std::u16string code;
-    if (!readVersionCode(packageName, &code) || !isBracedGuid(code)) return;
-    if (!removalSucceeded(runMsiexecUninstall(code))) removalFailed_ = true;
+    if (!readVersionCode(packageName, &code)) return;
+    // A recorded code that is no product code cannot be handed to msiexec: the product stays installed, as after a
+    // removal that msiexec refused.
+    if (!isBracedGuid(code) || !removalSucceeded(runMsiexecUninstall(code))) {
+        removalFailed_ = true;
+    } else {
+        // The installer's log of the package goes with the package.
+        const std::u16string& installFolder = theUninstallApp.installFolder.str();
+        if (!installFolder.empty()) deleteFile(Y4String(installFolder + u"\\Install\\" + packageName + u".log"));
+    }
     ++productsRemoved_;
     reportProgress();
 }
@@ -220,8 +232,13 @@ void UninstallProgram::threadMain() {
             deleteProductRegistry();
             removeStartupShortcuts();
         }
-        for (int row : {kRowServerFolder, kRowClientFolder, kRowInstallFolder, kRowRootMarker})
-            removeProductFolder(uninstallerComponentNames[row]);
+        // The data folders the installer made go first when they are empty, so that they do not keep the folders
+        // above them; data in them keeps them all.
+        for (const char16_t* name :
+             {kServerData, uninstallerComponentNames[kRowServerFolder], kClientData,
+              uninstallerComponentNames[kRowClientFolder], uninstallerComponentNames[kRowInstallFolder],
+              uninstallerComponentNames[kRowRootMarker]})
+            removeProductFolder(name);
     }
 
     productsRemoved_ = productsToRemove_;

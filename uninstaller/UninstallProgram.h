@@ -19,7 +19,7 @@ public:
 
     // 1 when the client package's product code is recorded, else 0.
     uint16_t countProductsToRemove() const;
-    // The recorded product code of a package; false when there is none or it is no braced GUID.
+    // The recorded product code of a package, as it stands; false when there is none.
     static bool readVersionCode(const char16_t* packageName, std::u16string* code = nullptr);
     void uninstallProduct(const char16_t* packageName);
     // The exit code of "msiexec /x", or -1 when it could not be run.
@@ -36,7 +36,8 @@ public:
     // True when the Windows Installer removal ended with a result that leaves the product removed (or absent).
     static bool removalSucceeded(int64_t exitCode);
 
-    // True once a Windows Installer removal has failed; the product then stays as it was.
+    // True once a Windows Installer removal has failed or could not be asked for (a recorded code that is no braced
+    // GUID); the product then stays as it was.
     bool removalFailed() const { return removalFailed_; }
 
 protected:

@@ -32,8 +32,7 @@ void InstallDlg::migrateOldConfiguration(const CString& targetFolder) {
             Y4String::formatted(u"InstallDlg: old configuration %@ not read: %@", oldPath, e.where()).c_str());
         return;
     }
-    // A file without a port reads as 0, which is no port to listen on: the default stays.
-    if (port != 0) setup.network.lan.ports[7] = port;
+    setup.network.lan.ports[7] = port;
 
     const ServiceBasicInfo& korvane = serviceBasicInfoTable()[1];
     const Y4String newPath = Y4String::formatted(u"%@\\%@", folder, korvane.configFile);

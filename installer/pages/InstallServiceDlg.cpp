@@ -94,6 +94,8 @@ void InstallServiceDlg::stopWorker() { worker_.stop(); }
 
 void InstallServiceDlg::joinWorker() { worker_.waitUntilFinished(); }
 
+bool InstallServiceDlg::workerStopped() const { return worker_.stopped(); }
+
 // Neither Enter nor Escape may end the page: only the install's result does (or the close box's Cancel).
 BOOL InstallServiceDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN) return TRUE;
@@ -226,6 +228,8 @@ void InstallServiceDlg::onInstallError(int kind, const char16_t* text, int code)
 // The page ends by the install's result: an error that did not stop the install (a firewall exception on the
 // client road) still ends with OK.
 void InstallServiceDlg::onInstallFinished(bool succeeded) {
+    // A stop the worker honoured: the user learns that nothing more was done.
+    if (!succeeded && stopAsked_.load() && workerStopped()) alert(Y4String(translated(3054)), Y4String());
     succeeded_.store(succeeded);
     finished_.store(true);
     Sleep(kEndDelayMs);

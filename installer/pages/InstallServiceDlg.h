@@ -60,6 +60,8 @@ protected:
     virtual void startWorker();
     virtual void stopWorker();
     virtual void joinWorker();
+    // The worker's run ended on the stop request.
+    virtual bool workerStopped() const;
 
 private:
     void step(const std::u16string& status);

@@ -26,6 +26,7 @@ using Text = std::u16string;
 constexpr int kMaxCopiesEnded = 64;
 constexpr const WCHAR* kInstallerPolicyKey = u"Software\\Policies\\Microsoft\\Windows\\Installer";
 constexpr const WCHAR* kAlwaysInstallElevated = u"AlwaysInstallElevated";
+constexpr const WCHAR* kSavedAlwaysInstallElevated = u"AlwaysInstallElevatedBeforeSetup";
 
 Text text(const WCHAR* s) { return s ? Text(s) : Text(); }
 
@@ -85,6 +86,21 @@ DWORD runProcess(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow,
     BOOL ok = CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                              currentFolder, &si, &pi);
     return startAndWait(ok, pi, waitMode, timeoutMs);
+}
+
+DWORD runProcessForExitCode(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow, DWORD* exitCode) {
+    STARTUPINFOW si = startupInfo(showWindow);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, currentFolder,
+                        &si, &pi))
+        return GetLastError();
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(pi.hProcess, &code)) code = STILL_ACTIVE;
+    if (exitCode) *exitCode = code;
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return 0;
 }
 
 DWORD runProcessAtMediumIntegrity(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow, int waitMode) {
@@ -409,6 +425,60 @@ DWORD restoreAlwaysInstallElevated(const InstallerPolicyState* state) {
     if (state->machineReadResult != 0 || state->machineValue != 1)
         result = writeRegistryDword(HKEY_LOCAL_MACHINE, kInstallerPolicyKey, kAlwaysInstallElevated, 0);
     return result;
+}
+
+namespace {
+
+// A hive's saved state: its read result and value, 8 bytes.
+bool writeSavedState(HKEY root, uint32_t readResult, uint32_t value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, kInstallerPolicyKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != 0) return false;
+    const uint32_t data[2] = {readResult, value};
+    const LONG result =
+        RegSetValueExW(key, kSavedAlwaysInstallElevated, 0, REG_BINARY, reinterpret_cast<const BYTE*>(data), 8);
+    RegCloseKey(key);
+    return result == 0;
+}
+
+bool readSavedState(HKEY root, uint32_t& readResult, uint32_t& value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, kInstallerPolicyKey, 0, KEY_READ, &key) != 0) return false;
+    uint32_t data[2] = {};
+    DWORD size = sizeof data, type = 0;
+    const LONG result =
+        RegQueryValueExW(key, kSavedAlwaysInstallElevated, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (result != 0 || type != REG_BINARY || size != sizeof data) return false;
+    readResult = data[0];
+    value = data[1];
+    return true;
+}
+
+}  // namespace
+
+bool saveAlwaysInstallElevatedState(const InstallerPolicyState* state) {
+    if (!state) return false;
+    const bool user = writeSavedState(HKEY_CURRENT_USER, state->userReadResult, state->userValue);
+    const bool machine = writeSavedState(HKEY_LOCAL_MACHINE, state->machineReadResult, state->machineValue);
+    return user && machine;
+}
+
+bool readSavedAlwaysInstallElevatedState(InstallerPolicyState* state) {
+    if (!state) return false;
+    // Read 0 and value 1: a state the restore leaves alone.
+    *state = InstallerPolicyState{0, 1, 0, 1};
+    const bool user = readSavedState(HKEY_CURRENT_USER, state->userReadResult, state->userValue);
+    const bool machine = readSavedState(HKEY_LOCAL_MACHINE, state->machineReadResult, state->machineValue);
+    return user || machine;
+}
+
+void clearSavedAlwaysInstallElevatedState() {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, kInstallerPolicyKey, 0, KEY_SET_VALUE, &key) != 0) continue;
+        RegDeleteValueW(key, kSavedAlwaysInstallElevated);
+        RegCloseKey(key);
+    }
 }
 
 bool installDotNet20(const WCHAR* installerFolder, const WCHAR* installerFile) {

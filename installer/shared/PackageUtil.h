@@ -20,6 +20,8 @@ struct InstallerPolicyState {
 
 // Processes. Wait mode 0: until the process ends; 1: until it is idle for input (both at most timeoutMs).
 DWORD runProcess(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow, int waitMode, DWORD timeoutMs);
+// As runProcess, waiting for the end without time-out; the child's exit code goes to exitCode.
+DWORD runProcessForExitCode(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow, DWORD* exitCode);
 DWORD runProcessAtMediumIntegrity(WCHAR* commandLine, const WCHAR* currentFolder, int showWindow, int waitMode);
 bool findProcessByName(const WCHAR* exeName, DWORD* processId = nullptr);
 DWORD terminateProcessByName(const WCHAR* exeName, DWORD timeoutMs);
@@ -56,6 +58,12 @@ int copyFolder(const WCHAR* sourcePath, const WCHAR* destinationFolder);
 bool readAlwaysInstallElevated(InstallerPolicyState* state);
 DWORD enableAlwaysInstallElevated(InstallerPolicyState* state);
 DWORD restoreAlwaysInstallElevated(const InstallerPolicyState* state);
+// The state read before the switch, kept beside the policy in each hive until the switch is undone, where the next
+// start finds it when a run and its watcher both ended without undoing it.
+bool saveAlwaysInstallElevatedState(const InstallerPolicyState* state);
+// A state a run left behind: true when one was found. A hive without one is left as it is by the restore.
+bool readSavedAlwaysInstallElevatedState(InstallerPolicyState* state);
+void clearSavedAlwaysInstallElevatedState();
 
 // Prerequisite installers.
 bool installDotNet20(const WCHAR* installerFolder, const WCHAR* installerFile);

@@ -109,8 +109,12 @@ bool InstallWorker::unpackPackages() const {
 bool InstallWorker::installStart() {
     OutputDebugStringW(u"[BEGIN] InstallWorker::installStart()");
     if (listener_) listener_->onCopyingPreviousData();
+    stopped_ = false;
     if (!copyPreviousData() && !(listener_ && listener_->onInstallFailed(kFailedCopyingPreviousData))) return false;
-    if (stopRequested_.load()) return false;
+    if (stopRequested_.load()) {
+        stopped_ = true;
+        return false;
+    }
 
     if (listener_) listener_->onUnpackingPackages();
     if (!isFolder(stagingFolder_)) {
@@ -121,7 +125,10 @@ bool InstallWorker::installStart() {
         if (listener_) listener_->onInstallFailed(kFailedUnpacking);
         return false;
     }
-    if (stopRequested_.load()) return false;
+    if (stopRequested_.load()) {
+        stopped_ = true;
+        return false;
+    }
 
     if (!installer_.installPackage(stagingFolder_.c_str(), targetFolder_.c_str(), programType_, mask_, this))
         return false;

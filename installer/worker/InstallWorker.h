@@ -26,6 +26,8 @@ public:
     // Ends a run at its next step boundary (after the copy, between archives, between the package installer's
     // steps). Any thread.
     void requestStop();
+    // The last run ended on a stop request (not on an error).
+    bool stopped() const { return stopped_ || installer_.stopped(); }
 
     // The package archives of a program type and component mask, in the order they are unpacked.
     static std::vector<const char16_t*> packagesToUnpack(int32_t programType, ComponentMask mask);
@@ -55,6 +57,7 @@ private:
     PackageInstaller installer_;
     InstallWorkerListener* listener_ = nullptr;
     std::atomic<bool> stopRequested_{false};
+    bool stopped_ = false;
 };
 
 }  // namespace Zorv

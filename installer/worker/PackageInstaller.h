@@ -58,9 +58,13 @@ public:
     bool installPackage(const WCHAR* stagingFolder, const WCHAR* targetFolder, int32_t programType, ComponentMask mask,
                         PackageInstallerListener* listener);
     // Asks a running installPackage to end at its next step boundary; a program or package run under way ends
-    // first. Any thread.
+    // first. Once the installation has begun to change the product (the previous installation's programs stopped,
+    // a package step begun), it runs on to its record instead: a stop never leaves a product half replaced. Any
+    // thread.
     void requestStop() { stopRequested_.store(true); }
     bool stopRequested() const { return stopRequested_.load(); }
+    // The last installPackage ended on a stop request, with no error reported.
+    bool stopped() const { return stopped_; }
 
     bool stopRunningPrograms(int32_t programType);
     bool removeBonjourResponder(const std::u16string& clientFolder);
@@ -95,11 +99,16 @@ private:
     // Whether a package is installed; false when its state cannot be determined.
     bool isInstalled(const char16_t* package, bool& installed);
     void reportError(int kind, const char16_t* text, int code);
+    // A stop request is honoured only before the installation has begun to change the product.
+    bool stopNow() const { return stopRequested_.load() && !committed_; }
 
     PackageInstallerListener* listener_ = nullptr;
     ProductVersion version_;
     std::unique_ptr<PackageInstallerMsi> msi_;
     std::atomic<bool> stopRequested_{false};
+    bool committed_ = false;
+    bool errorReported_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace Zorv

@@ -93,6 +93,7 @@ void trace(const Text& line) { OutputDebugStringW(line.c_str()); }
 }  // namespace
 
 void PackageInstaller::reportError(int kind, const char16_t* text, int code) {
+    errorReported_ = true;
     if (listener_) listener_->onInstallError(kind, text, code);
 }
 
@@ -114,16 +115,18 @@ bool PackageInstaller::installPackage(const WCHAR* stagingFolder, const WCHAR* t
     }
     msi_ = std::make_unique<PackageInstallerMsi>(listener);
     const Text staging(stagingFolder), target(targetFolder);
+    committed_ = errorReported_ = stopped_ = false;
 
     bool ok = false;
     if (!stopRunningPrograms(programType)) {
-        if (!stopRequested()) reportError(kErrorStopPrograms, nullptr, 0);
-    } else if (stopRequested()) {
+        if (!stopNow()) reportError(kErrorStopPrograms, nullptr, 0);
+    } else if (stopNow()) {
     } else if (!installRuntimeForPackage(staging, mask)) {
         reportError(kErrorRuntime, nullptr, 0);
-    } else if (!stopRequested() && installForProgramType(staging, target, programType, mask) && !stopRequested()) {
+    } else if (!stopNow() && installForProgramType(staging, target, programType, mask) && !stopNow()) {
         ok = recordInstallation(target, programType);
     }
+    stopped_ = !ok && !errorReported_ && stopRequested();
     if (ok) trace(u"[END] PackageInstaller::installPackage");
     msi_.reset();
     listener_ = nullptr;
@@ -133,7 +136,9 @@ bool PackageInstaller::installPackage(const WCHAR* stagingFolder, const WCHAR* t
 bool PackageInstaller::installForProgramType(const Text& staging, const Text& target, int32_t p, ComponentMask m) {
     const Text srv = serverOf(target), cli = clientOf(target);
     auto package = [&](const char16_t* name) {
-        return !stopRequested() && installWindowsInstallerPackage(staging, target, name) && !stopRequested();
+        if (stopNow()) return false;
+        committed_ = true;
+        return installWindowsInstallerPackage(staging, target, name);
     };
     auto responder = [&] {
         if (installBonjourResponder(target)) return true;
@@ -159,7 +164,7 @@ bool PackageInstaller::installForProgramType(const Text& staging, const Text& ta
             allowProgramThroughFirewall(srv, u"KorvaneService");
             allowProgramThroughFirewall(srv, u"TessikService");
             allowProgramThroughFirewall(srv, u"DurnelService");
-            return !stopRequested() && service();
+            return !stopNow() && service();
         case kProgramTypeBrevinService:
             if (!(m & kBrevinService)) return true;
             return package(u"BrevinService") && allowProgramThroughFirewall(srv, u"Y4UpgradeServerService");
@@ -178,7 +183,7 @@ bool PackageInstaller::installForProgramType(const Text& staging, const Text& ta
             allowProgramThroughFirewall(cli, u"D4Uzidiv");
             allowProgramThroughFirewall(srv, u"KorvaneService");
             allowProgramThroughFirewall(srv, u"DurnelService");
-            return !stopRequested() && writePath(u"SOFTWARE\\oBRI", u"Registry:oBRI:Path");
+            return !stopNow() && writePath(u"SOFTWARE\\oBRI", u"Registry:oBRI:Path");
         default:
             break;
     }
@@ -195,14 +200,14 @@ bool PackageInstaller::installForProgramType(const Text& staging, const Text& ta
                                                  : allowProgramThroughFirewall(srv, name);
         if (!allowed) return false;
     }
-    if (stopRequested()) return false;
+    if (stopNow()) return false;
     bool managerInstalled = false;
     if (!isInstalled(u"Zephran", managerInstalled)) {
         reportError(kErrorUnknownState, nullptr, 0);
         return false;
     }
     if (managerInstalled && !service()) return false;
-    return !stopRequested() && writePath(u"SOFTWARE\\oKAL", u"Registry:oKAL:Path");
+    return !stopNow() && writePath(u"SOFTWARE\\oKAL", u"Registry:oKAL:Path");
 }
 
 bool PackageInstaller::recordInstallation(const Text& target, int32_t p) {
@@ -236,6 +241,8 @@ bool PackageInstaller::stopRunningPrograms(int32_t p) {
     if (readRegistryString(HKEY_LOCAL_MACHINE, kVantuKey, u"Path", &value) != 0) return true;
     const Text previous(value);
     delete[] value;
+    // From here on the previous installation is taken apart: the new one must replace it.
+    committed_ = true;
     const Text srv = serverOf(previous), cli = clientOf(previous);
 
     bool installed = false;

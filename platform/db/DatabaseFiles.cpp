@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 
 #include "platform/base/WinError.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/FileSupport.h"
 
@@ -17,7 +20,12 @@ namespace vantu::db {
 
 bool hostFilePath(const WCHAR* windowsPath, std::string& hostPath) {
     try {
-        return vantu::win::mapForAccess(windowsPath, hostPath) == ERROR_SUCCESS;
+        std::shared_ptr<const vantu::host::HostFolder> host;
+        if (vantu::win::mapForAccess(windowsPath, hostPath, nullptr, false, true, &host) != ERROR_SUCCESS) return false;
+        // SQLite opens what it is given and would wait for ever on a FIFO: only a regular file, or nothing yet.
+        struct stat st {};
+        if (vantu::host::inside::status(*host, hostPath, st, true) == 0 && !S_ISREG(st.st_mode)) return false;
+        return true;
     } catch (const vantu::host::HostError&) {
         return false;  // no host: nothing maps
     }
@@ -33,38 +41,49 @@ bool lockDescriptorExclusive(int fd) {
 
 namespace {
 
-// The lock file of a path lives in the host's lock folder, named by a hash of the case-folded full path, so the
-// database's own folder gets no side file and SQLite's own locks on the file are not disturbed.
-std::string lockFileOf(const WCHAR* windowsPath) {
+// Every path's hold is a one-byte lock of its own in one shared lock file of the host's lock folder, at an offset
+// made from a hash of the case-folded full path. The database's own folder gets no side file, SQLite's own locks on
+// the database are not disturbed, and no file is left behind per path. The locks belong to the open file
+// description, so two holds in one process exclude each other like holds of two processes.
+struct LockByte {
+    std::string file;
+    off_t offset = 0;
+};
+
+bool lockByteOf(const WCHAR* windowsPath, LockByte& lock) {
     std::string hostPath;
     std::u16string full;
-    if (vantu::win::mapForAccess(windowsPath, hostPath, &full) != ERROR_SUCCESS) return {};
+    if (vantu::win::mapForAccess(windowsPath, hostPath, &full) != ERROR_SUCCESS) return false;
     uint64_t h = 1469598103934665603ULL;
     for (char16_t c : vantu::host::foldCase(full)) {
         h = (h ^ static_cast<uint16_t>(c)) * 1099511628211ULL;
     }
-    char name[40];
-    std::snprintf(name, sizeof name, "db-%016llx.lock", static_cast<unsigned long long>(h));
-    std::string dir = vantu::host::Host::mutexDir();
-    if (!vantu::host::makeDirectories(dir)) return {};
-    return dir + "/" + name;
+    lock.file = "db-paths.lock";
+    // Below the largest offset, so that offset and length stay representable.
+    lock.offset = static_cast<off_t>(h >> 2);
+    return true;
 }
 
 }  // namespace
 
 std::unique_ptr<PathHold> PathHold::acquire(const WCHAR* windowsPath, bool exclusive) {
-    std::string lockFile;
+    LockByte lock;
     try {
-        lockFile = lockFileOf(windowsPath);
+        if (!lockByteOf(windowsPath, lock)) return nullptr;
     } catch (const vantu::host::HostError&) {
         return nullptr;
     }
-    if (lockFile.empty()) return nullptr;
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto dir = vantu::host::HostDir::current("mutex", true);
+    int fd = dir.openFile(lock.file, O_RDWR | O_CREAT, 0600);
     if (fd < 0) return nullptr;
+    struct flock range {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = lock.offset;
+    range.l_len = 1;
     int rc;
     do {
-        rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        rc = ::fcntl(fd, F_OFD_SETLK, &range);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         ::close(fd);
@@ -77,8 +96,9 @@ PathHold::~PathHold() { ::close(fd_); }
 
 FILE* openPrivateFile(const WCHAR* windowsPath, const char* mode) {
     std::string hostPath;
-    if (!hostFilePath(windowsPath, hostPath)) return nullptr;
-    int flags = O_CLOEXEC;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (vantu::win::mapForAccess(windowsPath, hostPath, nullptr, false, true, &host) != ERROR_SUCCESS) return nullptr;
+    int flags = 0;
     if (std::strcmp(mode, "r") == 0) {
         flags |= O_RDONLY;
     } else if (std::strcmp(mode, "w") == 0) {
@@ -88,7 +108,8 @@ FILE* openPrivateFile(const WCHAR* windowsPath, const char* mode) {
     } else {
         return nullptr;
     }
-    int fd = ::open(hostPath.c_str(), flags, 0600);
+    DWORD error = ERROR_SUCCESS;
+    int fd = vantu::win::openDriveFile(*host, hostPath, flags, 0600, error);
     if (fd < 0) return nullptr;
     FILE* f = ::fdopen(fd, mode);
     if (f == nullptr) ::close(fd);

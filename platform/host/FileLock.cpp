@@ -6,10 +6,12 @@
 
 #include <cerrno>
 
+#include "platform/host/HostFiles.h"
+
 namespace vantu::host {
 
-FileLock::FileLock(const std::string& path, bool exclusive) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+FileLock::FileLock(const HostDir& dir, std::string_view name, bool exclusive) {
+    int fd = dir.openFile(name, O_RDWR | O_CREAT, 0666);
     if (fd < 0) return;
     int rc;
     do {

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/host/HostFiles.h"
 
 namespace vantu::host {
 
@@ -17,10 +20,11 @@ struct FileStamp {
     int64_t size = 0;
     int64_t mtimeNs = 0;
 
-    static FileStamp of(const std::string& path) {
+    // Of a file of one of the host's own folders (a link there has the link's stamp, never its target's).
+    static FileStamp of(const HostDir& dir, std::string_view name) {
         FileStamp s;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return s;
+        if (!dir.stat(name, st)) return s;
         s.exists = true;
         s.device = st.st_dev;
         s.inode = st.st_ino;
@@ -32,7 +36,8 @@ struct FileStamp {
 };
 
 // Writes a whole file through a temporary beside it and a rename, so readers, and a writer that crashes, leave
-// the old or the new content (no fsync: the host need not survive a power cut).
+// the old or the new content (no fsync: the host need not survive a power cut). For making a host: the files of a
+// host in use go through HostDir.
 bool writeFileAtomically(const std::string& path, const std::string& content);
 // Reads a whole file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& content);

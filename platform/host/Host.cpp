@@ -34,8 +34,10 @@ public:
         auto folder = std::make_shared<const HostFolder>(path, fd);
         struct stat st {
         }, mark{};
-        if (::fstat(fd, &st) != 0 || ::fstatat(fd, "settings.ini", &mark, 0) != 0 || !S_ISREG(mark.st_mode) ||
-            ::fstatat(fd, "drives", &mark, 0) != 0 || !S_ISDIR(mark.st_mode))
+        // Marks that are links are no marks: nothing of the host's own is ever reached through a link.
+        if (::fstat(fd, &st) != 0 || ::fstatat(fd, "settings.ini", &mark, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(mark.st_mode) || ::fstatat(fd, "drives", &mark, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(mark.st_mode))
             return nullptr;
         std::lock_guard<std::mutex> guard(mutex_);
         kept_ = folder;
@@ -79,8 +81,8 @@ std::optional<std::string> Host::root() {
 
 bool Host::isHost(const std::string& folder) {
     struct stat st {};
-    return ::stat((folder + "/settings.ini").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::stat((folder + "/drives").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat((folder + "/settings.ini").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::lstat((folder + "/drives").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Host::requireRoot() {

@@ -10,6 +10,7 @@
 #include "platform/host/FileLock.h"
 #include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/InotifyQueue.h"
 
 namespace vantu::host {
@@ -145,17 +146,17 @@ public:
         if (watchedHost_.lock() != host) watch(host);
         drain();
         const std::string path = host->path() + "/" + kFileName;
-        if (wd_ >= 0) {
-            if (!stale_ && cached_) return cached_;
-        } else {
-            const FileStamp stamp = FileStamp::of(path);
+        if (wd_ >= 0 && !stale_ && cached_) return cached_;
+        const HostDir dir = HostDir::open(*host, "", false);
+        if (wd_ < 0) {
+            const FileStamp stamp = FileStamp::of(dir, kFileName);
             if (cached_ && cachedPath_ == path && cachedStamp_ == stamp) return cached_;
             cachedStamp_ = stamp;
         }
         // The file is read after the watch is in place: an edit made while reading marks the cache stale again.
         stale_ = false;
         std::string text;
-        cached_ = std::make_shared<const HostSettings>(readWholeFile(path, text) ? HostSettings::parse(text)
+        cached_ = std::make_shared<const HostSettings>(dir.read(kFileName, text) ? HostSettings::parse(text)
                                                                                  : HostSettings());
         cachedPath_ = path;
         return cached_;
@@ -236,13 +237,16 @@ std::shared_ptr<const HostSettings> HostSettings::of(const std::shared_ptr<const
 }
 
 bool HostSettings::update(const std::function<void(HostSettings&)>& change) {
-    std::string path = Host::settingsPath();
-    FileLock lock(path + ".lock", true);
+    auto host = Host::folder();
+    if (!host) throw HostError("VANTU_HOST is not set or names no host: no simulated Windows host to act on");
+    const HostDir dir = HostDir::open(*host, "", false);
+    FileLock lock(dir, std::string(kFileName) + ".lock", true);
     if (!lock.held()) return false;
     std::string text;
-    HostSettings settings = readWholeFile(path, text) ? parse(text) : HostSettings();
+    HostSettings settings = dir.read(kFileName, text) ? parse(text) : HostSettings();
     change(settings);
-    return writeFileAtomically(path, settings.serialize());
+    dir.sweepTemporaries(kFileName, true);
+    return dir.replace(kFileName, settings.serialize());
 }
 
 }  // namespace vantu::host

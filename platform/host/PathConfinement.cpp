@@ -116,22 +116,26 @@ public:
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    DWORD run(const HostFolder& host, const std::string& hostPath, bool followLast, struct stat* last) {
+    // ends (when given): the walk stops before acting on the last name, leaving the folder that holds it and the
+    // name (a link as the last name followed first when followLast); a missing last name ends it there too.
+    DWORD run(const HostFolder& host, const std::string& hostPath, bool followLast, struct stat* last,
+              InsideName* ends = nullptr) {
         std::string drives = host.path() + "/drives";
         if (hostPath != drives && !hostPath.starts_with(drives + "/")) return ERROR_ACCESS_DENIED;
         const auto below = belowDrives(hostPath, drives);
         // From the host folder held open, in one call, when the path allows it.
-        if (below && !below->empty() && plainComponents(*below)) {
+        if (ends == nullptr && below && !below->empty() && plainComponents(*below)) {
             const std::string path = "drives/" + std::string(*below);
             if (auto done = walkWithoutLinks(host.fd(), path.c_str(), followLast, last)) return *done;
         }
-        int fd = ::open(drives.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int fd = ::openat(host.fd(), "drives", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return ERROR_PATH_NOT_FOUND;
         stack_.push_back(fd);
-        if (below) {
+        if (ends == nullptr && below) {
             const std::string path = below->empty() ? std::string(".") : std::string(*below);
             if (auto done = walkWithoutLinks(fd, path.c_str(), followLast, last)) return *done;
         }
+        ends_ = ends;
         const std::string_view relative = std::string_view(hostPath).substr(drives.size());
         // Absolute link targets are accepted in either spelling of the drives folder.
         roots_.push_back(drives);
@@ -156,7 +160,10 @@ private:
                 continue;
             }
             struct stat st {};
-            if (::fstatat(stack_.back(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kMissing;
+            if (::fstatat(stack_.back(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (isLast && ends_ != nullptr) return endAt(name);
+                return kMissing;
+            }
             if (S_ISLNK(st.st_mode) && (!isLast || followLast)) {
                 if (++links > kMaxLinks) return ERROR_CANT_RESOLVE_FILENAME;
                 char target[PATH_MAX];
@@ -177,6 +184,7 @@ private:
             }
             if (isLast) {
                 if (last != nullptr) *last = st;
+                if (ends_ != nullptr) return endAt(name);
                 return ERROR_SUCCESS;
             }
             if (!S_ISDIR(st.st_mode)) return kMissing;
@@ -186,7 +194,14 @@ private:
         }
         // The path ends at a folder reached by "..", a link or the drives folder itself.
         if (last != nullptr && ::fstat(stack_.back(), last) != 0) return kMissing;
+        if (ends_ != nullptr) return endAt(".");
         return ERROR_SUCCESS;
+    }
+
+    DWORD endAt(const std::string& name) {
+        ends_->folder.reset(::fcntl(stack_.back(), F_DUPFD_CLOEXEC, 0));
+        ends_->name = name;
+        return ends_->folder.valid() ? ERROR_SUCCESS : kMissing;
     }
 
     // The part of an absolute link target below the drives folder, or nothing when it points elsewhere.
@@ -200,6 +215,7 @@ private:
 
     std::vector<int> stack_;
     std::vector<std::string> roots_;
+    InsideName* ends_ = nullptr;
 };
 
 }  // namespace
@@ -216,6 +232,143 @@ DWORD PathConfinement::check(const HostFolder& host, const std::string& hostPath
     if (found != nullptr) *found = e == ERROR_SUCCESS;
     return e == kMissing ? ERROR_SUCCESS : e;
 }
+
+DWORD PathConfinement::resolve(const HostFolder& host, const std::string& hostPath, bool followLast, InsideName& out) {
+    out = InsideName{};
+    const std::string drives = host.path() + "/drives";
+    if (hostPath != drives && !hostPath.starts_with(drives + "/")) return ERROR_ACCESS_DENIED;
+    // Most paths hold no link: their folder in one call from the host folder, nothing followed on the way.
+    const auto below = belowDrives(hostPath, drives);
+    if (below && !below->empty() && plainComponents(*below) && kernelWalks.load(std::memory_order_relaxed)) {
+        const size_t slash = below->rfind('/');
+        const std::string folder =
+            slash == std::string_view::npos ? std::string("drives") : "drives/" + std::string(below->substr(0, slash));
+        std::string name(slash == std::string_view::npos ? *below : below->substr(slash + 1));
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, host.fd(), folder.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            UniqueFd held(static_cast<int>(fd));
+            struct stat st {};
+            // A link as the last name to be followed is left to the walk by hand.
+            if (!followLast || ::fstatat(held.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISLNK(st.st_mode)) {
+                out.folder = std::move(held);
+                out.name = std::move(name);
+                return ERROR_SUCCESS;
+            }
+        } else if (errno == ENOENT || errno == ENOTDIR) {
+            return ERROR_PATH_NOT_FOUND;
+        } else if (errno == ENOSYS) {
+            kernelWalks.store(false, std::memory_order_relaxed);
+        }
+    }
+    Walk walk;
+    DWORD e = walk.run(host, hostPath, followLast, nullptr, &out);
+    return e == kMissing ? ERROR_PATH_NOT_FOUND : e;
+}
+
+namespace inside {
+
+namespace {
+
+// Tries the call on the resolved name; a link swapped in after the walk (ELOOP from O_NOFOLLOW) sends the walk
+// round again, and a path that keeps changing under it is refused.
+template <typename Call>
+int onResolved(const HostFolder& host, const std::string& hostPath, bool followLast, Call call) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        InsideName at;
+        switch (PathConfinement::resolve(host, hostPath, followLast, at)) {
+            case ERROR_SUCCESS:
+                break;
+            case ERROR_ACCESS_DENIED:
+                errno = EACCES;
+                return -1;
+            case ERROR_CANT_RESOLVE_FILENAME:
+                errno = ELOOP;
+                return -1;
+            default:
+                errno = ENOENT;
+                return -1;
+        }
+        int result = call(at);
+        if (result >= 0 || errno != ELOOP || !followLast) return result;
+    }
+    errno = EACCES;
+    return -1;
+}
+
+}  // namespace
+
+int open(const HostFolder& host, const std::string& hostPath, int flags, mode_t mode) {
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+    const std::string drives = host.path() + "/drives";
+    const auto below = hostPath.starts_with(drives + "/") ? belowDrives(hostPath, drives) : std::nullopt;
+    // One call from the host folder when no link stands on the way.
+    if (below && !below->empty() && plainComponents(*below) && kernelWalks.load(std::memory_order_relaxed)) {
+        const std::string path = "drives/" + std::string(*below);
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, host.fd(), path.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno == ENOSYS) kernelWalks.store(false, std::memory_order_relaxed);
+        if (errno != ELOOP && errno != ENOSYS && errno != EXDEV && errno != EAGAIN) return -1;
+    }
+    return onResolved(host, hostPath, true,
+                      [&](const InsideName& at) { return ::openat(at.folder.get(), at.name.c_str(), flags, mode); });
+}
+
+int makeFolder(const HostFolder& host, const std::string& hostPath, mode_t mode) {
+    return onResolved(host, hostPath, false,
+                      [&](const InsideName& at) { return ::mkdirat(at.folder.get(), at.name.c_str(), mode); });
+}
+
+int remove(const HostFolder& host, const std::string& hostPath, bool folder) {
+    return onResolved(host, hostPath, false, [&](const InsideName& at) {
+        return ::unlinkat(at.folder.get(), at.name.c_str(), folder ? AT_REMOVEDIR : 0);
+    });
+}
+
+int rename(const HostFolder& host, const std::string& from, const std::string& to) {
+    return onResolved(host, from, false, [&](const InsideName& source) {
+        return onResolved(host, to, false, [&](const InsideName& target) {
+            return ::renameat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str());
+        });
+    });
+}
+
+int changeMode(const HostFolder& host, const std::string& hostPath, mode_t mode) {
+    return onResolved(host, hostPath, true, [&](const InsideName& at) {
+        // A file of several links may be one outside the host: its mode is not the host's to change.
+        struct stat st {};
+        if (::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_nlink > 1) {
+            errno = EMLINK;
+            return -1;
+        }
+        // Taken on the name itself: a link there now is refused, never followed.
+        int rc = ::fchmodat(at.folder.get(), at.name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+        if (rc != 0 && (errno == EOPNOTSUPP || errno == ENOTSUP)) errno = ELOOP;
+        return rc;
+    });
+}
+
+int status(const HostFolder& host, const std::string& hostPath, struct stat& st, bool followLast) {
+    return onResolved(host, hostPath, followLast, [&](const InsideName& at) {
+        int rc = ::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        // A link found where the walk found none: to be walked again.
+        if (rc == 0 && followLast && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
+            return -1;
+        }
+        return rc;
+    });
+}
+
+}  // namespace inside
 
 bool PathConfinement::statInside(const std::string& hostPath, struct stat& st) {
     auto host = Host::folder();

@@ -1,9 +1,11 @@
 #include "platform/host/PathMap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -66,13 +68,17 @@ std::u16string PathMap::currentDirectory() {
 DWORD PathMap::setCurrentDirectory(std::u16string_view path) {
     std::u16string full;
     std::string hostPath;
-    DWORD error = toHost(path, hostPath, &full);
+    std::shared_ptr<const HostFolder> host;
+    DWORD error = toHost(path, hostPath, &full, false, true, &host);
     if (error != ERROR_SUCCESS) return error;
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
-    if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
-    // The real working folder follows, so relative paths opened by libraries land in the same place.
-    if (::chdir(hostPath.c_str()) != 0) return ERROR_ACCESS_DENIED;
+    // The real working folder follows, so relative paths opened by libraries land in the same place: the very
+    // folder the confinement walk reached.
+    const int fd = inside::open(*host, hostPath, O_PATH | O_DIRECTORY);
+    if (fd < 0)
+        return errno == ENOTDIR ? ERROR_DIRECTORY : errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    const bool changed = ::fchdir(fd) == 0;
+    ::close(fd);
+    if (!changed) return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> guard(cwdMutex);
     cwd = full;
     cwdHost = Host::root().value_or("");

@@ -179,9 +179,19 @@ std::vector<uint8_t> bytesOf(std::u16string_view s) {
     return data;
 }
 
-void writeKey(std::string& out, const RegistryHive::Key& key, const std::string& path, bool isRoot) {
+// A key's header names its full path while that is short; a deeper key is named by the depth of its parent on the
+// path of the key written before it and its own name ("[\<depth>\<name>]"), so the text grows with the tree's
+// size, never with the square of its depth. A full path never starts with a backslash, so the two never mix up.
+constexpr size_t kLongestFullHeader = 255;
+
+// path: the key's full path, or nothing once it is longer than a full header takes.
+void writeKey(std::string& out, const RegistryHive::Key& key, const std::optional<std::string>& path, size_t depth,
+              std::string_view name, bool isRoot) {
     if (!isRoot || !key.values.empty()) {
-        out += "\n[" + path + "]\n";
+        if (path)
+            out += "\n[" + *path + "]\n";
+        else
+            out += "\n[\\" + std::to_string(depth - 1) + "\\" + std::string(name) + "]\n";
         for (const auto& v : key.values) {
             out += v.name.empty() ? std::string("@") : quote(v.name);
             out += '=';
@@ -206,7 +216,13 @@ void writeKey(std::string& out, const RegistryHive::Key& key, const std::string&
         }
     }
     for (const auto& [folded, sub] : key.subkeys) {
-        writeKey(out, *sub, isRoot ? keyName(sub->name) : path + "\\" + keyName(sub->name), false);
+        const std::string subName = keyName(sub->name);
+        std::optional<std::string> subPath;
+        if (isRoot)
+            subPath = subName;
+        else if (path && path->size() + 1 + subName.size() <= kLongestFullHeader)
+            subPath = *path + "\\" + subName;
+        writeKey(out, *sub, subPath, depth + 1, subName, false);
     }
 }
 
@@ -292,13 +308,15 @@ RegistryHive::Key* RegistryHive::find(const std::vector<std::u16string>& path) c
 std::string RegistryHive::serialize() const {
     std::string out(kHeader);
     out += '\n';
-    writeKey(out, *root_, "", true);
+    writeKey(out, *root_, std::string(), 0, {}, true);
     return out;
 }
 
 std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
     RegistryHive hive;
     Key* current = nullptr;
+    // The keys from the root to the key of the last header, for the headers named relative to it.
+    std::vector<Key*> chain{&hive.root()};
     bool first = true;
     while (!text.empty()) {
         auto end = text.find('\n');
@@ -315,6 +333,25 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
             if (line.back() != ']') return std::nullopt;
             current = &hive.root();
             std::string_view path = line.substr(1, line.size() - 2);
+            if (path.starts_with('\\')) {
+                // "[\<depth>\<name>]": a sub-key of the key at that depth on the last header's path.
+                path.remove_prefix(1);
+                const size_t slash = path.find('\\');
+                if (slash == std::string_view::npos || slash == 0 || slash > 4) return std::nullopt;
+                size_t depth = 0;
+                for (char c : path.substr(0, slash)) {
+                    if (c < '0' || c > '9') return std::nullopt;
+                    depth = depth * 10 + static_cast<size_t>(c - '0');
+                }
+                if (depth >= chain.size() || depth + 1 > kMaxDepth) return std::nullopt;
+                auto name = unescapeKeyName(path.substr(slash + 1));
+                if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
+                current = &chain[depth]->createSubkey(*name);
+                chain.resize(depth + 1);
+                chain.push_back(current);
+                continue;
+            }
+            chain.resize(1);
             // Deeper keys than Windows allows mean a damaged hive; counted before any key is made.
             if (!path.empty() && static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxDepth)
                 return std::nullopt;
@@ -326,6 +363,7 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
                 // A key name never holds a backslash: it could not be written back as one path component.
                 if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
                 current = &current->createSubkey(*name);
+                if (current != &hive.root()) chain.push_back(current);
                 start = stop + 1;
             }
             continue;

@@ -9,7 +9,8 @@
 //   @=hex(3):01,02,ff
 // "sz:" and "expand_sz:" hold the text without its terminating zero; "hex(type):" holds any raw value.
 // Names and texts escape \\ \" \n \r \t and other control units as \uXXXX; key names escape % and control units
-// as %XXXX.
+// as %XXXX. A key whose full path would pass 255 bytes is headed by its parent's depth on the path of the key
+// before it and its own name, "[\3\Deeper]", so the text stays linear in the tree's size however deep it is.
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,5 @@
 #include "platform/host/RegistryStore.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <mutex>
 
@@ -11,13 +7,14 @@
 #include "platform/host/FileLock.h"
 #include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 
 namespace vantu::host {
 
 namespace {
 
 struct Cache {
-    std::string path;
+    std::weak_ptr<const HostFolder> kept;
     FileStamp stamp;
     std::shared_ptr<RegistryHive> hive;
 };
@@ -25,11 +22,13 @@ struct Cache {
 std::recursive_mutex storeMutex;
 Cache caches[2];
 
+const char* fileName(HiveId hive) { return hive == HiveId::LocalMachine ? "HKLM.reg" : "HKCU.reg"; }
+
 // Loads the hive file; a missing file is an empty hive, a damaged one is refused.
-DWORD load(const std::string& path, std::shared_ptr<RegistryHive>& hive) {
+DWORD load(const HostDir& dir, const std::string& name, std::shared_ptr<RegistryHive>& hive) {
     std::string text;
-    if (!readWholeFile(path, text)) {
-        if (FileStamp::of(path).exists) return ERROR_REGISTRY_IO_FAILED;
+    if (!dir.read(name, text)) {
+        if (FileStamp::of(dir, name).exists) return ERROR_REGISTRY_IO_FAILED;
         hive = std::make_shared<RegistryHive>();
         return ERROR_SUCCESS;
     }
@@ -39,59 +38,53 @@ DWORD load(const std::string& path, std::shared_ptr<RegistryHive>& hive) {
     return ERROR_SUCCESS;
 }
 
-// Temporary files of writers killed before their rename. Called with the hive's write lock held: every writer
-// holds it while its temporary file exists, so any found now is stale.
-void removeStaleTemporaries(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    std::string prefix = path.substr(slash + 1) + ".tmp.";
-    DIR* dir = ::opendir(path.substr(0, slash).c_str());
-    if (dir == nullptr) return;
-    while (dirent* e = ::readdir(dir)) {
-        if (std::string_view(e->d_name).starts_with(prefix)) ::unlinkat(::dirfd(dir), e->d_name, 0);
-    }
-    ::closedir(dir);
+bool sameHost(const Cache& cache, const std::shared_ptr<const HostFolder>& host) {
+    return cache.hive && cache.kept.lock() == host;
 }
 
 }  // namespace
 
-std::string RegistryStore::hivePath(HiveId hive) {
-    return Host::registryDir() + (hive == HiveId::LocalMachine ? "/HKLM.reg" : "/HKCU.reg");
-}
+std::string RegistryStore::hivePath(HiveId hive) { return Host::registryDir() + "/" + fileName(hive); }
 
 DWORD RegistryStore::read(HiveId id, const std::function<DWORD(const RegistryHive&)>& action) {
-    if (!Host::root()) return ERROR_REGISTRY_IO_FAILED;
-    std::string path = hivePath(id);
-    if (!makeDirectories(Host::registryDir())) return ERROR_REGISTRY_IO_FAILED;
+    auto host = Host::folder();
+    if (!host) return ERROR_REGISTRY_IO_FAILED;
+    const HostDir dir = HostDir::open(*host, "registry", true);
+    if (!dir.valid()) return ERROR_REGISTRY_IO_FAILED;
+    const std::string name = fileName(id);
     std::lock_guard<std::recursive_mutex> guard(storeMutex);
-    FileLock lock(path + ".lock", false);
+    FileLock lock(dir, name + ".lock", false);
     if (!lock.held()) return ERROR_REGISTRY_IO_FAILED;
     Cache& cache = caches[static_cast<int>(id)];
-    FileStamp stamp = FileStamp::of(path);
-    if (!cache.hive || cache.path != path || !(cache.stamp == stamp)) {
+    FileStamp stamp = FileStamp::of(dir, name);
+    if (!sameHost(cache, host) || !(cache.stamp == stamp)) {
         std::shared_ptr<RegistryHive> hive;
-        if (DWORD e = load(path, hive); e != ERROR_SUCCESS) return e;
-        cache = Cache{path, stamp, hive};
+        if (DWORD e = load(dir, name, hive); e != ERROR_SUCCESS) return e;
+        cache = Cache{host, stamp, hive};
     }
     return action(*cache.hive);
 }
 
 DWORD RegistryStore::write(HiveId id, const std::function<DWORD(RegistryHive&, bool& changed)>& action) {
-    if (!Host::root()) return ERROR_REGISTRY_IO_FAILED;
-    std::string path = hivePath(id);
-    if (!makeDirectories(Host::registryDir())) return ERROR_REGISTRY_IO_FAILED;
+    auto host = Host::folder();
+    if (!host) return ERROR_REGISTRY_IO_FAILED;
+    const HostDir dir = HostDir::open(*host, "registry", true);
+    if (!dir.valid()) return ERROR_REGISTRY_IO_FAILED;
+    const std::string name = fileName(id);
     std::lock_guard<std::recursive_mutex> guard(storeMutex);
-    FileLock lock(path + ".lock", true);
+    FileLock lock(dir, name + ".lock", true);
     if (!lock.held()) return ERROR_REGISTRY_IO_FAILED;
     Cache& cache = caches[static_cast<int>(id)];
     cache.hive.reset();
     std::shared_ptr<RegistryHive> hive;
-    if (DWORD e = load(path, hive); e != ERROR_SUCCESS) return e;
+    if (DWORD e = load(dir, name, hive); e != ERROR_SUCCESS) return e;
     bool changed = false;
     DWORD result = action(*hive, changed);
     if (changed) {
-        removeStaleTemporaries(path);
-        if (!writeFileAtomically(path, hive->serialize())) return ERROR_REGISTRY_IO_FAILED;
-        cache = Cache{path, FileStamp::of(path), hive};
+        // Temporaries of writers killed before their rename: every writer holds the lock while its own exists.
+        dir.sweepTemporaries(name, true);
+        if (!dir.replace(name, hive->serialize())) return ERROR_REGISTRY_IO_FAILED;
+        cache = Cache{host, FileStamp::of(dir, name), hive};
     }
     return result;
 }

@@ -24,11 +24,15 @@ void readBytes(png_structp png, png_bytep out, png_size_t count) {
 
 constexpr uint32_t kMaxSide = 4096;
 
+// A damaged image is refused through the caller's own path: libpng prints nothing of its own.
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 std::optional<PngImage> readPng(const unsigned char* data, size_t size) {
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
     if (!info) {

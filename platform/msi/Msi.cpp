@@ -6,7 +6,9 @@
 #include "platform/base/WinError.h"
 #include "platform/host/Utf.h"
 #include "platform/msi/MsiEngine.h"
+#include "platform/win/HandleApi.h"
 #include "platform/win/ModuleApi.h"
+#include "platform/win/SyncApi.h"
 
 namespace {
 
@@ -48,6 +50,27 @@ vantu::msi::MsiEngine makeEngine(vantu::msi::MsiHost& host) {
     return vantu::msi::MsiEngine(host, std::move(ui), s.log, callerName());
 }
 
+// The Windows Installer runs one installation or removal at a time on a machine: while one holds the execution
+// mutex, another, in any process, fails with ERROR_INSTALL_ALREADY_RUNNING.
+class ExecutionMutex {
+public:
+    ExecutionMutex() : handle_(CreateMutexW(nullptr, FALSE, u"Global\\_MSIExecute")) {
+        const DWORD wait = handle_ != nullptr ? WaitForSingleObject(handle_, 0) : WAIT_FAILED;
+        held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+    ~ExecutionMutex() {
+        if (held_) ReleaseMutex(handle_);
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    ExecutionMutex(const ExecutionMutex&) = delete;
+    ExecutionMutex& operator=(const ExecutionMutex&) = delete;
+    bool held() const { return held_; }
+
+private:
+    HANDLE handle_;
+    bool held_ = false;
+};
+
 }  // namespace
 
 INSTALLUILEVEL MsiSetInternalUI(INSTALLUILEVEL level, HWND* /*window*/) {
@@ -80,6 +103,8 @@ UINT MsiEnableLogW(DWORD logMode, LPCWSTR logFile, DWORD logAttributes) {
 
 UINT MsiInstallProductW(LPCWSTR packagePath, LPCWSTR commandLine) {
     if (!packagePath) return ERROR_INVALID_PARAMETER;
+    const ExecutionMutex execution;
+    if (!execution.held()) return ERROR_INSTALL_ALREADY_RUNNING;
     const auto host = vantu::msi::makeHost();
     return makeEngine(*host).install(vantu::host::toUtf8(vantu::host::wideString(packagePath)),
                                      vantu::host::toUtf8(vantu::host::wideString(commandLine)));
@@ -92,8 +117,11 @@ UINT MsiConfigureProductW(LPCWSTR productCode, int /*installLevel*/, INSTALLSTAT
     const auto host = vantu::msi::makeHost();
     vantu::msi::MsiEngine engine = makeEngine(*host);
     switch (installState) {
-        case INSTALLSTATE_ABSENT:
+        case INSTALLSTATE_ABSENT: {
+            const ExecutionMutex execution;
+            if (!execution.held()) return ERROR_INSTALL_ALREADY_RUNNING;
             return engine.remove(code);
+        }
         case INSTALLSTATE_LOCAL:
         case INSTALLSTATE_DEFAULT:
             return engine.isInstalled(code) ? ERROR_SUCCESS : vantu::msi::kUnknownProduct;

@@ -1,5 +1,6 @@
 #include "platform/msi/MsiEngine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,8 +21,6 @@
 #include "platform/msi/MsiCommandLine.h"
 #include "platform/msi/MsiLog.h"
 #include "platform/msi/MsiPackage.h"
-
-namespace fs = std::filesystem;
 
 namespace vantu::msi {
 
@@ -105,6 +103,34 @@ std::string longName(const std::string& name) {
 // A name the package gives to a folder or file must stay one path component.
 bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:\"<>|?*") == std::string::npos;
+}
+
+// Copies a file to another place of the drives (a move the rename cannot make), both through the host's confined
+// calls; the copy replaces what the target held.
+bool copyInside(MsiHost& host, const std::string& from, const std::string& to) {
+    const int in = host.openFile(from, O_RDONLY, 0);
+    if (in < 0) return false;
+    const int out = host.openFile(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (ok) host.remove(from, false);
+    return ok;
 }
 
 bool isExecutable(const std::string& name) {
@@ -298,7 +324,7 @@ struct MsiEngine::Impl {
         } else {
             f.linux = host.mapPath(winDir);
             struct stat st {};
-            f.exists = !f.linux.empty() && ::stat(f.linux.c_str(), &st) == 0;
+            f.exists = !f.linux.empty() && host.status(f.linux, st, true) == 0;
             f.isDir = !f.exists || S_ISDIR(st.st_mode);
         }
         return folders.emplace(key, std::move(f)).first->second;
@@ -314,9 +340,7 @@ struct MsiEngine::Impl {
         Folder& f = folder(winPath.substr(0, cut));
         if (f.linux.empty()) return {};
         if (f.exists && !f.listed) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(f.linux, ec))
-                f.names.emplace(host.foldName(e.path().filename().string()), e.path().filename().string());
+            for (const auto& name : host.list(f.linux)) f.names.emplace(host.foldName(name), name);
             f.listed = true;
         }
         const auto [entry, inserted] = f.names.emplace(host.foldName(name), name);
@@ -372,24 +396,62 @@ struct MsiEngine::Impl {
     std::optional<Record> readRecord(const std::string& code) {
         const std::string path = host.mapPath(recordPath(code));
         if (path.empty()) return std::nullopt;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
+        const int fd = host.openFile(path, O_RDONLY, 0);
+        if (fd < 0) return std::nullopt;
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        std::istringstream in(text);
         return Record::parse(in);
+    }
+
+    // The engine's own folder, C:\Windows\Installer, made when missing.
+    std::string installerFolder() {
+        const std::string path = host.mapPath(withSlash(host.windowsFolder()) + "Installer");
+        if (path.empty() || (host.makeFolder(path, 0755) != 0 && errno != EEXIST)) return {};
+        return path;
     }
 
     bool writeRecord(const std::string& code, const Record& r) {
         const std::string path = host.mapPath(recordPath(code));
-        if (path.empty()) return false;
-        std::error_code ec;
-        fs::create_directories(fs::path(path).parent_path(), ec);
+        if (path.empty() || installerFolder().empty()) return false;
         const std::string tmp = path + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << r.serialize();
-            if (!out.flush()) return false;
+        const int fd = host.openFile(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return false;
+        const std::string text = r.serialize();
+        bool ok = true;
+        for (size_t done = 0; ok && done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
         }
-        fs::rename(tmp, path, ec);
-        return !ec;
+        ok = ::close(fd) == 0 && ok;
+        return ok && host.rename(tmp, path) == 0;
+    }
+
+    // Opens the log for writing (appended to, or started afresh).
+    void openLog(const std::string& windowsPath, bool append, bool verbose, const std::string& caller) {
+        const std::string path = host.mapPath(windowsPath);
+        if (path.empty()) return;
+        log.open(host.openFile(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644), verbose, caller);
+    }
+
+    // Removes a folder of the engine's own and what it holds.
+    void removeTree(const std::string& path) {
+        struct stat st {};
+        if (host.status(path, st, false) != 0) return;
+        if (S_ISDIR(st.st_mode)) {
+            for (const auto& name : host.list(path)) removeTree(path + "/" + name);
+            host.remove(path, true);
+        } else {
+            host.remove(path, false);
+        }
     }
 
     // Creates the Windows folder and its missing parents; the ones created are appended (parents first).
@@ -408,7 +470,7 @@ struct MsiEngine::Impl {
         }
         const size_t cut = path.rfind('\\');
         if (cut != std::string::npos && cut > 2 && !createFolder(path.substr(0, cut), created, error)) return false;
-        if (::mkdir(f.linux.c_str(), 0755) != 0 && errno != EEXIST) {
+        if (host.makeFolder(f.linux, 0755) != 0 && errno != EEXIST) {
             error = "cannot create folder " + path;
             return false;
         }
@@ -470,12 +532,12 @@ struct MsiEngine::Impl {
         for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it) host.deleteKeyIfEmpty(it->root, it->key);
         for (auto it = undo.files.rbegin(); it != undo.files.rend(); ++it) {
             struct stat st {};
-            const int64_t size = ::stat(it->path.c_str(), &st) == 0 ? st.st_size : 0;
-            ::unlink(it->path.c_str());
-            if (!it->backup.empty()) ::rename(it->backup.c_str(), it->path.c_str());
+            const int64_t size = host.status(it->path, st, false) == 0 ? st.st_size : 0;
+            host.remove(it->path, false);
+            if (!it->backup.empty()) host.rename(it->backup, it->path);
             progress("1: 2 2: " + std::to_string(size));
         }
-        for (auto it = undo.folders.rbegin(); it != undo.folders.rend(); ++it) ::rmdir(it->c_str());
+        for (auto it = undo.folders.rbegin(); it != undo.folders.rend(); ++it) host.remove(*it, true);
         undo = {};
     }
 };
@@ -526,10 +588,7 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
             if (!mode->second.empty() && logPath.empty()) logWanted = false;
         }
     }
-    if (logWanted) {
-        const std::string linux = host_.mapPath(logPath);
-        if (!linux.empty()) impl.log.open(linux, log_.append, verbose, caller_);
-    }
+    if (logWanted) impl.openLog(logPath, log_.append, verbose, caller_);
     MsiLog& log = impl.log;
     log.engine("******* Product: " + packagePath);
     log.engine("******* Action: ");
@@ -768,18 +827,17 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
     // a folder of the engine's own and moved into place once complete, so the old file is never seen half
     // replaced; the file it replaces waits there until the installation has succeeded.
     struct TmpGuard {
+        Impl& impl;
         std::string path;
         ~TmpGuard() {
-            std::error_code e;
-            if (!path.empty()) fs::remove_all(path, e);
+            if (!path.empty()) impl.removeTree(path);
         }
-    } guard;
+    } guard{impl, {}};
     if (!files.empty()) {
         const std::string tmpWin = withSlash(host_.windowsFolder()) + "Installer\\~" + std::to_string(getpid()) + "-" +
                                    std::to_string(reinterpret_cast<uintptr_t>(&impl) & 0xFFFFFF);
         const std::string tmp = host_.mapPath(tmpWin);
-        std::error_code ec;
-        if (tmp.empty() || !fs::create_directories(tmp, ec))
+        if (tmp.empty() || impl.installerFolder().empty() || host_.makeFolder(tmp, 0755) != 0)
             return abort(kInstallFailure, "Error 1305. Error reading from file: " + tmpWin);
         guard.path = tmp;
         std::unordered_map<std::string, const PlannedFile*> byKey;
@@ -788,17 +846,22 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
         const bool defaultMode = fileCreationMode() == 0644;
         std::unordered_set<std::string> staged;
         std::string moveError;
-        const auto destination = [&](const std::string& key) -> std::string {
-            if (!moveError.empty() || impl.cancelled) return {};
+        // The cabinet reader hands each file's bytes to a descriptor opened by a confined call.
+        const auto destination = [&](const std::string& key) -> int {
+            if (!moveError.empty() || impl.cancelled) return -1;
             const PlannedFile& f = *byKey.at(key);
             struct stat st {};
-            if ((f.fresh || (::lstat(f.linuxPath.c_str(), &st) != 0 && errno == ENOENT)) &&
+            if ((f.fresh || (host_.status(f.linuxPath, st, false) != 0 && errno == ENOENT)) &&
                 f.linuxPath.find('\\') == std::string::npos) {
-                impl.undo.files.push_back({f.linuxPath, {}});
-                return f.linuxPath;
+                const int fd = host_.openFile(f.linuxPath, O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd >= 0) {
+                    impl.undo.files.push_back({f.linuxPath, {}});
+                    return fd;
+                }
             }
-            staged.insert(key);
-            return tmp + "/" + key;
+            const int fd = host_.openFile(tmp + "/" + key, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0) staged.insert(key);
+            return fd;
         };
         const auto done = [&](const std::string& key) {
             const PlannedFile& f = *byKey.at(key);
@@ -807,23 +870,20 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
                 const std::string from = tmp + "/" + key;
                 Impl::Undo::File undo{f.linuxPath, {}};
                 struct stat st {};
-                if (::lstat(f.linuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                if (host_.status(f.linuxPath, st, false) == 0 && S_ISREG(st.st_mode)) {
                     undo.backup = from + ".replaced";
-                    if (::rename(f.linuxPath.c_str(), undo.backup.c_str()) != 0) undo.backup.clear();
+                    if (host_.rename(f.linuxPath, undo.backup) != 0) undo.backup.clear();
                 }
-                if (::rename(from.c_str(), f.linuxPath.c_str()) != 0) {
-                    std::error_code e;
-                    fs::copy_file(from, f.linuxPath, fs::copy_options::overwrite_existing, e);
-                    if (e) {
-                        if (!undo.backup.empty()) ::rename(undo.backup.c_str(), f.linuxPath.c_str());
-                        moveError = "Error 1310. Error writing to file: " + f.winPath + ".";
-                        return;
-                    }
+                if (host_.rename(from, f.linuxPath) != 0 && !copyInside(host_, from, f.linuxPath)) {
+                    if (!undo.backup.empty()) host_.rename(undo.backup, f.linuxPath);
+                    moveError = "Error 1310. Error writing to file: " + f.winPath + ".";
+                    return;
                 }
                 impl.undo.files.push_back(std::move(undo));
             }
             const bool executable = isExecutable(f.winPath);
-            if (executable || !defaultMode || staged.count(key)) ::chmod(f.linuxPath.c_str(), executable ? 0755 : 0644);
+            if (executable || !defaultMode || staged.count(key))
+                host_.changeMode(f.linuxPath, executable ? 0755 : 0644);
             log.engine("Executing op: FileCopy(SourceName=" + key + ",DestName=" + f.winPath +
                        ",FileSize=" + std::to_string(f.size) + ")");
             impl.send(kMessageActionData, "File: " + f.winPath + ",  Size: " + std::to_string(f.size));
@@ -930,10 +990,8 @@ uint32_t MsiEngine::install(const std::string& packagePath, const std::string& c
 
 uint32_t MsiEngine::remove(const std::string& productCode) {
     Impl impl(host_, ui_);
-    if (log_.mode != 0 && !log_.path.empty()) {
-        const std::string linux = host_.mapPath(log_.path);
-        if (!linux.empty()) impl.log.open(linux, log_.append, (log_.mode & kLogModeVerbose) != 0, caller_);
-    }
+    if (log_.mode != 0 && !log_.path.empty())
+        impl.openLog(log_.path, log_.append, (log_.mode & kLogModeVerbose) != 0, caller_);
     MsiLog& log = impl.log;
     log.engine("******* Product: " + productCode);
     log.engine("******* Action: INSTALLSTATE_ABSENT");
@@ -979,19 +1037,19 @@ uint32_t MsiEngine::remove(const std::string& productCode) {
     impl.actionInfo(1, false);
     for (const auto& f : record->files) {
         const std::string linux = impl.mapFile(f.path);
-        if (!linux.empty()) ::unlink(linux.c_str());
+        if (!linux.empty()) host_.remove(linux, false);
         log.engine("Executing op: FileRemove(File=" + f.path + ")");
         impl.step(f.size);
     }
     for (auto it = record->folders.rbegin(); it != record->folders.rend(); ++it) {
         const std::string linux = host_.mapPath(*it);
-        if (!linux.empty()) ::rmdir(linux.c_str());
+        if (!linux.empty()) host_.remove(linux, true);
     }
     log.actionEnd("RemoveFiles", 1);
 
     impl.actionStart("UnpublishProduct", "Unregistering product");
     const std::string recordFile = host_.mapPath(impl.recordPath(code));
-    if (!recordFile.empty()) ::unlink(recordFile.c_str());
+    if (!recordFile.empty()) host_.remove(recordFile, false);
     impl.step(kRegistryTicks);
     log.actionEnd("UnpublishProduct", 1);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +23,20 @@ public:
     virtual std::string foldName(const std::string& name) = 0;
     // The Windows folder, without trailing backslash ("C:\Windows").
     virtual std::string windowsFolder() = 0;
+
+    // File calls on the Linux paths mapPath gives, done inside the host's drives: never through a link leading out,
+    // never on a path resolved a second time. Each answers as its POSIX namesake (-1 and errno). openFile follows
+    // a last link inside the drives and never blocks; a file of several links is not opened for writing.
+    virtual int openFile(const std::string& path, int flags, mode_t mode) = 0;
+    virtual int makeFolder(const std::string& path, mode_t mode) = 0;
+    // The name itself (a link is removed or moved as a link).
+    virtual int remove(const std::string& path, bool folder) = 0;
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual int changeMode(const std::string& path, mode_t mode) = 0;
+    // The status of what the path names (followLast: a last link followed inside the drives, else the name itself).
+    virtual int status(const std::string& path, struct stat& st, bool followLast) = 0;
+    // The names in a folder, empty when it cannot be listed.
+    virtual std::vector<std::string> list(const std::string& folder) = 0;
 
     virtual bool keyExists(int root, const std::string& key) = 0;
     virtual bool createKey(int root, const std::string& key) = 0;

@@ -1,11 +1,19 @@
 // MsiHost over the simulated Windows host: its path mapping, its registry (through the Win32 calls, so the
 // host's registry faults apply) and its fault settings.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
+#include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 #include "platform/msi/MsiHost.h"
+#include "platform/win/FileSupport.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysInfoApi.h"
 
@@ -45,10 +53,64 @@ private:
 };
 
 class HostAdapter : public MsiHost {
+    static int fail(int error) {
+        errno = error;
+        return -1;
+    }
+
 public:
     std::string mapPath(const std::string& windowsPath) override {
         std::string out;
         return host::PathMap::toHost(fromUtf8(windowsPath), out) == ERROR_SUCCESS ? out : std::string();
+    }
+
+    int openFile(const std::string& path, int flags, mode_t mode) override {
+        auto h = host::Host::folder();
+        if (!h) return fail(ENOENT);
+        DWORD error = ERROR_SUCCESS;
+        return win::openDriveFile(*h, path, flags, mode, error);
+    }
+
+    int makeFolder(const std::string& path, mode_t mode) override {
+        auto h = host::Host::folder();
+        return h ? host::inside::makeFolder(*h, path, mode) : fail(ENOENT);
+    }
+
+    int remove(const std::string& path, bool folder) override {
+        auto h = host::Host::folder();
+        return h ? host::inside::remove(*h, path, folder) : fail(ENOENT);
+    }
+
+    int rename(const std::string& from, const std::string& to) override {
+        auto h = host::Host::folder();
+        return h ? host::inside::rename(*h, from, to) : fail(ENOENT);
+    }
+
+    int changeMode(const std::string& path, mode_t mode) override {
+        auto h = host::Host::folder();
+        return h ? host::inside::changeMode(*h, path, mode) : fail(ENOENT);
+    }
+
+    int status(const std::string& path, struct stat& st, bool followLast) override {
+        auto h = host::Host::folder();
+        return h ? host::inside::status(*h, path, st, followLast) : fail(ENOENT);
+    }
+
+    std::vector<std::string> list(const std::string& folder) override {
+        std::vector<std::string> out;
+        auto h = host::Host::folder();
+        const int fd = h ? host::inside::open(*h, folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK) : -1;
+        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (dir == nullptr) {
+            if (fd >= 0) ::close(fd);
+            return out;
+        }
+        while (dirent* e = ::readdir(dir)) {
+            const std::string_view name(e->d_name);
+            if (name != "." && name != "..") out.emplace_back(name);
+        }
+        ::closedir(dir);
+        return out;
     }
 
     std::string foldName(const std::string& name) override { return host::toUtf8(host::foldCase(fromUtf8(name))); }

@@ -47,10 +47,14 @@ std::string ids() {
 
 MsiLog::~MsiLog() { close(); }
 
-bool MsiLog::open(const std::string& path, bool append, bool verbose, const std::string& caller) {
+bool MsiLog::open(int fd, bool verbose, const std::string& caller) {
     close();
-    file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!file_) return false;
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "ab");
+    if (!file_) {
+        ::close(fd);
+        return false;
+    }
     verbose_ = verbose;
     const Now now;
     write("=== " + std::string(verbose ? "Verbose logging" : "Logging") + " started: " + now.date() + "  " +

@@ -15,7 +15,8 @@ public:
     ~MsiLog();
 
     // Opens (append or overwrite) the log at a Linux path; false when it cannot be created.
-    bool open(const std::string& path, bool append, bool verbose, const std::string& caller);
+    // Takes the descriptor of the log file, opened by the caller for writing (appending or truncated).
+    bool open(int fd, bool verbose, const std::string& caller);
     void close();
     bool isOpen() const { return file_ != nullptr; }
     bool verbose() const { return verbose_; }

@@ -2,7 +2,9 @@
 
 #include <libgcab.h>
 #include <libmsi.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <unordered_set>
 
 namespace vantu::msi {
@@ -152,15 +154,45 @@ bool MsiPackage::isIdentifier(const std::string& key) {
 }
 
 bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
-                              const std::function<std::string(const std::string&)>& destination,
+                              const std::function<int(const std::string&)>& destination,
                               const std::function<void(const std::string&)>& done, std::string& error) const {
+    // Each file is decompressed into memory and written to the descriptor its caller opened (through the host's
+    // confined calls): the cabinet library opens no path of its own. A file is written out, and its memory given
+    // back, once the next one starts or the cabinet ends.
     struct Pass {
         std::unordered_set<std::string> wanted;
         std::unordered_set<std::string> found;
-        const std::function<std::string(const std::string&)>* destination;
+        const std::function<int(const std::string&)>* destination;
         const std::function<void(const std::string&)>* done;
-        std::string last;  // the file being written; reported once the next one starts or the cabinet ends
+        GCabFile* last = nullptr;  // the file being decompressed
+        std::string lastName;
+        int lastFd = -1;
         std::string refused;
+        std::string failed;
+
+        void flush() {
+            if (last == nullptr) return;
+            GBytes* bytes = gcab_file_get_bytes(last);
+            gsize size = 0;
+            const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+            bool ok = bytes != nullptr;
+            for (gsize written = 0; ok && written < size;) {
+                const ssize_t n = ::write(lastFd, data + written, size - written);
+                if (n < 0 && errno == EINTR) continue;
+                ok = n > 0;
+                if (ok) written += static_cast<gsize>(n);
+            }
+            ok = ::close(lastFd) == 0 && ok;
+            GBytes* empty = g_bytes_new(nullptr, 0);
+            gcab_file_set_bytes(last, empty);
+            g_bytes_unref(empty);
+            if (!ok && failed.empty()) failed = lastName;
+            const std::string name = lastName;
+            last = nullptr;
+            lastName.clear();
+            lastFd = -1;
+            if (ok) (*done)(name);
+        }
     } pass;
     for (const auto& k : keys) {
         if (!isIdentifier(k)) {
@@ -171,8 +203,6 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
     }
     pass.destination = &destination;
     pass.done = &done;
-    // Every destination is absolute, so the files are extracted relative to the file system's root.
-    GRef<GFile> root(g_file_new_for_path("/"));
 
     for (const Media& m : media_) {
         if (pass.found.size() == pass.wanted.size()) break;
@@ -213,30 +243,32 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys,
         }
         auto select = [](GCabFile* file, gpointer data) -> gboolean {
             auto* p = static_cast<Pass*>(data);
-            if (!p->last.empty()) (*p->done)(p->last);
-            p->last.clear();
+            p->flush();
             const std::string name = gcab_file_get_name(file);
-            if (!p->refused.empty() || !p->wanted.count(name) || p->found.count(name)) return FALSE;
-            const std::string target = (*p->destination)(name);
-            if (target.empty()) return FALSE;
-            // gcab turns backslashes into separators; such a path would land elsewhere.
-            if (target.size() < 2 || target[0] != '/' || target.find('\\') != std::string::npos) {
-                p->refused = name;
+            if (!p->refused.empty() || !p->failed.empty() || !p->wanted.count(name) || p->found.count(name))
                 return FALSE;
-            }
+            const int fd = (*p->destination)(name);
+            if (fd < 0) return FALSE;
             p->found.insert(name);
-            p->last = name;
-            gcab_file_set_extract_name(file, target.c_str() + 1);
+            p->last = file;
+            p->lastName = name;
+            p->lastFd = fd;
             return TRUE;
         };
-        if (!gcab_cabinet_extract(cab.get(), root.get(), select, nullptr, &pass, nullptr, &err)) {
+        const bool extracted = gcab_cabinet_extract(cab.get(), nullptr, select, nullptr, &pass, nullptr, &err);
+        if (extracted) {
+            pass.flush();
+        } else if (pass.lastFd >= 0) {
+            ::close(pass.lastFd);
+            pass.last = nullptr;
+            pass.lastFd = -1;
+        }
+        if (!extracted) {
             error = takeError(err, "cannot extract cabinet " + m.cabinet);
             return false;
         }
-        if (!pass.last.empty()) done(pass.last);
-        pass.last.clear();
-        if (!pass.refused.empty()) {
-            error = "no place to extract file " + pass.refused;
+        if (!pass.failed.empty()) {
+            error = "cannot write file " + pass.failed;
             return false;
         }
     }

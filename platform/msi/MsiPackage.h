@@ -53,12 +53,11 @@ public:
     const std::vector<Registry>& registry() const { return registry_; }
     const std::vector<Media>& media() const { return media_; }
 
-    // Extracts the listed file keys from the package's cabinets, streaming each cabinet. destination gives the
-    // absolute Linux path a file is written to (its folder must exist; empty skips the file); done is called with the
-    // key once the file is complete. False (error set) when a cabinet is missing or damaged, or a file is not found in
-    // any cabinet.
-    bool extractFiles(const std::vector<std::string>& keys,
-                      const std::function<std::string(const std::string&)>& destination,
+    // Extracts the listed file keys from the package's cabinets, streaming each cabinet one file at a time.
+    // destination gives the descriptor a file is written to, opened for writing by the caller (-1 skips the file;
+    // the descriptor is closed here); done is called with the key once the file is complete. False (error set) when
+    // a cabinet is missing or damaged, a file cannot be written, or a file is not found in any cabinet.
+    bool extractFiles(const std::vector<std::string>& keys, const std::function<int(const std::string&)>& destination,
                       const std::function<void(const std::string&)>& done, std::string& error) const;
 
     // A File-table key is also the file's name in the cabinet and in the extraction folder; only identifiers

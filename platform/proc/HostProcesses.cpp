@@ -12,8 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
+#include "platform/host/Host.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/proc/NativePrograms.h"
 #include "platform/proc/TableFile.h"
 
@@ -50,29 +51,63 @@ uint32_t errorOfErrno(int e) {
     }
 }
 
-void closeFrom(int lowest, int keep) {
+// Closes every descriptor from `lowest` on but the two kept (-1: none).
+void closeFrom(int lowest, int keep, int alsoKeep) {
+    const int first = std::min(keep, alsoKeep) < 0 ? std::max(keep, alsoKeep) : std::min(keep, alsoKeep);
+    const int second = std::max(keep, alsoKeep);
 #ifdef SYS_close_range
-    if (keep > lowest) ::syscall(SYS_close_range, lowest, keep - 1, 0);
-    if (::syscall(SYS_close_range, keep + 1, ~0U, 0) == 0) return;
+    int from = lowest;
+    bool done = true;
+    for (int kept : {first, second}) {
+        if (kept < from) continue;
+        if (kept > from) done = ::syscall(SYS_close_range, from, kept - 1, 0) == 0 && done;
+        from = kept + 1;
+    }
+    if (::syscall(SYS_close_range, from, ~0U, 0) == 0 && done) return;
 #endif
     long max = ::sysconf(_SC_OPEN_MAX);
     for (int fd = lowest; fd < max; ++fd)
-        if (fd != keep) ::close(fd);
+        if (fd != first && fd != second) ::close(fd);
 }
 
-std::string readHead(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+std::string readHead(int fd) {
     char buf[16] = {};
-    in.read(buf, sizeof buf);
-    return std::string(buf, static_cast<size_t>(in.gcount()));
+    ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The host folder at `root`: the current host's held descriptor when it is that folder, else `root` opened.
+std::shared_ptr<const vantu::host::HostFolder> hostFolderOf(const fs::path& root) {
+    std::string spelled = root.string();
+    while (spelled.size() > 1 && spelled.back() == '/') spelled.pop_back();
+    if (auto current = vantu::host::Host::folder(); current && current->path() == spelled) return current;
+    const int fd = ::open(spelled.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_shared<const vantu::host::HostFolder>(spelled, fd);
+}
+
+// A program file, opened once: what is checked (its kind, its content) is what runs. A file of the drives is opened
+// inside them; a stand-in the request names elsewhere (the build's own) as named.
+vantu::host::UniqueFd openProgram(const vantu::host::HostFolder& host, const fs::path& file) {
+    const std::string path = file.string();
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    vantu::host::UniqueFd fd(path.starts_with(host.path() + "/drives/") ? vantu::host::inside::open(host, path, flags)
+                                                                        : ::open(path.c_str(), flags | O_CLOEXEC));
+    struct stat st {};
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
+    return fd;
 }
 
 }  // namespace
 
-HostProcesses::HostProcesses(fs::path hostRoot) : dir_(hostRoot / "processes"), root_(std::move(hostRoot)) {}
+HostProcesses::HostProcesses(fs::path hostRoot) : root_(std::move(hostRoot)) {}
 
-fs::path HostProcesses::recordPath(int pid, uint64_t startTime) const {
-    return dir_ / (std::to_string(pid) + "-" + std::to_string(startTime));
+std::string HostProcesses::recordName(int pid, uint64_t startTime) {
+    return std::to_string(pid) + "-" + std::to_string(startTime);
+}
+
+vantu::host::HostDir HostProcesses::records(bool create) const {
+    return vantu::host::HostDir::open(root_.string(), "processes", create);
 }
 
 uint64_t HostProcesses::startTimeOf(int pid, bool* ended) {
@@ -104,28 +139,41 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     std::error_code ec;
     auto status = fs::status(req.file, ec);
     if (!fs::exists(status)) return fs::is_directory(req.file.parent_path(), ec) ? kFileNotFound : kPathNotFound;
-    if (fs::is_directory(status)) return kAccessDenied;
+    // Only a regular file is a program (a FIFO or device is never opened for its head).
+    if (!fs::is_regular_file(status)) return kAccessDenied;
     if (!req.folder.empty() && !fs::is_directory(req.folder, ec)) return kDirectory;
+    const auto host = hostFolderOf(root_);
+    if (!host) return kPathNotFound;
 
     fs::path exe = req.file;
-    std::string head = readHead(req.file);
+    // The descriptor the child runs (the file's content as checked); none: the stand-in named by VANTU_STANDIN.
+    vantu::host::UniqueFd program = openProgram(*host, req.file);
+    if (!program.valid()) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    const std::string head = readHead(program.get());
+    const bool script = head.starts_with("#!");
     NativePrograms native(root_);
-    if (NativePrograms::isNative(req.file)) {
+    if (NativePrograms::isNativeHead(head)) {
         // Only the project's own programs run natively; any other file a package brought is no Windows program.
-        if (!native.allows(req.file)) return kBadExeFormat;
+        if (!native.allows(program.get())) return kBadExeFormat;
         // Windows files carry no execute bit; the host's copies get it on first start.
-        if ((status.permissions() & fs::perms::owner_exec) == fs::perms::none)
-            fs::permissions(req.file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                            fs::perm_options::add, ec);
+        struct stat st {};
+        if (::fstat(program.get(), &st) == 0 && !(st.st_mode & S_IXUSR))
+            ::fchmod(program.get(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
     } else if (head.rfind("VANTU-STANDIN", 0) == 0) {
         const char* standin = std::getenv("VANTU_STANDIN");
         exe = !req.standin.empty() ? req.standin : standin && *standin ? fs::path(standin) : fs::path();
+        program.reset();
         if (exe.empty() || !fs::exists(exe, ec)) return kFileNotFound;
         // The host's own copy of the stand-in is a file of its drives like any other.
-        if (!req.standin.empty() && !native.allows(exe)) return kBadExeFormat;
+        if (!req.standin.empty()) {
+            program = openProgram(*host, exe);
+            if (!program.valid()) return kFileNotFound;
+            if (!native.allows(program.get())) return kBadExeFormat;
+        }
     } else {
         return kBadExeFormat;
     }
+    const int programFd = program.get();
 
     std::vector<std::string> args = req.argv;
     if (args.empty()) args.emplace_back();
@@ -168,39 +216,57 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     std::string folder = req.folder.string();
     std::string exePath = exe.string();
     // A started program has no console of the starter's: its output goes to the host's console log.
-    fs::create_directory(root_ / "log", ec);
-    int output = ::open((root_ / "log" / "console.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int output = vantu::host::HostDir::open(root_.string(), "log", true)
+                     .openFile("console.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    // fds: the child's exec error back to the starter; go: the starter's word that the record is written.
+    int fds[2] = {-1, -1}, go[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) {
         int e = errno;
-        if (output >= 0) ::close(output);
-        if (input >= 0) ::close(input);
+        for (int fd : {fds[0], fds[1], output, input})
+            if (fd >= 0) ::close(fd);
         return errorOfErrno(e);
     }
 
     pid_t child = ::fork();
     if (child < 0) {
         int e = errno;
-        for (int fd : {fds[0], fds[1], output, input})
+        for (int fd : {fds[0], fds[1], go[0], go[1], output, input})
             if (fd >= 0) ::close(fd);
         return errorOfErrno(e);
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
+        ::close(go[1]);
         if (input >= 0) ::dup2(input, 0);
         if (output >= 0) {
             ::dup2(output, 1);
             ::dup2(output, 2);
+            // The log is opened without blocking; the program writes it as any console.
+            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) & ~O_NONBLOCK);
         }
         int code = 0;
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) code = -1;
         if (code == 0 && drop) {
             if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) code = errno;
         }
+        // The program runs only once its record is written: a starter killed before that leaves no program
+        // the host cannot see (the pipe then closes without the word).
+        char word = 0;
+        ssize_t got;
+        do {
+            got = ::read(go[0], &word, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got != 1) ::_exit(127);
         if (code == 0) {
-            closeFrom(3, fds[1]);
-            ::execve(exePath.c_str(), argv.data(), envp.data());
+            closeFrom(3, fds[1], programFd);
+            if (programFd >= 0) {
+                // A script's interpreter reads it through the descriptor, which must stay open across the exec.
+                if (script) ::fcntl(programFd, F_SETFD, 0);
+                ::fexecve(programFd, argv.data(), envp.data());
+            } else {
+                ::execve(exePath.c_str(), argv.data(), envp.data());
+            }
             code = errno;
         }
         ssize_t ignored = ::write(fds[1], &code, sizeof code);
@@ -208,32 +274,43 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         ::_exit(127);
     }
     ::close(fds[1]);
+    ::close(go[0]);
     for (int fd : {output, input})
         if (fd >= 0) ::close(fd);
+    const uint64_t start = startTimeOf(child);
+    const auto recordsDir = records(true);
+    const std::string record = recordName(child, start);
+    const bool recorded =
+        start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}});
+    if (recorded) {
+        const char word = 1;
+        ssize_t sent = ::write(go[1], &word, 1);
+        (void)sent;
+    }
+    ::close(go[1]);
     int childError = 0;
     ssize_t n;
     do {
         n = ::read(fds[0], &childError, sizeof childError);
     } while (n < 0 && errno == EINTR);
     ::close(fds[0]);
-    if (n == static_cast<ssize_t>(sizeof childError)) {
+    if (!recorded || n == static_cast<ssize_t>(sizeof childError)) {
         int st;
         while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
         }
+        if (recorded) recordsDir.remove(record);
+        if (!recorded) return kAccessDenied;
         return childError == -1 ? kDirectory : errorOfErrno(childError);
     }
 
     pid = child;
-    uint64_t start = startTimeOf(child);
     // The pipe closes while the new program is still being loaded, before its environment (and so the host's
-    // mark) can be read: a record written now could be taken for a foreign process and dropped by running().
+    // mark) can be read: the caller is answered once the program can be seen as the host's.
     for (int i = 0; i < 5000 && !belongsToHost(child); ++i) {
         bool ended = true;
         if (startTimeOf(child, &ended) != start || ended) break;
         ::usleep(1000);
     }
-    fs::create_directory(dir_, ec);
-    TableFile(recordPath(child, start)).write({{req.image, std::to_string(::getpid())}});
     return 0;
 }
 
@@ -277,9 +354,8 @@ std::string HostProcesses::markOf(const fs::path& root) {
 
 std::vector<ProcessRecord> HostProcesses::running() const {
     std::vector<ProcessRecord> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    const auto dir = records(false);
+    for (const std::string& name : dir.names()) {
         size_t dash = name.find('-');
         if (dash == std::string::npos || name.find('.') != std::string::npos) continue;
         ProcessRecord r;
@@ -288,19 +364,20 @@ std::vector<ProcessRecord> HostProcesses::running() const {
         bool ended = true;
         uint64_t start = startTimeOf(r.pid, &ended);
         if (start == 0 || start != r.startTime || ended) {
-            fs::remove(it->path(), ec);
-            ec.clear();
+            dir.remove(name);
             continue;
         }
         // A live process without this host's mark is not listed (its record may be planted), but a check that
         // misfires must not lose the record of one of ours.
         if (!belongsToHost(r.pid)) continue;
-        auto rows = TableFile(it->path()).read();
+        auto rows = TableFile(root_, "processes", name).read();
         if (rows.empty() || rows[0].size() < 2) continue;
         r.image = rows[0][0];
         r.parentPid = std::atoi(rows[0][1].c_str());
         out.push_back(std::move(r));
     }
+    // Temporaries of starters killed before their rename.
+    dir.sweepTemporaries();
     std::sort(out.begin(), out.end(),
               [](const ProcessRecord& a, const ProcessRecord& b) { return a.startTime < b.startTime; });
     return out;
@@ -319,34 +396,28 @@ bool HostProcesses::terminate(const ProcessRecord& r, uint32_t exitCode) const {
 }
 
 std::optional<uint32_t> HostProcesses::exitCodeOf(int pid, uint64_t startTime) const {
-    auto rows = TableFile(fs::path(recordPath(pid, startTime).string() + ".exit")).read();
+    auto rows = TableFile(root_, "processes", recordName(pid, startTime) + ".exit").read();
     if (rows.empty() || rows[0].empty()) return std::nullopt;
     return static_cast<uint32_t>(std::strtoul(rows[0][0].c_str(), nullptr, 10));
 }
 
 void HostProcesses::recordExitCode(int pid, uint64_t startTime, uint32_t exitCode) const {
-    std::error_code ec;
-    fs::create_directory(dir_, ec);
-    TableFile(fs::path(recordPath(pid, startTime).string() + ".exit")).write({{std::to_string(exitCode)}});
+    TableFile(root_, "processes", recordName(pid, startTime) + ".exit").write({{std::to_string(exitCode)}});
 }
 
 void HostProcesses::markIdle(int pid, uint64_t startTime) const {
-    std::error_code ec;
-    fs::create_directory(dir_, ec);
-    std::ofstream(recordPath(pid, startTime).string() + ".idle");
+    vantu::host::UniqueFd fd(records(true).openFile(recordName(pid, startTime) + ".idle", O_WRONLY | O_CREAT, 0644));
 }
 
 bool HostProcesses::isIdle(int pid, uint64_t startTime) const {
-    std::error_code ec;
-    return fs::exists(recordPath(pid, startTime).string() + ".idle", ec);
+    struct stat st {};
+    return records(false).stat(recordName(pid, startTime) + ".idle", st);
 }
 
 void HostProcesses::forget(int pid, uint64_t startTime) const {
-    std::error_code ec;
-    std::string base = recordPath(pid, startTime).string();
-    fs::remove(base, ec);
-    fs::remove(base + ".idle", ec);
-    fs::remove(base + ".exit", ec);
+    const auto dir = records(false);
+    const std::string base = recordName(pid, startTime);
+    for (const char* ending : {"", ".idle", ".exit"}) dir.remove(base + ending);
 }
 
 }  // namespace vantu::proc

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/HostFiles.h"
+
 namespace vantu::proc {
 
 // A program of this host that was started through the platform layer.
@@ -76,9 +78,9 @@ public:
     static uint64_t startTimeOf(int pid, bool* ended = nullptr);
 
 private:
-    std::filesystem::path dir_;
     std::filesystem::path root_;
-    std::filesystem::path recordPath(int pid, uint64_t startTime) const;
+    static std::string recordName(int pid, uint64_t startTime);
+    vantu::host::HostDir records(bool create) const;
 };
 
 }  // namespace vantu::proc

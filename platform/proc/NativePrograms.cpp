@@ -123,11 +123,10 @@ bool isDigest(const std::string& text) {
 }
 
 // The digest a process of this session recorded for the identity, empty when none did.
-std::string sharedDigest(const fs::path& cache, const Identity& id) {
+std::string sharedDigest(const TableFile& cache, const Identity& id) {
     if (!hasSessionKey()) return {};
     const std::string identity = id.text();
-    const std::string prefix = identity + '\t';
-    for (const auto& row : TableFile(cache).read()) {
+    for (const auto& row : cache.read()) {
         if (row.size() != 7 || !isDigest(row[5])) continue;
         const std::string rowIdentity = row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t' + row[4];
         if (rowIdentity != identity) continue;
@@ -139,7 +138,7 @@ std::string sharedDigest(const fs::path& cache, const Identity& id) {
     return {};
 }
 
-void share(const fs::path& cache, const Identity& id, const std::string& digest) {
+void share(const TableFile& table, const Identity& id, const std::string& digest) {
     if (!hasSessionKey()) return;
     const std::string signature = signatureOf(id.text(), digest);
     if (signature.empty()) return;
@@ -150,18 +149,16 @@ void share(const fs::path& cache, const Identity& id, const std::string& digest)
                        std::to_string(id.modified),
                        digest,
                        signature};
-    TableFile table(cache);
     TableFile::Lock lock(table);
-    struct stat st {};
     // A full file starts over; the rows of older sessions go with it.
-    if (::stat(cache.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxCacheRows * 256) {
+    if (table.read().size() >= kMaxCacheRows) {
         table.write({row}, false);
         return;
     }
     table.append(row);
 }
 
-std::string hashOfDescriptor(int fd) {
+std::string digestOfContent(int fd) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
     char buffer[65536];
@@ -185,7 +182,7 @@ std::string hashOfDescriptor(int fd) {
 
 class Descriptor {
 public:
-    explicit Descriptor(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit Descriptor(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -199,23 +196,29 @@ private:
 
 }  // namespace
 
-NativePrograms::NativePrograms(fs::path hostRoot) : root_(std::move(hostRoot)), table_(root_ / "native.tsv") {}
+NativePrograms::NativePrograms(fs::path hostRoot) : root_(std::move(hostRoot)) {}
 
 std::string NativePrograms::hashOf(const fs::path& file) {
     Descriptor fd(file);
     if (fd.get() < 0) return {};
-    return hashOfDescriptor(fd.get());
+    return hashOf(fd.get());
 }
+
+std::string NativePrograms::hashOf(int fd) { return digestOfContent(fd); }
 
 std::string NativePrograms::digestOf(const fs::path& file) const {
     Descriptor fd(file);
     if (fd.get() < 0) return {};
+    return digestOf(fd.get());
+}
+
+std::string NativePrograms::digestOf(int fd) const {
     // Taken before the file's times are read: a change made after this moment stamps the file with this time or a
     // later one, which no remembered identity holds.
     timespec begun{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &begun);
     struct stat before {};
-    if (::fstat(fd.get(), &before) != 0 || !S_ISREG(before.st_mode)) return {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return {};
     const Identity id = Identity::of(before);
     Memory& m = memory();
     {
@@ -223,14 +226,14 @@ std::string NativePrograms::digestOf(const fs::path& file) const {
         auto it = m.digests.find(id);
         if (it != m.digests.end()) return it->second;
     }
-    const fs::path cache = root_ / "native.cache";
+    const TableFile cache(root_, "", "native.cache");
     std::string digest = sharedDigest(cache, id);
     const bool shared = !digest.empty();
     if (!shared) {
-        digest = hashOfDescriptor(fd.get());
+        digest = digestOfContent(fd);
         struct stat after {};
         // Changed while it was read: the digest belongs to no one content.
-        if (digest.empty() || ::fstat(fd.get(), &after) != 0 || !(Identity::of(after) == id)) return {};
+        if (digest.empty() || ::fstat(fd, &after) != 0 || !(Identity::of(after) == id)) return {};
         const int64_t begunAt = int64_t(begun.tv_sec) * 1000000000 + begun.tv_nsec;
         if (id.changed >= begunAt) return digest;
     }
@@ -244,20 +247,25 @@ std::string NativePrograms::digestOf(const fs::path& file) const {
 }
 
 bool NativePrograms::isNative(const fs::path& file) {
-    Descriptor fd(file);
-    if (fd.get() < 0) return false;
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     char head[4] = {};
-    ssize_t n = ::read(fd.get(), head, sizeof head);
-    return (n == 4 && std::string_view(head, 4) ==
-                          "\x7f"
-                          "ELF") ||
-           (n >= 2 && head[0] == '#' && head[1] == '!');
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return isNativeHead(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+bool NativePrograms::isNativeHead(std::string_view head) {
+    return head.starts_with(
+               "\x7f"
+               "ELF") ||
+           head.starts_with("#!");
 }
 
 bool NativePrograms::add(const fs::path& file) const {
     std::string hash = digestOf(file);
     if (hash.empty()) return false;
-    TableFile table(table_);
+    TableFile table(root_, "", "native.tsv");
     TableFile::Lock lock(table);
     auto rows = table.read();
     for (const auto& row : rows)
@@ -267,9 +275,17 @@ bool NativePrograms::add(const fs::path& file) const {
 }
 
 bool NativePrograms::allows(const fs::path& file) const {
-    std::string hash = digestOf(file);
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool allowed = allows(fd);
+    ::close(fd);
+    return allowed;
+}
+
+bool NativePrograms::allows(int fd) const {
+    std::string hash = digestOf(fd);
     if (hash.empty()) return false;
-    for (const auto& row : TableFile(table_).read())
+    for (const auto& row : TableFile(root_, "", "native.tsv").read())
         if (!row.empty() && row[0] == hash) return true;
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vantu::proc {
 
@@ -26,14 +27,20 @@ public:
     // Lists the file's content as a program of the host; false when it cannot be read or recorded.
     bool add(const std::filesystem::path& file) const;
     bool allows(const std::filesystem::path& file) const;
+    // As allows, for the content of an open file (read from its start).
+    bool allows(int fd) const;
     // Lowercase hex SHA-256 of the file's content as allows() sees it (remembered where safe), empty when it cannot
     // be read.
     std::string digestOf(const std::filesystem::path& file) const;
+    std::string digestOf(int fd) const;
 
     // Lowercase hex SHA-256 of the file's content, read every time; empty when it cannot be read.
     static std::string hashOf(const std::filesystem::path& file);
+    static std::string hashOf(int fd);
     // True for an ELF binary or a "#!" script: a file the kernel would run itself.
     static bool isNative(const std::filesystem::path& file);
+    // The same for the first bytes of a file.
+    static bool isNativeHead(std::string_view head);
 
     // The environment entry that hands the session's key to a started program ("VANTU_NATIVE_KEY=<hex>").
     static std::string sessionEnvironment();
@@ -44,7 +51,6 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::filesystem::path table_;
 };
 
 }  // namespace vantu::proc

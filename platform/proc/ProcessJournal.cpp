@@ -8,10 +8,10 @@
 
 namespace vantu::proc {
 
-ProcessJournal::ProcessJournal(const std::filesystem::path& hostRoot) : file_(fileOf(hostRoot)) {}
+ProcessJournal::ProcessJournal(const std::filesystem::path& hostRoot) : root_(hostRoot) {}
 
 // A waiter that outlives its host (removed meanwhile, or a folder that is no host) writes nothing.
-bool ProcessJournal::inHost() const { return host::Host::isHost(file_.parent_path().parent_path().string()); }
+bool ProcessJournal::inHost() const { return host::Host::isHost(root_.string()); }
 
 std::filesystem::path ProcessJournal::fileOf(const std::filesystem::path& hostRoot) {
     return hostRoot / "log" / "journal.log";
@@ -19,7 +19,7 @@ std::filesystem::path ProcessJournal::fileOf(const std::filesystem::path& hostRo
 
 void ProcessJournal::recordStart(const JournalEntry& e) const {
     if (!inHost()) return;
-    TableFile table(file_);
+    TableFile table(root_, "log", "journal.log");
     TableFile::Lock lock(table);
     table.append({"start", std::to_string(e.pid), std::to_string(e.parentPid), e.image, e.commandLine, e.folder,
                   std::to_string(e.showWindow), e.how, e.integrity, e.priority});
@@ -27,27 +27,27 @@ void ProcessJournal::recordStart(const JournalEntry& e) const {
 
 void ProcessJournal::recordWait(int pid, const std::string& kind, uint32_t timeoutMs) const {
     if (!inHost()) return;
-    TableFile table(file_);
+    TableFile table(root_, "log", "journal.log");
     TableFile::Lock lock(table);
     table.append({"wait", std::to_string(pid), kind + " " + std::to_string(timeoutMs)});
 }
 
 void ProcessJournal::recordPriority(int pid, const std::string& priority) const {
     if (!inHost()) return;
-    TableFile table(file_);
+    TableFile table(root_, "log", "journal.log");
     TableFile::Lock lock(table);
     table.append({"priority", std::to_string(pid), priority});
 }
 
 void ProcessJournal::recordExit(int pid, uint32_t exitCode) const {
     if (!inHost()) return;
-    TableFile table(file_);
+    TableFile table(root_, "log", "journal.log");
     TableFile::Lock lock(table);
     table.append({"exit", std::to_string(pid), std::to_string(exitCode)});
 }
 
 std::vector<JournalEntry> ProcessJournal::entries() const {
-    TableFile table(file_);
+    TableFile table(root_, "log", "journal.log");
     std::vector<TableFile::Row> rows;
     {
         TableFile::Lock lock(table);

@@ -41,7 +41,7 @@ public:
 
 private:
     bool inHost() const;
-    std::filesystem::path file_;
+    std::filesystem::path root_;
 };
 
 }  // namespace vantu::proc

@@ -6,7 +6,7 @@
 
 namespace vantu::proc {
 
-FirewallStore::FirewallStore(const std::filesystem::path& hostRoot) : table_(hostRoot / "firewall" / "rules.tsv") {}
+FirewallStore::FirewallStore(const std::filesystem::path& hostRoot) : table_(hostRoot, "firewall", "rules.tsv") {}
 
 bool FirewallStore::add(const FirewallRule& rule) const {
     TableFile::Lock lock(table_);
@@ -32,7 +32,7 @@ std::vector<FirewallRule> FirewallStore::rules() const {
     return out;
 }
 
-AclStore::AclStore(const std::filesystem::path& hostRoot) : table_(hostRoot / "acl" / "grants.tsv") {}
+AclStore::AclStore(const std::filesystem::path& hostRoot) : table_(hostRoot, "acl", "grants.tsv") {}
 
 bool AclStore::grant(const AccessGrant& g, bool replace) const {
     TableFile::Lock lock(table_);

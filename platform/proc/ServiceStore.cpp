@@ -51,7 +51,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 }  // namespace
 
-ServiceStore::ServiceStore(const std::filesystem::path& hostRoot) : table_(hostRoot / "services" / "services.tsv") {}
+ServiceStore::ServiceStore(const std::filesystem::path& hostRoot) : table_(hostRoot, "services", "services.tsv") {}
 
 bool ServiceStore::sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -29,29 +28,20 @@ std::string joinRow(const TableFile::Row& row) {
     return line;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
-TableFile::TableFile(std::filesystem::path file) : file_(std::move(file)) {}
+TableFile::TableFile(std::filesystem::path hostRoot, std::string folder, std::string name)
+    : root_(std::move(hostRoot)), folder_(std::move(folder)), name_(std::move(name)) {}
+
+std::filesystem::path TableFile::path() const { return folder_.empty() ? root_ / name_ : root_ / folder_ / name_; }
+
+vantu::host::HostDir TableFile::folder(bool create) const {
+    return vantu::host::HostDir::open(root_.string(), folder_, create);
+}
 
 TableFile::Lock::Lock(const TableFile& table) {
     threadLock().lock();
-    std::error_code ec;
-    std::filesystem::create_directory(table.file_.parent_path(), ec);
-    std::string lockName = table.file_.string() + ".lock";
-    fd_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = table.folder(true).openFile(table.name_ + ".lock", O_RDWR | O_CREAT, 0644);
     if (fd_ >= 0) {
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -102,10 +92,9 @@ std::string TableFile::unescape(const std::string& field) {
 }
 
 std::vector<TableFile::Row> TableFile::read() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    std::string text;
+    if (!folder(false).read(name_, text)) return {};
+    return parse(text);
 }
 
 std::vector<TableFile::Row> TableFile::parse(std::string_view text) {
@@ -130,24 +119,16 @@ std::vector<TableFile::Row> TableFile::parse(std::string_view text) {
 bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
     std::string data;
     for (const Row& row : rows) data += joinRow(row);
-    std::error_code ec;
-    std::filesystem::create_directory(file_.parent_path(), ec);
-    std::string temp = file_.string() + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && (!durable || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    const auto dir = folder(true);
+    // Temporaries of writers killed before their rename (of this table or of a record table of a process gone).
+    dir.sweepTemporaries();
+    return dir.replace(name_, data, durable);
 }
 
+bool TableFile::remove() const { return folder(false).remove(name_); }
+
 bool TableFile::append(const Row& row) const {
-    std::error_code ec;
-    std::filesystem::create_directory(file_.parent_path(), ec);
-    int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = folder(true).openFile(name_, O_RDWR | O_CREAT | O_APPEND, 0644);
     if (fd < 0) return false;
     // A record goes in whole or not at all: a write cut short (a full disk) is taken back, so the next record
     // never continues a broken line. A line a crash left unfinished is closed first.
@@ -159,7 +140,7 @@ bool TableFile::append(const Row& row) const {
     std::string data = joinRow(row);
     char last = '\n';
     if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data.insert(0, 1, '\n');
-    bool ok = writeAll(fd, data);
+    bool ok = vantu::host::writeFully(fd, data);
     if (!ok && ::ftruncate(fd, st.st_size) != 0) ok = false;
     return ::close(fd) == 0 && ok;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
@@ -34,8 +35,8 @@ int errnoOf(DWORD error) {
 }
 
 // Maps a path for the run-time library; -1 with errno set when it is refused.
-int mapPath(const WCHAR* path, std::string& hostPath) {
-    DWORD e = vantu::win::mapForAccess(path, hostPath);
+int mapPath(const WCHAR* path, std::string& hostPath, std::shared_ptr<const vantu::host::HostFolder>& host) {
+    DWORD e = vantu::win::mapForAccess(path, hostPath, nullptr, false, true, &host);
     if (e == ERROR_SUCCESS) return 0;
     errno = errnoOf(e);
     return -1;
@@ -47,26 +48,33 @@ int fromWin32(BOOL ok) {
     return -1;
 }
 
+// Opens a file of the drives (see openDriveFile: read-only files refuse writing even to root, as on Windows).
+int openFile(const vantu::host::HostFolder& host, const std::string& hostPath, int posix, mode_t mode) {
+    DWORD error = ERROR_SUCCESS;
+    const int saved = errno;
+    int fd = vantu::win::openDriveFile(host, hostPath, posix, mode, error);
+    if (fd >= 0) {
+        errno = saved;
+        return fd;
+    }
+    errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOf(error);
+    return -1;
+}
+
 }  // namespace
 
 int _wopen(const WCHAR* path, int flags, int permission) {
     std::string hostPath;
-    if (mapPath(path, hostPath) != 0) return -1;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (mapPath(path, hostPath, host) != 0) return -1;
     int access = flags & 3;
-    int posix = O_CLOEXEC | (access == _O_WRONLY ? O_WRONLY : access == _O_RDWR ? O_RDWR : O_RDONLY);
+    int posix = access == _O_WRONLY ? O_WRONLY : access == _O_RDWR ? O_RDWR : O_RDONLY;
     if (flags & _O_APPEND) posix |= O_APPEND;
     if (flags & _O_CREAT) posix |= O_CREAT;
     if (flags & _O_TRUNC) posix |= O_TRUNC;
     if (flags & _O_EXCL) posix |= O_EXCL;
-    struct stat st {};
-    bool exists = ::stat(hostPath.c_str(), &st) == 0;
-    // Read-only files refuse writing even to root, as on Windows.
-    if (exists && !(st.st_mode & S_IWUSR) && (access != _O_RDONLY || (flags & _O_TRUNC))) {
-        errno = EACCES;
-        return -1;
-    }
     mode_t mode = (permission & _S_IWRITE) ? 0666 : 0444;
-    return ::open(hostPath.c_str(), posix, mode);
+    return openFile(*host, hostPath, posix, mode);
 }
 
 int _close(int fd) { return ::close(fd); }
@@ -135,8 +143,9 @@ int _wstat64(const WCHAR* path, struct _stat64* status) {
             return -1;
         }
     }
-    if (mapPath(path, hostPath) != 0) return -1;
-    return ::stat(hostPath.c_str(), status);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (mapPath(path, hostPath, host) != 0) return -1;
+    return vantu::host::inside::status(*host, hostPath, *status, true);
 }
 
 int _wstat(const WCHAR* path, struct _stat* status) {
@@ -145,9 +154,10 @@ int _wstat(const WCHAR* path, struct _stat* status) {
 
 int _waccess(const WCHAR* path, int mode) {
     std::string hostPath;
-    if (mapPath(path, hostPath) != 0) return -1;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (mapPath(path, hostPath, host) != 0) return -1;
     struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return -1;
+    if (vantu::host::inside::status(*host, hostPath, st, true) != 0) return -1;
     if ((mode & 2) && !(st.st_mode & S_IWUSR)) {
         errno = EACCES;
         return -1;
@@ -165,16 +175,23 @@ int _wrmdir(const WCHAR* path) { return fromWin32(RemoveDirectoryW(path)); }
 
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     std::string hostPath;
-    if (mode == nullptr || mapPath(path, hostPath) != 0) return nullptr;
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (mode == nullptr || mapPath(path, hostPath, host) != 0) return nullptr;
     std::string narrow;
     for (const WCHAR* m = mode; *m != 0; ++m) {
         if (*m == u'r' || *m == u'w' || *m == u'a' || *m == u'+') narrow += static_cast<char>(*m);
     }
-    bool writes = narrow.find_first_of("wa+") != std::string::npos;
-    struct stat st {};
-    if (writes && ::stat(hostPath.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
-        errno = EACCES;
+    if (narrow.empty() || narrow.find_first_of("rwa") != 0) {
+        errno = EINVAL;
         return nullptr;
     }
-    return std::fopen(hostPath.c_str(), (narrow + "e").c_str());
+    const bool update = narrow.find('+') != std::string::npos;
+    int posix = update ? O_RDWR : narrow[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (narrow[0] == 'w') posix |= O_CREAT | O_TRUNC;
+    if (narrow[0] == 'a') posix |= O_CREAT | O_APPEND;
+    int fd = openFile(*host, hostPath, posix, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, narrow.c_str());
+    if (file == nullptr) ::close(fd);
+    return file;
 }

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,13 +5,15 @@
 #include <mutex>
 #include <string>
 
-#include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/Utf.h"
 #include "platform/win/DebugApi.h"
 
 namespace {
 
 std::mutex traceMutex;
+std::string* debugCopyPath =
+    new std::string();  // guarded by traceMutex; a name in the host's log folder, "" for standard error
 
 void writeAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -27,17 +28,15 @@ void trace(std::string text) {
     if (text.empty()) return;
     if (text.back() != '\n') text += '\n';
     std::lock_guard<std::mutex> guard(traceMutex);
-    if (auto root = vantu::host::Host::root()) {
-        vantu::host::makeDirectories(*root + "/log");
-        // One write per line in append mode keeps lines of concurrent processes whole.
-        int fd = ::open((*root + "/log/trace.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            writeAll(fd, text);
-            ::close(fd);
-        }
-    }
+    // One write per line in append mode keeps lines of concurrent processes whole.
+    if (auto log = vantu::host::HostDir::current("log", true); log.valid()) log.append("trace.log", text, 0666);
     const char* debug = std::getenv("VANTU_DEBUG");
-    if (debug != nullptr && std::strcmp(debug, "1") == 0) writeAll(2, text);
+    if (debug == nullptr || std::strcmp(debug, "1") != 0) return;
+    if (debugCopyPath->empty()) {
+        writeAll(2, text);
+        return;
+    }
+    if (auto log = vantu::host::HostDir::current("log", true); log.valid()) log.append(*debugCopyPath, text, 0644);
 }
 
 }  // namespace
@@ -51,3 +50,8 @@ void OutputDebugStringA(LPCSTR text) {
 }
 
 BOOL IsDebuggerPresent() { return FALSE; }
+
+void vantu::win::setDebugCopyPath(const std::string& path) {
+    std::lock_guard<std::mutex> guard(traceMutex);
+    *debugCopyPath = path;
+}

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/host/Host.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/FileObject.h"
@@ -13,7 +15,9 @@ namespace vantu::win {
 
 FileObject::~FileObject() {
     if (fd_ >= 0) ::close(fd_);
-    if (deleteOnClose_) ::unlink(hostPath_.c_str());
+    if (deleteOnClose_) {
+        if (auto host = vantu::host::Host::folder()) vantu::host::inside::remove(*host, hostPath_, false);
+    }
 }
 
 }  // namespace vantu::win
@@ -65,79 +69,73 @@ int64_t seek(const FileObject& file, int64_t distance, DWORD method) {
 HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
                    HANDLE) {
     std::string path;
-    if (DWORD e = vantu::win::mapForAccess(fileName, path); e != ERROR_SUCCESS) return failHandle(e);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = vantu::win::mapForAccess(fileName, path, nullptr, false, true, &host); e != ERROR_SUCCESS)
+        return failHandle(e);
     if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) access |= GENERIC_READ | GENERIC_WRITE;
     bool read = access & (GENERIC_READ | FILE_READ_DATA);
     bool write = access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA);
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+    const int accessFlags = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    const bool creates = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS || disposition == CREATE_NEW;
+    if (!creates && disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING)
+        return failHandle(ERROR_INVALID_PARAMETER);
+    if (disposition == TRUNCATE_EXISTING && !write) {
+        struct stat st {};
+        if (vantu::host::inside::status(*host, path, st, true) != 0) return failHandle(vantu::win::missingError(path));
+        return failHandle(ERROR_INVALID_PARAMETER);
+    }
 
-    // A disposition that creates tries to create first: a new file needs nothing learned about what was there, and
-    // O_EXCL makes the kernel say whether something was. Anything there (file, folder, link) takes the path below.
-    if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS || disposition == CREATE_NEW) {
-        int fd =
-            ::open(path.c_str(), O_CLOEXEC | O_CREAT | O_EXCL | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY), mode);
-        if (fd >= 0) {
-            HANDLE handle =
-                vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
-            SetLastError(ERROR_SUCCESS);
-            return handle;
+    auto opened = [&](int fd, bool existed) {
+        HANDLE handle =
+            vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
+        SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                             : ERROR_SUCCESS);
+        return handle;
+    };
+    // Every call acts on what the one confined open finds: a new file made with O_EXCL, or whatever is there
+    // (file or folder) opened and then looked at, never a path resolved a second time.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD error = ERROR_SUCCESS;
+        // A disposition that creates tries to create first: a new file needs nothing learned about what was there,
+        // and O_EXCL makes the kernel say whether something was.
+        if (creates) {
+            int fd = vantu::win::openDriveFile(*host, path, O_CREAT | O_EXCL | accessFlags, mode, error);
+            if (fd >= 0) return opened(fd, false);
+            if (errno != EEXIST && error != ERROR_ALREADY_EXISTS) return failHandle(error);
+            if (disposition == CREATE_NEW) {
+                struct stat st {};
+                const bool folder = vantu::host::inside::status(*host, path, st, true) == 0 && S_ISDIR(st.st_mode);
+                return failHandle(folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS);
+            }
         }
-        if (errno != EEXIST)
-            return failHandle(errno == ENOENT ? vantu::win::missingError(path) : vantu::win::errorFromErrno(errno));
+        const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+        int openFlags = accessFlags;
+        if (truncate) openFlags = (write ? accessFlags : O_RDWR) | O_TRUNC;
+        struct stat st {};
+        int fd = vantu::win::openDriveFile(*host, path, openFlags, 0, error, &st);
+        if (fd < 0 && errno == EISDIR) {
+            // A folder: opened only for its handle, and only with backup semantics.
+            if (!(flags & FILE_FLAG_BACKUP_SEMANTICS)) return failHandle(ERROR_ACCESS_DENIED);
+            fd = vantu::win::openDriveFile(*host, path, O_RDONLY | O_DIRECTORY, 0, error, &st);
+        }
+        if (fd < 0) {
+            // Gone since the exclusive create found it: create again.
+            if (creates && (error == ERROR_FILE_NOT_FOUND)) continue;
+            return failHandle(error);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+                ::close(fd);
+                return failHandle(ERROR_ACCESS_DENIED);
+            }
+            SetLastError(ERROR_SUCCESS);
+            return vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, false, false, path, false));
+        }
+        return opened(fd, true);
     }
-
-    struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
-        if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW) return failHandle(ERROR_ACCESS_DENIED);
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return failHandle(vantu::win::errorFromErrno(errno));
-        SetLastError(ERROR_SUCCESS);
-        return vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, false, false, path, false));
-    }
-    bool readOnly = exists && !(st.st_mode & S_IWUSR);
-
-    int openFlags = O_CLOEXEC | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
-    bool truncate = false;
-    switch (disposition) {
-        case CREATE_NEW:
-            if (exists) return failHandle(ERROR_FILE_EXISTS);
-            openFlags |= O_CREAT | O_EXCL;
-            break;
-        case CREATE_ALWAYS:
-            openFlags |= O_CREAT;
-            truncate = exists;
-            break;
-        case OPEN_EXISTING:
-            if (!exists) return failHandle(vantu::win::missingError(path));
-            break;
-        case OPEN_ALWAYS:
-            openFlags |= O_CREAT;
-            break;
-        case TRUNCATE_EXISTING:
-            if (!exists) return failHandle(vantu::win::missingError(path));
-            if (!write) return failHandle(ERROR_INVALID_PARAMETER);
-            truncate = true;
-            break;
-        default:
-            return failHandle(ERROR_INVALID_PARAMETER);
-    }
-    if (readOnly && (write || truncate)) return failHandle(ERROR_ACCESS_DENIED);
-    if (truncate) {
-        if (!write) openFlags = (openFlags & ~O_ACCMODE) | O_RDWR;
-        openFlags |= O_TRUNC;
-    }
-    int fd = ::open(path.c_str(), openFlags, mode);
-    // A missing folder answers ERROR_PATH_NOT_FOUND through missingError, a file in its place through ENOTDIR.
-    if (fd < 0) {
-        if (errno == EEXIST) return failHandle(ERROR_FILE_EXISTS);
-        return failHandle(errno == ENOENT ? vantu::win::missingError(path) : vantu::win::errorFromErrno(errno));
-    }
-    HANDLE handle = vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
-    SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                        : ERROR_SUCCESS);
-    return handle;
+    return failHandle(ERROR_ACCESS_DENIED);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {

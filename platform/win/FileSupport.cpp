@@ -1,12 +1,15 @@
 #include "platform/win/FileSupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/base/WinError.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
+#include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 
@@ -52,6 +55,11 @@ DWORD errorFromErrno(int error) {
             return ERROR_SHARING_VIOLATION;
         case ENOMEM:
             return ERROR_NOT_ENOUGH_MEMORY;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;
+        case EMLINK:  // a file of several links: maybe one outside the host
+        case ENXIO:   // a FIFO or device: no file Windows knows
+            return ERROR_ACCESS_DENIED;
         default:
             return ERROR_GEN_FAILURE;
     }
@@ -80,7 +88,7 @@ bool isDeniedIn(const std::u16string& full, const std::shared_ptr<const vantu::h
 bool isDeniedPath(const std::u16string& full) { return isDeniedIn(full, vantu::host::Host::folder()); }
 
 DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
-                   bool followLast) {
+                   bool followLast, std::shared_ptr<const vantu::host::HostFolder>* hostFolder) {
     if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (*path == 0) return ERROR_PATH_NOT_FOUND;
     std::u16string full;
@@ -89,7 +97,41 @@ DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsP
     if (e != ERROR_SUCCESS) return e;
     if (isDeniedIn(full, host)) return ERROR_ACCESS_DENIED;
     if (windowsPath != nullptr) *windowsPath = full;
+    if (hostFolder != nullptr) *hostFolder = std::move(host);
     return ERROR_SUCCESS;
+}
+
+int openDriveFile(const vantu::host::HostFolder& host, const std::string& hostPath, int flags, mode_t mode,
+                  DWORD& error, struct stat* status) {
+    const bool truncate = flags & O_TRUNC;
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY || truncate;
+    // Truncation waits until the file is known to be one the call may write.
+    int fd = vantu::host::inside::open(host, hostPath, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) {
+        error = errno == ENOENT ? missingError(hostPath) : errorFromErrno(errno);
+        return -1;
+    }
+    error = ERROR_SUCCESS;
+    // A file just made by this call is a regular file of one link: nothing to look at (O_NONBLOCK does nothing to
+    // regular files and folders, so it stays).
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && status == nullptr) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        error = errorFromErrno(errno);
+    else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        error = ERROR_ACCESS_DENIED;
+    // Read-only files refuse writing even to root, as on Windows.
+    else if (writes && (st.st_nlink > 1 || !(st.st_mode & S_IWUSR)) && !(flags & O_EXCL))
+        error = ERROR_ACCESS_DENIED;
+    else if (truncate && ::ftruncate(fd, 0) != 0)
+        error = errorFromErrno(errno);
+    if (error != ERROR_SUCCESS) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    if (status != nullptr) *status = st;
+    return fd;
 }
 
 DWORD missingError(const std::string& hostPath) {

@@ -115,12 +115,14 @@ bool driveExists(char letter) {
 
 DWORD GetFileAttributesW(LPCWSTR fileName) {
     std::string path;
-    if (DWORD e = vantu::host::PathMap::toHost(fileName == nullptr ? u"" : fileName, path); e != ERROR_SUCCESS) {
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = vantu::host::PathMap::toHost(fileName == nullptr ? u"" : fileName, path, nullptr, false, true, &host);
+        e != ERROR_SUCCESS) {
         SetLastError(e);
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st {};
-    if (!statPath(path, st)) {
+    if (vantu::host::inside::status(*host, path, st, true) != 0) {
         SetLastError(vantu::win::missingError(path));
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -142,29 +144,33 @@ BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS, LPVOID infor
 
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
     std::string path;
-    if (DWORD e = mapForAccess(fileName, path); e != ERROR_SUCCESS) return fail(e);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = mapForAccess(fileName, path, nullptr, false, true, &host); e != ERROR_SUCCESS) return fail(e);
     struct stat st {};
-    if (!statPath(path, st)) return fail(vantu::win::missingError(path));
+    if (vantu::host::inside::status(*host, path, st, true) != 0) return fail(vantu::win::missingError(path));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | 0200);
-    if (::chmod(path.c_str(), mode) != 0) return fail(errorFromErrno(errno));
+    if (vantu::host::inside::changeMode(*host, path, mode) != 0) return fail(errorFromErrno(errno));
     return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR fileName) {
     std::string path;
-    if (DWORD e = mapForAccess(fileName, path, nullptr, false, false); e != ERROR_SUCCESS) return fail(e);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = mapForAccess(fileName, path, nullptr, false, false, &host); e != ERROR_SUCCESS) return fail(e);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return fail(vantu::win::missingError(path));
+    if (vantu::host::inside::status(*host, path, st, false) != 0) return fail(vantu::win::missingError(path));
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
-    if (::unlink(path.c_str()) != 0) return fail(errorFromErrno(errno));
+    if (vantu::host::inside::remove(*host, path, false) != 0) return fail(errorFromErrno(errno));
     return TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
     std::string path;
-    if (DWORD e = mapForAccess(pathName, path, nullptr, false, false); e != ERROR_SUCCESS) return fail(e);
-    if (::mkdir(path.c_str(), 0777) != 0) {
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = mapForAccess(pathName, path, nullptr, false, false, &host); e != ERROR_SUCCESS) return fail(e);
+    if (vantu::host::inside::makeFolder(*host, path, 0777) != 0) {
         if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
         return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
     }
@@ -173,35 +179,40 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
 
 BOOL RemoveDirectoryW(LPCWSTR pathName) {
     std::string path;
-    if (DWORD e = mapForAccess(pathName, path, nullptr, false, false); e != ERROR_SUCCESS) return fail(e);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = mapForAccess(pathName, path, nullptr, false, false, &host); e != ERROR_SUCCESS) return fail(e);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return fail(vantu::win::missingError(path));
+    if (vantu::host::inside::status(*host, path, st, false) != 0) return fail(vantu::win::missingError(path));
     if (S_ISLNK(st.st_mode)) {
         // A link to a folder is removed as a link; its target stays.
         struct stat target {};
-        if (!vantu::host::PathConfinement::statInside(path, target) || !S_ISDIR(target.st_mode))
+        if (vantu::host::inside::status(*host, path, target, true) != 0 || !S_ISDIR(target.st_mode))
             return fail(ERROR_DIRECTORY);
-        if (::unlink(path.c_str()) != 0) return fail(errorFromErrno(errno));
+        if (vantu::host::inside::remove(*host, path, false) != 0) return fail(errorFromErrno(errno));
         return TRUE;
     }
     if (!S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
     if (!(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
-    if (::rmdir(path.c_str()) != 0) return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errorFromErrno(errno));
+    if (vantu::host::inside::remove(*host, path, true) != 0)
+        return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errorFromErrno(errno));
     return TRUE;
 }
 
 namespace {
 
-DWORD copyContent(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errorFromErrno(errno);
+DWORD copyContent(const vantu::host::HostFolder& host, const std::string& from, const std::string& to) {
+    DWORD error = ERROR_SUCCESS;
     struct stat st {};
-    ::fstat(in, &st);
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        DWORD e = errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno);
+    int in = vantu::win::openDriveFile(host, from, O_RDONLY, 0, error, &st);
+    if (in < 0) return error;
+    if (S_ISDIR(st.st_mode)) {
         ::close(in);
-        return e;
+        return ERROR_ACCESS_DENIED;
+    }
+    int out = vantu::win::openDriveFile(host, to, O_WRONLY | O_CREAT | O_TRUNC, 0666, error);
+    if (out < 0) {
+        ::close(in);
+        return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
     }
     char buffer[65536];
     DWORD result = ERROR_SUCCESS;
@@ -230,7 +241,7 @@ DWORD copyContent(const std::string& from, const std::string& to) {
     ::futimens(out, times);
     ::close(in);
     if (::close(out) != 0 && result == ERROR_SUCCESS) result = errorFromErrno(errno);
-    if (result != ERROR_SUCCESS) ::unlink(to.c_str());
+    if (result != ERROR_SUCCESS) vantu::host::inside::remove(host, to, false);
     return result;
 }
 
@@ -240,13 +251,14 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_INVALID_PARAMETER);
     std::string from, to;
     std::u16string fromFull, toFull;
+    std::shared_ptr<const vantu::host::HostFolder> host;
     // A rename moves a link itself, never its target.
-    if (DWORD e = mapForAccess(existingName, from, &fromFull, false, false); e != ERROR_SUCCESS) return fail(e);
+    if (DWORD e = mapForAccess(existingName, from, &fromFull, false, false, &host); e != ERROR_SUCCESS) return fail(e);
     if (DWORD e = mapForAccess(newName, to, &toFull, false, false); e != ERROR_SUCCESS) return fail(e);
     struct stat source {
     }, target{};
-    if (::lstat(from.c_str(), &source) != 0) return fail(vantu::win::missingError(from));
-    bool targetExists = ::lstat(to.c_str(), &target) == 0;
+    if (vantu::host::inside::status(*host, from, source, false) != 0) return fail(vantu::win::missingError(from));
+    bool targetExists = vantu::host::inside::status(*host, to, target, false) == 0;
     bool sameFile = targetExists && source.st_dev == target.st_dev && source.st_ino == target.st_ino;
     if (sameFile) {
         // A change of case only: rename to the name as given.
@@ -254,7 +266,7 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
         std::string newLast = toUtf8(
             given.substr(given.find_last_of(u"\\/") == std::u16string::npos ? 0 : given.find_last_of(u"\\/") + 1));
         to = to.substr(0, to.find_last_of('/') + 1) + newLast;
-        if (::rename(from.c_str(), to.c_str()) != 0) return fail(errorFromErrno(errno));
+        if (vantu::host::inside::rename(*host, from, to) != 0) return fail(errorFromErrno(errno));
         return TRUE;
     }
     if (targetExists) {
@@ -264,13 +276,12 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     }
     bool otherDrive = vantu::host::foldChar(fromFull[0]) != vantu::host::foldChar(toFull[0]);
     if (otherDrive && (S_ISDIR(source.st_mode) || !(flags & MOVEFILE_COPY_ALLOWED))) return fail(ERROR_NOT_SAME_DEVICE);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (vantu::host::inside::rename(*host, from, to) != 0) {
         if (errno != EXDEV) return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
-        // The copy opens both names, following links: a link is no file to copy, and the target must stay inside.
+        // The copy opens both names, links followed inside the drives only: a link is no file to copy.
         if (S_ISLNK(source.st_mode)) return fail(ERROR_NOT_SAME_DEVICE);
-        if (DWORD e = vantu::host::PathConfinement::check(to, true); e != ERROR_SUCCESS) return fail(e);
-        if (DWORD e = copyContent(from, to); e != ERROR_SUCCESS) return fail(e);
-        ::unlink(from.c_str());
+        if (DWORD e = copyContent(*host, from, to); e != ERROR_SUCCESS) return fail(e);
+        vantu::host::inside::remove(*host, from, false);
     }
     if (flags & MOVEFILE_WRITE_THROUGH) ::sync();
     return TRUE;
@@ -282,18 +293,19 @@ BOOL MoveFileW(LPCWSTR existingName, LPCWSTR newName) {
 
 BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExists) {
     std::string from, to;
-    if (DWORD e = mapForAccess(existingName, from); e != ERROR_SUCCESS) return fail(e);
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = mapForAccess(existingName, from, nullptr, false, true, &host); e != ERROR_SUCCESS) return fail(e);
     if (DWORD e = mapForAccess(newName, to); e != ERROR_SUCCESS) return fail(e);
     struct stat source {
     }, target{};
-    if (::stat(from.c_str(), &source) != 0) return fail(vantu::win::missingError(from));
-    if (S_ISDIR(source.st_mode)) return fail(ERROR_ACCESS_DENIED);
-    if (::stat(to.c_str(), &target) == 0) {
+    if (vantu::host::inside::status(*host, from, source, true) != 0) return fail(vantu::win::missingError(from));
+    if (!S_ISREG(source.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    if (vantu::host::inside::status(*host, to, target, true) == 0) {
         if (failIfExists) return fail(ERROR_FILE_EXISTS);
         if (S_ISDIR(target.st_mode) || !(target.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
         if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) return fail(ERROR_SHARING_VIOLATION);
     }
-    if (DWORD e = copyContent(from, to); e != ERROR_SUCCESS) return fail(e);
+    if (DWORD e = copyContent(*host, from, to); e != ERROR_SUCCESS) return fail(e);
     return TRUE;
 }
 
@@ -317,13 +329,16 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     std::u16string pattern = full.substr(slash + 1);
     std::string dir;
     std::u16string folderFull;
-    if (DWORD e = mapForAccess(folder.c_str(), dir, &folderFull); e != ERROR_SUCCESS) {
+    std::shared_ptr<const vantu::host::HostFolder> host;
+    if (DWORD e = mapForAccess(folder.c_str(), dir, &folderFull, false, true, &host); e != ERROR_SUCCESS) {
         SetLastError(e);
         return INVALID_HANDLE_VALUE;
     }
-    DIR* d = ::opendir(dir.c_str());
+    const int listed = vantu::host::inside::open(*host, dir, O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0);
+    DIR* d = listed < 0 ? nullptr : ::fdopendir(listed);
     if (d == nullptr) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
+        if (listed >= 0) ::close(listed);
         return INVALID_HANDLE_VALUE;
     }
     auto find = std::make_shared<FindObject>();

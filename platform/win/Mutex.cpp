@@ -18,6 +18,7 @@
 #include "platform/host/Clock.h"
 #include "platform/host/FileLock.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/Utf.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/KernelObject.h"
@@ -79,9 +80,9 @@ public:
 
     // Opens the lock files of a named mutex; false when they cannot be made. `existed` tells whether another
     // process has the mutex open already.
-    bool openNamed(const std::string& base, bool& existed) {
-        existFd_ = ::open((base + ".exist").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ownFd_ = ::open((base + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool openNamed(const vantu::host::HostDir& dir, const std::string& name, bool& existed) {
+        existFd_ = dir.openFile(name + ".exist", O_RDWR | O_CREAT, 0666);
+        ownFd_ = dir.openFile(name + ".own", O_RDWR | O_CREAT, 0666);
         if (existFd_ < 0 || ownFd_ < 0) return false;
         existed = lockNonBlocking(existFd_, LOCK_EX) != 0;
         // Callers hold the creation guard, so turning the exclusive lock into a shared one races with nobody.
@@ -157,17 +158,18 @@ private:
 // The core of a named mutex of the current host: found in this process, or opened from the lock files.
 std::shared_ptr<MutexCore> namedCore(std::u16string_view name, bool create, bool& existed) {
     existed = false;
-    auto root = vantu::host::Host::root();
-    if (!root) {
+    auto host = vantu::host::Host::folder();
+    if (!host) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    std::string dir = *root + "/mutex";
-    if (!vantu::host::makeDirectories(dir)) {
+    const auto dir = vantu::host::HostDir::open(*host, "mutex", true);
+    if (!dir.valid()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    std::string base = dir + "/" + encodeName(name);
+    const std::string file = encodeName(name);
+    const std::string base = host->path() + "/mutex/" + file;
     std::lock_guard<std::mutex> guard(namedMutex);
     auto& cores = namedCores();
     if (auto it = cores.find(base); it != cores.end()) {
@@ -177,10 +179,10 @@ std::shared_ptr<MutexCore> namedCore(std::u16string_view name, bool create, bool
         }
         cores.erase(it);
     }
-    vantu::host::FileLock creation(dir + "/.guard", true);
+    vantu::host::FileLock creation(dir, ".guard", true);
     auto core = std::make_shared<MutexCore>(base);
     bool otherHas = false;
-    if (!creation.held() || !core->openNamed(base, otherHas)) {
+    if (!creation.held() || !core->openNamed(dir, file, otherHas)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }

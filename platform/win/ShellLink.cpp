@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -8,6 +7,8 @@
 #include "platform/host/PathMap.h"
 #include "platform/host/ShellLinkFile.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/FileApi.h"
+#include "platform/win/HandleApi.h"
 #include "platform/win/ShellLinkApi.h"
 
 const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -61,13 +62,17 @@ public:
         std::u16string windowsPath;
         if (DWORD error = vantu::host::PathMap::toHost(fileName, hostPath, &windowsPath); error != 0)
             return hresultOfWin32(error);
-        std::ifstream in(hostPath, std::ios::binary);
-        if (!in) return hresultOfWin32(ERROR_FILE_NOT_FOUND);
+        // Read as any file of the drives: never through a link out of the host, never blocking on a FIFO.
+        HANDLE file = CreateFileW(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return hresultOfWin32(GetLastError());
         std::string bytes;
         bytes.resize(static_cast<size_t>(kMaxLinkFile) + 1);
-        in.read(bytes.data(), kMaxLinkFile + 1);
-        if (in.gcount() > kMaxLinkFile) return E_FAIL;
-        bytes.resize(static_cast<size_t>(in.gcount()));
+        DWORD got = 0;
+        const BOOL read = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+        CloseHandle(file);
+        if (!read || got > kMaxLinkFile) return E_FAIL;
+        bytes.resize(got);
 
         vantu::host::ShellLinkData link;
         if (!vantu::host::parseShellLink(bytes, link)) return E_FAIL;

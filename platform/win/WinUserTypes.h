@@ -1,6 +1,6 @@
 #pragma once
-// Scalar and handle types of the window and GDI layer. Widths follow the 32-bit program model (D3): every 32-bit
-// value is int32_t/uint32_t, pointer-sized values are uintptr_t/intptr_t.
+// Scalar and handle types of the window and GDI layer. Widths follow the 32-bit program model: every 32-bit value
+// is int32_t/uint32_t, pointer-sized values are uintptr_t/intptr_t.
 
 #include <cstdint>
 

@@ -157,6 +157,44 @@ TEST_F(DumpTest, RestoreReportsFailuresAndRefusesAttach) {
     EXPECT_FALSE(restorer.restore(u"C:\\data\\cut.sql", u"C:\\data\\cut.db"));
 }
 
+// A dump file is outside input: a restore runs only statements of the kinds the dump format writes. Each refused
+// line is recorded and skipped; the rows around it are stored, and nothing it asked for happens.
+TEST_F(DumpTest, RestoreRunsOnlyWhatTheDumpFormatWrites) {
+    struct Row {
+        const char* name;
+        const char* line;
+        const char* rows;     // count(*) of T afterwards
+        const char* refused;  // the start of the last refused line
+    };
+    const Row rows[] = {
+        {"another PRAGMA", "PRAGMA temp_store_directory = 'C:\\data\\elsewhere';", "2", "PRAGMA temp_store"},
+        {"a bare SELECT", "SELECT 1;", "2", "SELECT 1;"},
+        {"an endless SELECT", "WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT count(*) FROM R;",
+         "2", "WITH RECURSIVE"},
+        {"INSERT from a SELECT", "INSERT INTO T SELECT 5;", "2", "INSERT INTO T SELECT"},
+        {"a trigger that fires on the next row",
+         "CREATE TRIGGER TR AFTER INSERT ON T BEGIN INSERT INTO T SELECT N FROM (WITH RECURSIVE R(N) AS "
+         "(SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT N FROM R); END;",
+         "1", "INSERT INTO \"T\" VALUES(2);"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::u16string dump = u"C:\\data\\hostile" + std::u16string(1, static_cast<char16_t>(u'a' + n)) + u".sql";
+        const std::u16string db = u"C:\\data\\hostile" + std::u16string(1, static_cast<char16_t>(u'a' + n++)) + u".db";
+        host.writeFile(dump, std::string("PRAGMA foreign_keys=OFF;\r\nBEGIN TRANSACTION;\r\nCREATE TABLE T(A);\r\n"
+                                         "INSERT INTO \"T\" VALUES(1);\r\n") +
+                                 row.line + "\r\nINSERT INTO \"T\" VALUES(2);\r\nCOMMIT;\r\n");
+        SQLiteAgent restorer;
+        EXPECT_FALSE(restorer.restore(dump.c_str(), db.c_str()));
+        const std::string record = bytes(u"C:\\sqlite_restore_error.txt");
+        EXPECT_NE(std::string::npos, record.find(std::string("query:[") + row.refused)) << record;
+        sqlite3* connection = rawOpen(db.c_str(), false);
+        EXPECT_EQ(row.rows, rawScalar(connection, "SELECT count(*) FROM T"));
+        sqlite3_close_v2(connection);
+    }
+}
+
 TEST_F(DumpTest, ReadDumpLine) {
     const std::string longLine(10000, 'x');
     host.writeFile(u"C:\\data\\lines.txt", longLine + "\r\nab\n\ncd\r\n\r\nlast");
@@ -187,4 +225,67 @@ TEST_F(DumpTest, DumpAndRecordFilesAreOwnerOnly) {
     EXPECT_EQ(0600u, st.st_mode & 0777u);
     ASSERT_EQ(0, ::stat(hostPath(u"C:\\sqlite_last_error.txt").c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
+// One malformed line of a dump (a quote that never closes, a NUL byte) is lost alone: the lines after it are
+// restored, a value spread over lines among them.
+TEST_F(DumpTest, MalformedLineLosesOnlyItself) {
+    struct Case {
+        const char* name;
+        std::string badLine;
+        std::string recorded;  // what the error record shows as the failing query
+    };
+    const Case cases[] = {
+        {"unclosed quote", "INSERT INTO \"T\" VALUES(2,'never closed);", "query:[INSERT INTO \"T\" VALUES(2,'never"},
+        {"NUL byte", std::string("INSERT INTO \"T\" VALUES(2,'a\0b');", 33), "query:[INSERT INTO \"T\" VALUES(2,'a]"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rows;
+        for (int i = 100; i < 2100; ++i) rows += "INSERT INTO \"U\" VALUES(" + std::to_string(i) + ");\r\n";
+        host.writeFile(u"C:\\data\\bad.sql",
+                       "PRAGMA foreign_keys=OFF;\r\nBEGIN TRANSACTION;\r\nCREATE TABLE T(K, V);\r\n"
+                       "INSERT INTO \"T\" VALUES(1,'one');\r\n" +
+                           c.badLine +
+                           "\r\n"
+                           "INSERT INTO \"T\" VALUES(3,'three');\r\n"
+                           "INSERT INTO \"T\" VALUES(4,'two\r\nlines');\r\n"
+                           "CREATE TABLE U(A);\r\n" +
+                           rows + "COMMIT;\r\n");
+        SQLiteAgent restorer;
+        const std::u16string target = u"C:\\data\\r" + std::u16string(1, static_cast<char16_t>(u'0' + n++)) + u".db";
+        EXPECT_FALSE(restorer.restore(u"C:\\data\\bad.sql", target.c_str()));
+        sqlite3* db = rawOpen(target, false);
+        EXPECT_EQ("1|one,3|three,4|two\nlines,", [&] {
+            std::string out;
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT K, V FROM T ORDER BY K", -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + "|" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(s, 1)) + ",";
+            }
+            sqlite3_finalize(s);
+            return out;
+        }());
+        EXPECT_EQ("2000", rawScalar(db, "SELECT count(*) FROM U"));
+        sqlite3_close_v2(db);
+        EXPECT_NE(std::string::npos, bytes(u"C:\\sqlite_restore_error.txt").find(c.recorded))
+            << bytes(u"C:\\sqlite_restore_error.txt");
+    }
+}
+
+// A line holding a NUL byte is read to its own line end; the line after it stays a line of its own.
+TEST_F(DumpTest, ReadDumpLineReadsPastANulByte) {
+    host.writeFile(u"C:\\data\\lines.txt", std::string("a\0b\r\nnext\r\n", 11));
+    FILE* f = vantu::db::openPrivateFile(u"C:\\data\\lines.txt", "r");
+    ASSERT_NE(nullptr, f);
+    std::vector<char> buffer;
+    size_t length = 0;
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length));
+    EXPECT_EQ(std::string("a\0b", 3), std::string(buffer.data(), length));
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length));
+    EXPECT_EQ("next", std::string(buffer.data(), length));
+    EXPECT_FALSE(SQLiteAgent::readDumpLine(f, buffer, &length));
+    std::fclose(f);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Brenlo/SQLiteAgent.h"
@@ -377,4 +378,99 @@ TEST_F(ExecTest, FullBlobTableRecyclesAndCommits) {
     EXPECT_EQ("1001", rawScalar(agent.connection, "SELECT min(rowid) FROM TB_BLOB"));
     EXPECT_EQ("newest",
               rawScalar(agent.connection, "SELECT CAST(DATA AS TEXT) FROM TB_BLOB ORDER BY rowid DESC LIMIT 1"));
+}
+
+namespace {
+
+// Every call of the callback form as it came: values null or not, the names and lengths it was given.
+class Calls : public DBRowTarget {
+public:
+    bool onRow(void*, int columnCount, char** values, char** names, int* byteLengths) override {
+        std::string call = values == nullptr ? "no values:" : "values:";
+        for (int i = 0; i < columnCount; ++i) {
+            call += std::string(" ") + names[i] + "/" + std::to_string(byteLengths[i]);
+            if (values != nullptr) call += "=" + std::string(values[i] != nullptr ? values[i] : "<null>");
+        }
+        calls.push_back(call);
+        return keepGoing;
+    }
+    std::vector<std::string> calls;
+    bool keepGoing = true;
+};
+
+}  // namespace
+
+// With the connection's empty-result-callbacks switch on, a statement without rows calls back once, with the column
+// names and no values; a statement with rows calls back for its rows only.
+TEST_F(ExecTest, CallbackFormHonoursTheEmptyResultCallbacksSwitch) {
+    ASSERT_TRUE(run(u"INSERT INTO T VALUES(1, 'x');"));
+    struct Case {
+        bool switchOn;
+        const char16_t* sql;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, u"SELECT A, B FROM T WHERE A = 2;", {}},
+        {true, u"SELECT A, B FROM T WHERE A = 2;", {"no values: A/0 B/0"}},
+        {true, u"SELECT A, B FROM T;", {"values: A/1=1 B/1=x"}},
+        {true, u"SELECT A FROM T WHERE A = 2; SELECT B FROM T;", {"no values: A/0", "values: B/1=x"}},
+        {false, u"SELECT A FROM T WHERE A = 2; SELECT B FROM T;", {"values: B/1=x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Y4String(c.sql).toUtf8() + (c.switchOn ? " (on)" : " (off)"));
+        ASSERT_TRUE(run(c.switchOn ? u"PRAGMA empty_result_callbacks = ON;" : u"PRAGMA empty_result_callbacks = OFF;"));
+        Calls calls;
+        CallbackInfo info{nullptr, &calls};
+        Query q{Y4String(c.sql)};
+        ASSERT_TRUE(agent.executeCallbackQuery(q, &info));
+        EXPECT_EQ(calls.calls, c.calls);
+    }
+
+    // A stop at the call without rows is an early stop like any other.
+    ASSERT_TRUE(run(u"PRAGMA empty_result_callbacks = ON;"));
+    ScriptedHandler handler({7});
+    agent.errorHandler = &handler;
+    Calls stopping;
+    stopping.keepGoing = false;
+    CallbackInfo info{nullptr, &stopping};
+    Query q{Y4String(u"SELECT A FROM T WHERE A = 2;")};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(agent.executeCallbackQuery(q, &info));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<int32_t>{SQLITE_ABORT}), handler.codes);
+    agent.errorHandler = nullptr;
+}
+
+// A statement of a blob form that cannot be prepared: a counted retry gives up at once with false, in both forms,
+// however the query's own retry flag stands.
+TEST_F(ExecTest, BlobFormsGiveUpAPrepareOnACountedRetry) {
+    // Should the answer not end the attempt, the fourth one throws instead of the test hanging.
+    auto attempt = [](const std::function<bool()>& blobForm) {
+        testing::internal::CaptureStdout();
+        std::string outcome;
+        try {
+            outcome = blobForm() ? "true" : "false";
+        } catch (const Y4Exception& e) {
+            outcome = e.where().toUtf8();
+        }
+        testing::internal::GetCapturedStdout();
+        return outcome;
+    };
+    for (bool unlimited : {true, false}) {
+        SCOPED_TRACE(unlimited ? "retry without limit" : "limited retries");
+        Query one{Y4String(u"INSERT INTO MISSING VALUES(?);")};
+        one.retryWithoutLimit = unlimited;
+        one.addBlob("a", 1);
+        ScriptedHandler single({7, 7, 7, 1});
+        agent.errorHandler = &single;
+        EXPECT_EQ("false", attempt([&] { return agent.executeDirectBlobQuery(one); }));
+        EXPECT_EQ(1u, single.calls);
+
+        ScriptedHandler bulkHandler({7, 7, 7, 1});
+        agent.errorHandler = &bulkHandler;
+        QueryList bulk(2, one);
+        EXPECT_EQ("false", attempt([&] { return agent.executeDirectBlobBulkQuery(bulk); }));
+        EXPECT_EQ(1u, bulkHandler.calls);
+        EXPECT_NE(0, sqlite3_get_autocommit(agent.connection));
+    }
+    agent.errorHandler = nullptr;
 }

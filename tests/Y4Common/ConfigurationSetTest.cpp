@@ -174,3 +174,35 @@ TEST(ConfigurationSetTest, CategoryEntryHandsOutSubKinds) {
     ConfigurationCategory::Category copy = entry;
     EXPECT_EQ(copy.subKinds[0], first);
 }
+
+// Copies share their sub-kind entries and valid-value handles; a read into a copy gives it entries of its own and
+// leaves the original's list, values and payloads as they were.
+TEST(ConfigurationSetTest, ReadingIntoACopyLeavesTheOriginalAsItWas) {
+    ConfigurationSet original;
+    original.setCategories(listOf({{3, {1, 2}}}));
+    original.validValue.item8.push_back(std::make_shared<Y4SetupValidValue::Value>(4, Y4String(u"v")));
+    original.validValue.item9.push_back(std::make_shared<Y4SetupValidValue>());
+    original.validValue.item9[0]->item1 = 7;
+    const auto before = writtenAtRoot(original);
+
+    ConfigurationSet copy(original);
+    // Another list for category 3, and valid values with numbers and a payload of their own.
+    readRoot(encode({P(255, {Objs(1, {categoryEntry(3, {2, 3})})}),
+                     P(253, {Objs(8, {{U8(1, 9), Bin(3, {0xAB, 0xCD})}}), Objs(9, {{U8(1, 8)}})})}),
+             copy);
+    ASSERT_EQ(copy.category.categories.size(), 1u);
+    ASSERT_EQ(copy.category.categories[0].subKinds.size(), 2u);
+    EXPECT_EQ(copy.category.categories[0].subKinds[0]->id, 2);
+    EXPECT_EQ(copy.category.categories[0].subKinds[1]->id, 3);
+    EXPECT_EQ(copy.validValue.item8[0]->item1, 9);
+    EXPECT_EQ(copy.validValue.item8[0]->payload.size(), 2u);
+    EXPECT_EQ(copy.validValue.item9[0]->item1, 8);
+
+    ASSERT_EQ(original.category.categories[0].subKinds.size(), 2u);
+    EXPECT_EQ(original.category.categories[0].subKinds[0]->id, 1);
+    EXPECT_EQ(original.category.categories[0].subKinds[1]->id, 2);
+    EXPECT_EQ(original.validValue.item8[0]->item1, 4);
+    EXPECT_TRUE(original.validValue.item8[0]->payloadEmpty);
+    EXPECT_EQ(original.validValue.item9[0]->item1, 7);
+    EXPECT_BYTES(writtenAtRoot(original), before);
+}

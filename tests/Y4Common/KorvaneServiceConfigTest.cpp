@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -144,14 +145,13 @@ TEST_F(KorvaneServiceConfigTest, WrittenFormHasBothPortForms) {
 }
 
 TEST_F(KorvaneServiceConfigTest, DamagedFilesThrowAndReleaseTheMutex) {
-    std::string oversized = oldFile({I16(1, 1)});
-    oversized.resize(64 * 1024 + 1, '\0');
     std::string badMagic = oldFile({I16(1, 1)});
     badMagic[0] = 0;
     struct Case {
         const char* what;
         std::string bytes;
         int32_t code;
+        uint64_t size = 0;  // the file grown to this size (sparse), when not 0
     };
     const Case cases[] = {
         {"bad magic", badMagic, Y4Archive::kBadMagic},
@@ -159,11 +159,12 @@ TEST_F(KorvaneServiceConfigTest, DamagedFilesThrowAndReleaseTheMutex) {
         {"port of another type", oldFile({U32(1, 5)}), Y4Archive::kTypeMismatch},
         {"port of another size", oldFile({Item{1, 4, {1, 2, 3, 4}, {}}}), Y4Archive::kSizeMismatch},
         {"truncated", oldFile({I16(1, 1)}).substr(0, 35), Y4Archive::kDamaged},
-        {"over 64 KiB", oversized, Y4Archive::kDamaged},
+        {"over the size bound", oldFile({I16(1, 1)}), Y4Archive::kDamaged, ConfigFile::kMaxFileSize + 1ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.writeFile(kFile, c.bytes);
+        if (c.size != 0) std::filesystem::resize_file(host.hostPath(kFile), c.size);
         try {
             KorvaneServiceConfig config(u"KorvaneServiceConfig.conf", kFolder);
             ADD_FAILURE() << "no exception";
@@ -172,10 +173,9 @@ TEST_F(KorvaneServiceConfigTest, DamagedFilesThrowAndReleaseTheMutex) {
         }
     }
 
-    // A file exactly at the limit is read.
-    std::string atLimit = oldFile({I16(1, 7)});
-    atLimit.resize(64 * 1024, '\0');
-    host.writeFile(kFile, atLimit);
+    // A file exactly at the bound is read.
+    host.writeFile(kFile, oldFile({I16(1, 7)}));
+    std::filesystem::resize_file(host.hostPath(kFile), ConfigFile::kMaxFileSize);
     EXPECT_EQ(KorvaneServiceConfig(u"KorvaneServiceConfig.conf", kFolder).servicePort(), 7);
 
     // After a throwing load another thread can take the mutex.
@@ -189,4 +189,16 @@ TEST_F(KorvaneServiceConfigTest, DamagedFilesThrowAndReleaseTheMutex) {
         config.loadMutex().unlock();
     });
     EXPECT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+// A valid file far larger than the few hundred bytes of a usual one, with long texts and an item of another
+// version beside the port, is read like any other.
+TEST_F(KorvaneServiceConfigTest, LargeValidFileIsRead) {
+    const std::string address(60000, 'a');
+    host.writeFile(kFile, oldFile({I16(1, 12000), Str(2, address), Str(8, std::string(60000, 'b')),
+                                   Bin(40, std::vector<uint8_t>(1 << 20, 0x5A))}));
+    ASSERT_GT(host.readFile(kFile)->size(), 1u << 20);
+    KorvaneServiceConfig config(u"KorvaneServiceConfig.conf", kFolder);
+    EXPECT_EQ(config.servicePort(), 12000);
+    EXPECT_EQ(config.serviceAddress()->toUtf8(), address);
 }

@@ -105,17 +105,24 @@ TEST(ObjectArrayTest, NumberArrayCountMustMatchItsBytes) {
         const char* name;
         Item array;
         int32_t code;
+        std::vector<int8_t> read;  // the elements after a read that passed
     };
     const std::vector<Case> cases = {
-        {"count without elements", P(4, {U32(1, 1000000)}), Y4Archive::kDamaged},
-        {"count larger than elements", P(4, {U32(1, 5), Bin(2, {1, 2})}), Y4Archive::kSizeMismatch},
-        {"no count", P(4, {Bin(2, {1, 2})}), Y4Archive::kMissingItem},
-        {"empty", P(4, {U32(1, 0)}), 0},
+        // Without element bytes the elements read as zeros, as many as the read's budget allows.
+        {"count without element bytes", P(4, {U32(1, 2)}), 0, {0, 0}},
+        {"count without elements beyond the budget", P(4, {U32(1, 1000000)}), Y4Archive::kDamaged, {}},
+        {"count larger than elements", P(4, {U32(1, 5), Bin(2, {1, 2})}), Y4Archive::kSizeMismatch, {}},
+        {"no count", P(4, {Bin(2, {1, 2})}), Y4Archive::kMissingItem, {}},
+        {"empty", P(4, {U32(1, 0)}), 0, {}},
+        {"count and elements", P(4, {U32(1, 2), Bin(2, {1, 2})}), 0, {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AudioConfig::AudioIn in;
         EXPECT_EQ(damageCode(encode({P(1, {c.array})}), in), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(in.item4, c.read);
+        }
     }
 }
 

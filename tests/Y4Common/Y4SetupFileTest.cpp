@@ -230,3 +230,47 @@ TEST_F(Y4SetupFileTest, FullDiskIsAnArchiveErrorAndKeepsThePreviousFile) {
     EXPECT_EQ(*host.readFile(kPath), "previous");
     EXPECT_FALSE(temporaryLeft());
 }
+
+// A second save on one writer appends its categories as the first did and writes the whole file anew: the file in
+// place is never grown behind its checksum.
+TEST_F(Y4SetupFileTest, SecondSaveWritesTheWholeFileAnew) {
+    Y4SetupFile file;
+    file._productInfo = record();
+    ASSERT_TRUE(file.create(kPath));
+    ASSERT_TRUE(file.save(setListing({{3, {1}}})));
+    const auto first = setupFile({P(1, recordItems()), P(2, versionItems()), P(3, {P(1, systemGeneralItems())})});
+    EXPECT_BYTES(fileBytes(), first);
+
+    ASSERT_TRUE(file.save(setListing({{5, {16}}})));
+    EXPECT_EQ(file._lastError, 0);
+    const auto both = setupFile({P(1, recordItems()), P(2, versionItems()), P(3, {P(1, systemGeneralItems())}),
+                                 P(5, {P(16, masterSlaveItems())})});
+    EXPECT_BYTES(fileBytes(), both);
+    uint32_t stored = 0;
+    std::memcpy(&stored, both.data() + 4, 4);
+    EXPECT_EQ(file.checksum, stored);
+    file.close();
+    EXPECT_BYTES(fileBytes(), both);
+    EXPECT_FALSE(temporaryLeft());
+}
+
+// When the second file cannot be written, the first stays whole.
+TEST_F(Y4SetupFileTest, FailedSecondSaveKeepsTheFirstFile) {
+    Y4SetupFile file;
+    file._productInfo = record();
+    ASSERT_TRUE(file.create(kPath));
+    ASSERT_TRUE(file.save(setListing({{3, {1}}})));
+    const auto first = fileBytes();
+    {
+        DiskLimit full(100);
+        EXPECT_FALSE(file.save(setListing({{5, {16}}})));
+    }
+    EXPECT_EQ(file._lastError, 3);
+    file.close();
+    EXPECT_BYTES(fileBytes(), first);
+    EXPECT_FALSE(temporaryLeft());
+    // The writer is free again.
+    file._productInfo = record();
+    EXPECT_TRUE(file.create(kPath));
+    file.close();
+}

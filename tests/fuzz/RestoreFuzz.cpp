@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,6 +14,17 @@
 
 namespace {
 
+// The run's host folder, removed when the run ends.
+std::string& hostFolder() {
+    static auto* folder = new std::string;
+    return *folder;
+}
+
+void removeHost() {
+    std::error_code ec;
+    if (!hostFolder().empty()) std::filesystem::remove_all(hostFolder(), ec);
+}
+
 // One host for the whole run: made on the first input in a temporary folder.
 void ensureHost() {
     static bool made = false;
@@ -21,6 +33,8 @@ void ensureHost() {
     char pattern[] = "/tmp/restore-fuzz-XXXXXX";
     const char* dir = ::mkdtemp(pattern);
     if (dir == nullptr) std::abort();
+    hostFolder() = dir;
+    std::atexit(removeHost);
     vantu::host::HostOptions options;
     vantu::host::HostBuilder::create(dir, options);
     ::setenv("VANTU_HOST", dir, 1);

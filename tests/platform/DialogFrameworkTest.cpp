@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Missing", "dialog Form\nclick 77\n", "has no control 77"},
         FailureCase{"NoEntry", "dialog Form\nselect 1003 Four\n", "has no entry \"Four\""},
         FailureCase{"Expect", "dialog Form\nexpect 1002 Other\n", "control 1002 shows \"Option\""},
+        FailureCase{"Await", "dialog Form\ntimeout 200\nawait 1002 Other\n",
+                    "control 1002 still shows \"Option\" after 200 ms, awaited \"Other\""},
         FailureCase{"LeftOpen", "dialog Form\ntick 1002\n", "script ended while dialog \"Form\" is still open"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -154,6 +156,40 @@ TEST(DialogFramework, ScriptSyntaxErrorsAreReported) {
     EXPECT_EQ(error, "script line 2: unknown statement 'push'");
     EXPECT_FALSE(vantu::ui::parseScript("click one\n", "Test", lines, error));
     EXPECT_EQ(error, "script line 1: click needs a control id");
+}
+
+// What a message or the transcript echoes of the script: short, and without a control byte a terminal would act on.
+bool echoedSafely(const std::string& text) {
+    if (text.size() > 400) return false;
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    return true;
+}
+
+TEST(DialogFramework, ScriptTextIsEchoedShortAndWithControlBytesEscaped) {
+    const std::string flood(900000, 'x');
+    const std::string escape = "\x1b]0;title\x07\x1b[31m";
+    std::vector<vantu::ui::ScriptLine> lines;
+    std::string error;
+    EXPECT_FALSE(vantu::ui::parseScript("dialog Form\n" + escape + flood + "\n", "Test", lines, error));
+    EXPECT_TRUE(echoedSafely(error)) << error.size();
+    EXPECT_NE(error.find("script line 2: unknown statement '\\x1b]0;title\\x07\\x1b[31mxxx"), std::string::npos)
+        << error.substr(0, 200);
+    // At run time: a caption the script expects, the text an action types, a line left unfinished.
+    for (const std::string& script : {"dialog " + escape + flood + "\nenter\n",
+                                      "dialog Form\ntype 1001 \"" + escape + flood.substr(0, 5000) + "\"\nclick 2\n",
+                                      "dialog Form\nclick 2\ndialog Next" + escape + flood + "\nenter\n"}) {
+        ScriptedUi ui(script);
+        FormDialog dlg;
+        dlg.DoModal();
+        ui.finish();
+        for (const auto& f : ui.failures()) EXPECT_TRUE(echoedSafely(f)) << f.substr(0, 200);
+        for (const auto& line : ui.transcript()) {
+            if (line.starts_with("FAIL") || line.starts_with("action")) {
+                EXPECT_TRUE(echoedSafely(line)) << line.substr(0, 200);
+            }
+        }
+    }
 }
 
 TEST(DialogFramework, AnAnswerScriptIsARegularFileOfBoundedSize) {
@@ -344,6 +380,25 @@ TEST(TextMetric, FixedWidthsAndHeights) {
         EXPECT_EQ(vantu::ui::textWidth(lf, c.text), c.width);
         EXPECT_EQ(vantu::ui::fontMetric(lf).lineHeight, c.lineHeight);
     }
+}
+
+// Lines break at blanks, and anywhere between East Asian characters, never before their closing punctuation.
+TEST(TextMetric, EastAsianTextBreaksBetweenItsCharacters) {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;  // 6 pixels a narrow character, 12 a wide one
+    struct Case {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"one two three", 48, {u"one two", u"three"}},
+        {u"日本語のテキスト", 48, {u"日本語の", u"テキスト"}},
+        {u"日本語。テキスト", 36, {u"日本", u"語。テ", u"キスト"}},
+        {u"oBRI をインストール", 60, {u"oBRI をイ", u"ンストール"}},
+        {u"oBRI をインストール", 54, {u"oBRI をイ", u"ンストー", u"ル"}},
+        {u"averyveryverylongword x", 48, {u"averyveryverylongword", u"x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vantu::ui::wrapText(lf, c.text, c.width), c.lines) << c.width;
 }
 
 }  // namespace

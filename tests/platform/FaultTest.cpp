@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,9 +53,10 @@ TEST(FaultTest, StackMemoryAndModulesOfAddresses) {
     void* frames[64];
     void* returnAddress = nullptr;
     int n = captureHere(frames, returnAddress);
-    // The caller's frame first, then its caller's.
+    // The stack starts near the caller: its caller's return address is among the first frames (instrumented builds
+    // may put a frame of their own before it).
     ASSERT_GE(n, 2);
-    EXPECT_EQ(frames[1], returnAddress);
+    EXPECT_NE(std::find(frames, frames + std::min(n, 4), returnAddress), frames + std::min(n, 4));
 
     const uint64_t value = 0x1122334455667788;
     uint64_t copy = 0;

@@ -1,11 +1,14 @@
 // The X11 front end under an Xvfb of its own: dialogs drawn as windows, driven with XTest, read back with
 // XGetImage. Pixel checks are coarse (colours of areas, never exact images): font versions move pixels.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -529,6 +532,113 @@ TEST_F(GuiFrontEndTest, ArrowsOnARadioButtonTickTheNext) {
     for (const auto& l : transcript_->lines())
         if (l.rfind("action ", 0) == 0) actions.push_back(l);
     EXPECT_EQ(actions, (std::vector<std::string>{"action tick 1021", "action tick 1020", "action enter"}));
+}
+
+// Alt+Down opens a combo box's list from the keyboard; the arrows mark an entry, and leaving the list with Tab takes
+// it, written as the script's `select`.
+TEST_F(GuiFrontEndTest, AltDownOpensTheListAndLeavingItTakesTheMarkedEntry) {
+    Running<ChoiceDialog> run;
+    HWND d = run.hwnd();
+    POINT origin;
+    int w = 0, h = 0;
+    ASSERT_TRUE(findWindow("Choice", origin, w, h));
+    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1010)).focused; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    KeyCode alt = XKeysymToKeycode(x_, XK_Alt_L);
+    XTestFakeKeyEvent(x_, alt, True, CurrentTime);
+    key(XK_Down);
+    XTestFakeKeyEvent(x_, alt, False, CurrentTime);
+    XFlush(x_);
+    POINT list;
+    int lw = 0, lh = 0;
+    ASSERT_TRUE(findWindow("ComboLBox", list, lw, lh, false));
+    key(XK_Down);
+    key(XK_Down);
+    key(XK_Tab);
+    for (int i = 0; i < 2000 && SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0) != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(SendDlgItemMessageW(d, 1010, CB_GETCURSEL, 0, 0), 2);
+    for (int i = 0; i < 2000 && !vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(vantu::ui::snapshotControl(GetDlgItem(d, 1020)).focused);
+    key(XK_Return);
+    EXPECT_EQ(run.wait(), IDOK);
+    EXPECT_TRUE(transcriptHas("action select 1010 Three"));
+}
+
+// A display that takes the connection and never answers (an expired forwarded display): the probe gives up after a
+// few seconds instead of hanging the start for ever.
+TEST(GuiDisplayTest, ADisplayThatNeverAnswersIsUnreachableAfterTheDeadline) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int number = -1;
+    for (int n = 90; n < 190 && number < 0; ++n) {
+        address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) number = n;
+    }
+    ASSERT_GE(number, 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::string display = "127.0.0.1:" + std::to_string(number);
+    const char* before = std::getenv("DISPLAY");
+    std::string saved = before ? before : "";
+    ::setenv("DISPLAY", display.c_str(), 1);
+    auto start = std::chrono::steady_clock::now();
+    auto reachable = std::async(std::launch::async, [] { return vantu::ui::GuiFrontEnd::displayReachable(); });
+    bool answered = reachable.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the probe still waits after 30 s";
+    if (answered) {
+        EXPECT_FALSE(reachable.get());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+    if (answered) {
+        std::string error;
+        auto gui =
+            vantu::ui::GuiFrontEnd::create("Test", display, std::make_shared<vantu::ui::Transcript>("", "Test"), error);
+        EXPECT_FALSE(gui);
+        EXPECT_NE(error.find("does not answer"), std::string::npos) << error;
+    }
+    if (before)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    // The listener stays open: the probes' threads (detached, never joined) wait on it until the process ends, so
+    // that none wakes up and runs in Xlib while the process exits.
+    if (!answered) std::quick_exit(1);
+}
+
+// A server that resets when its last client goes (as a plain Xvfb does): the probe's connection stays open for the
+// front end, so the server never resets between the probe and the front end's start. Atoms live until a reset: one
+// interned by a client that has gone since is still there while the probe's connection is.
+TEST(GuiDisplayTest, TheProbesConnectionIsKeptSoTheServerDoesNotReset) {
+    vantu::test::XvfbServer own("640x480x24");
+    if (!own.ok()) GTEST_SKIP() << "no Xvfb: " << own.why();
+    const char* before = std::getenv("DISPLAY");
+    std::string saved = before ? before : "";
+    ::setenv("DISPLAY", own.display().c_str(), 1);
+    EXPECT_TRUE(vantu::ui::GuiFrontEnd::displayReachable());
+    Display* first = XOpenDisplay(own.display().c_str());
+    ASSERT_TRUE(first);
+    Atom atom = XInternAtom(first, "VANTU_PROBE_KEPT", False);
+    XSync(first, False);
+    XCloseDisplay(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Display* second = XOpenDisplay(own.display().c_str());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(XInternAtom(second, "VANTU_PROBE_KEPT", True), atom);
+    XCloseDisplay(second);
+    // The front end takes the kept connection.
+    std::string error;
+    auto gui = vantu::ui::GuiFrontEnd::create("Test", "", std::make_shared<vantu::ui::Transcript>("", "Test"), error);
+    EXPECT_TRUE(gui) << error;
+    if (gui) gui->finish();
+    vantu::ui::setScreenSize(1024, 768);
+    if (before)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
 }
 
 }  // namespace

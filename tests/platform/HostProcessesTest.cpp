@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -83,7 +84,7 @@ TEST_F(HostProcessesTest, AProcessOutsideTheHostIsNeverSeenNorSignalled) {
     const pid_t outsider = outside.pid();
     const uint64_t start = outside.startTime();
     fs::create_directories(root_ / "processes");
-    TableFile(root_ / "processes" / (std::to_string(outsider) + "-" + std::to_string(start)))
+    TableFile(root_, "processes", std::to_string(outsider) + "-" + std::to_string(start))
         .write({{"C:\\Windows\\System32\\svchost.exe", "1"}});
 
     HostProcesses procs(root_);
@@ -162,6 +163,93 @@ TEST_F(HostProcessesTest, JournalRecordsAreWholeOnAFullDiskAndNeverWrittenIntoAR
     fs::create_directories(gone / "drives");
     late.recordExit(4, 0);
     EXPECT_FALSE(fs::exists(gone / "log")) << "a folder without settings.ini is no host";
+}
+
+// The pids of live processes whose environment carries the mark.
+std::vector<int> markedProcesses(const std::string& mark) {
+    std::vector<int> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "environ", std::ios::binary);
+        std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bool ended = true;
+        if (HostProcesses::startTimeOf(std::stoi(name), &ended) == 0 || ended) continue;
+        if (environment.starts_with(mark + '\0') || environment.find('\0' + mark + '\0') != std::string::npos)
+            out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+TEST_F(HostProcessesTest, AStarterKilledAsItsProgramStartsLeavesNoProgramTheHostCannotSee) {
+    const fs::path program = script("Tiwane.exe", "exec sleep 30");
+    const std::string mark = HostProcesses::markOf(root_);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t starter = ::fork();
+        ASSERT_GE(starter, 0);
+        if (starter == 0) {
+            int pid = 0;
+            HostProcesses(root_).spawn({program, "C:\\Tiwane.exe", {"x"}, {}, {}, false, {}}, pid);
+            ::pause();
+            ::_exit(0);
+        }
+        // The starter is killed the moment its program shows the host's mark: the program is running by then.
+        const std::string children =
+            "/proc/" + std::to_string(starter) + "/task/" + std::to_string(starter) + "/children";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
+            int child = 0;
+            std::ifstream(children) >> child;
+            if (child <= 0) continue;
+            std::ifstream in("/proc/" + std::to_string(child) + "/environ", std::ios::binary);
+            std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            shown = environment.find(mark + '\0') != std::string::npos;
+        }
+        ::kill(starter, SIGKILL);
+        // The script execs its program: for a moment meanwhile its environment reads as empty.
+        std::vector<int> marked;
+        for (int i = 0; i < 200 && marked.empty(); ++i) {
+            marked = markedProcesses(mark);
+            if (marked.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::waitpid(starter, nullptr, 0);
+        ASSERT_FALSE(marked.empty());
+        std::vector<int> seen;
+        for (const auto& r : HostProcesses(root_).running()) seen.push_back(r.pid);
+        for (int pid : markedProcesses(mark)) {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), pid), seen.end()) << "pid " << pid << " runs unseen";
+            ::kill(pid, SIGKILL);
+        }
+        for (const auto& r : HostProcesses(root_).running()) HostProcesses(root_).terminate(r, 1);
+    }
+}
+
+TEST_F(HostProcessesTest, TemporariesOfWritersKilledBeforeTheirRenameAreSwept) {
+    // A pid that no longer runs: a child already reaped.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string live = std::to_string(::getpid());
+    fs::create_directories(root_ / "processes");
+    fs::create_directories(root_ / "services");
+    const fs::path stale[] = {root_ / "processes" / ("77-88.tmp." + dead + ".0"),
+                              root_ / "services" / ("services.tsv.tmp." + dead + ".3")};
+    const fs::path busy = root_ / "services" / ("services.tsv.tmp." + live + ".9");
+    for (const auto& f : stale) std::ofstream(f) << "half a table";
+    std::ofstream(busy) << "being written";
+    HostProcesses(root_).running();
+    {
+        ServiceStore::Transaction t{ServiceStore(root_)};
+        ServiceRecord record;
+        record.name = "S";
+        t.add(record);
+        ASSERT_TRUE(t.commit());
+    }
+    for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(busy));
 }
 
 TEST_F(HostProcessesTest, StartErrorsAreWin32Codes) {

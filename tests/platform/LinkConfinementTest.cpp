@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/host/Utf.h"
 #include "platform/win/Crt.h"
@@ -203,6 +207,52 @@ TEST_F(LinkConfinementTest, ALinkLoopIsRefused) {
     fs::create_directory_symlink("loop1", c + "/loop2");
     EXPECT_FALSE(openFile(u"C:\\loop1\\x.txt", GENERIC_WRITE, CREATE_ALWAYS));
     EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+}
+
+// A folder and a link leading out swapped in a loop by another thread while the calls run on names below the folder:
+// each call acts on what one walk found, so none ever lands outside, whichever way the swap stands at each moment.
+TEST_F(LinkConfinementTest, CallsRacingAFolderSwappedWithALinkNeverActOutside) {
+    const std::string c = host.dir() + "/drives/C";
+    fs::create_directory_symlink(outside, c + "/swap");
+    using Call = std::function<void(int i)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"create",
+         [](int i) {
+             openFile((u"C:\\d\\new" + vantu::host::fromUtf8(std::to_string(i)) + u".txt").c_str(), GENERIC_WRITE,
+                      CREATE_NEW);
+         }},
+        {"delete", [](int) { DeleteFileW(u"C:\\d\\secret.txt"); }},
+        {"make folder",
+         [](int i) { CreateDirectoryW((u"C:\\d\\made" + vantu::host::fromUtf8(std::to_string(i))).c_str(), nullptr); }},
+        {"rename",
+         [](int i) {
+             MoveFileW(u"C:\\d\\secret.txt",
+                       (u"C:\\d\\moved" + vantu::host::fromUtf8(std::to_string(i)) + u".txt").c_str());
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        std::error_code ec;
+        fs::remove_all(c + "/d", ec);
+        fs::create_directory(c + "/d");
+        std::ofstream(c + "/d/secret.txt") << "inside";
+        std::atomic<bool> stop{false};
+        std::atomic<long> swaps{0};
+        std::thread swapper([&] {
+            while (!stop.load()) {
+                if (::renameat2(AT_FDCWD, (c + "/d").c_str(), AT_FDCWD, (c + "/swap").c_str(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+            }
+        });
+        for (int i = 0; i < 3000; ++i) call(i);
+        stop = true;
+        swapper.join();
+        // Back to the folder under its own name.
+        if (swaps.load() % 2 != 0)
+            ::renameat2(AT_FDCWD, (c + "/d").c_str(), AT_FDCWD, (c + "/swap").c_str(), RENAME_EXCHANGE);
+        EXPECT_GT(swaps.load(), 0);
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 }  // namespace

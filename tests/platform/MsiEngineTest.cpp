@@ -1,18 +1,25 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/Utf.h"
 #include "platform/msi/Msi.h"
 #include "platform/msi/MsiExec.h"
+#include "platform/win/HandleApi.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SyncApi.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DocumentTree.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -222,6 +229,62 @@ TEST_F(MsiEngineTest, VerboseLogOfASuccessfulInstall) {
         EXPECT_NE(log.find(text), std::string::npos) << text;
 }
 
+// The outside folder's names, modes and contents.
+std::string outsideSnapshot(const std::string& folder) {
+    std::ostringstream out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        out << e.path().string() << " " << std::oct << (st.st_mode & 07777) << std::dec;
+        if (e.is_regular_file()) out << " " << std::ifstream(e.path()).rdbuf();
+        out << "\n";
+    }
+    return out.str();
+}
+
+TEST_F(MsiEngineTest, TheLogIsNeverWrittenThroughAHardLinkToAFileOutside) {
+    const std::string outside = host.dir() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "outside";
+    host.makeFolder(u"C:\\T\\Install");
+    std::filesystem::create_hard_link(outside + "/secret.txt", host.hostPath(u"C:\\T\\Install\\TestApp.log"));
+    const std::string before = outsideSnapshot(outside);
+    EXPECT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi",
+                                 u"TARGETDIR=C:\\T MsiLogging=v MsiLogFileLocation=C:\\T\\Install\\TestApp.log"),
+              0u);
+    EXPECT_EQ(outsideSnapshot(outside), before);
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_MAXIMUM, INSTALLSTATE_ABSENT), 0u);
+    std::filesystem::remove_all(outside);
+}
+
+// The target folder swapped with a link leading out while packages install into it: every folder the installer
+// makes and every file it writes goes through the descriptor its confinement walk ended on.
+TEST_F(MsiEngineTest, InstallsRacingAFolderSwappedWithALinkNeverWriteOutside) {
+    const std::string outside = host.dir() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "outside";
+    const std::string c = host.dir() + "/drives/C";
+    std::filesystem::create_directory(c + "/T");
+    std::filesystem::create_directory_symlink(outside, c + "/swap");
+    const std::string before = outsideSnapshot(outside);
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        while (!stop.load())
+            if (::renameat2(AT_FDCWD, (c + "/T").c_str(), AT_FDCWD, (c + "/swap").c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+    for (int i = 0; i < 30; ++i) {
+        if (MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\T\\Target") == 0)
+            MsiConfigureProductW(kCode, INSTALLLEVEL_MAXIMUM, INSTALLSTATE_ABSENT);
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(outsideSnapshot(outside), before);
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(MsiEngineTest, ResultCodes) {
     EXPECT_EQ(MsiInstallProductW(u"C:\\pkgs\\Missing.msi", u""), 1619u);
     host.writeFile(u"C:\\pkgs\\Broken.msi", "not a package");
@@ -251,6 +314,34 @@ TEST_F(MsiEngineTest, MsiexecInstallsAndRemoves) {
     EXPECT_EQ(run({"MsiExec.exe", "/X" + toUtf8(kCode)}), 0);
     EXPECT_EQ(run({"msiexec.exe", "/qn"}), 1639);
     EXPECT_EQ(run({"msiexec.exe", "/i"}), 1639);
+}
+
+// One installation or removal at a time: while another process holds the installer's execution mutex, an install
+// and a removal, through the calls or through msiexec, fail with 1618 and change nothing.
+TEST_F(MsiEngineTest, SecondInstallationAtTheSameTimeFailsWith1618) {
+    ASSERT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\T"), 0u);
+    vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\_MSIExecute");
+        channel.send(mutex ? "holding" : "failed");
+        channel.receive(60000);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        return 0;
+    });
+    ASSERT_EQ(running.receive(), std::optional<std::string>("holding"));
+    const std::string before = snapshot();
+    EXPECT_EQ(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\Other"), 1618u);
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT), 1618u);
+    std::vector<std::string> args = {"msiexec.exe", "/x", toUtf8(kCode), "/qn"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(vantu::msi::msiexecMain(int(argv.size()), argv.data()), 1618);
+    // A query needs no execution.
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_DEFAULT), 0u);
+    EXPECT_EQ(snapshot(), before);
+    running.send("release");
+    EXPECT_EQ(running.wait(), std::optional<int>(0));
+    EXPECT_EQ(MsiConfigureProductW(kCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT), 0u);
 }
 
 // A package shaped like a product's documentation, made with wixl-heat from a generated tree of files in nested

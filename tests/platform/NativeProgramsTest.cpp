@@ -107,7 +107,7 @@ TEST_F(NativeProgramsTest, TheSessionsProcessesShareWhatTheyReadAndNoPlantedRowV
     EXPECT_EQ(readsDuring([&] { EXPECT_TRUE(native.allows(program)); }), 0u);
 
     // Rows that name the foreign file with the listed digest: its own signature copied, none, one of zeros.
-    const TableFile cache(root_ / "native.cache");
+    const TableFile cache(root_, "", "native.cache");
     const auto rows = cache.read();
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 7u);

@@ -370,6 +370,56 @@ TEST(RegistryHiveTest, TextFormIsReadableAndRoundTrips) {
     }
 }
 
+TEST(RegistryHiveTest, DeepTreesKeepTheTextLinearInTheirSize) {
+    // A key and a leaf beside it at every level down to the depth limit.
+    RegistryHive hive;
+    RegistryHive::Key* key = &hive.root();
+    size_t keys = 0;
+    for (size_t depth = 1; depth < RegistryHive::kMaxDepth; ++depth) {
+        key->createSubkey(u"leaf%").setValue(u"v", 4, {1, 0, 0, 0});
+        key = &key->createSubkey(u"level000");
+        keys += 2;
+    }
+    key->setValue(u"deepest", 1, {'x', 0, 0, 0});
+    const std::string text = hive.serialize();
+    // Each key's header is bounded, whatever its depth (a full path would take about 2.3 MB here).
+    EXPECT_LT(text.size(), keys * 300) << text.size();
+    auto back = RegistryHive::parse(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->serialize(), text);
+    std::vector<std::u16string> path(RegistryHive::kMaxDepth - 1, u"LEVEL000");
+    const auto* deepest = back->find(path);
+    ASSERT_NE(deepest, nullptr);
+    ASSERT_NE(deepest->value(u"deepest"), nullptr);
+    path.back() = u"leaf%";
+    EXPECT_NE(back->find(path), nullptr);
+    // Short paths keep their readable full headers.
+    EXPECT_NE(text.find("\n[level000\\level000\\leaf%0025]\n"), std::string::npos);
+}
+
+TEST(RegistryHiveTest, RelativeHeadersNameAKeyOnThePathOfTheOneBefore) {
+    const std::string head = "VANTU REGISTRY HIVE 1\n";
+    auto hive = RegistryHive::parse(head + "[a]\n[\\1\\b]\n\"x\"=dword:00000001\n[\\2\\c]\n[\\0\\d]\n[\\1\\e]\n");
+    ASSERT_TRUE(hive);
+    ASSERT_NE(hive->find({u"a", u"b", u"c"}), nullptr);
+    ASSERT_NE(hive->find({u"a", u"b"})->value(u"x"), nullptr);
+    EXPECT_NE(hive->find({u"d", u"e"}), nullptr);
+    // A full header sets the path the next relative one goes from.
+    auto mixed = RegistryHive::parse(head + "[a\\b\\c]\n[x]\n[\\1\\y]\n[a\\b]\n[\\2\\z]\n");
+    ASSERT_TRUE(mixed);
+    EXPECT_NE(mixed->find({u"x", u"y"}), nullptr);
+    EXPECT_NE(mixed->find({u"a", u"b", u"z"}), nullptr);
+    for (const char* bad : {"[\\1\\b]", "[a]\n[\\2\\b]", "[\\\\b]", "[\\0\\]", "[\\0]", "[\\x\\b]", "[\\00000\\b]",
+                            "[a]\n[\\1\\b%005Cc]"}) {
+        EXPECT_FALSE(RegistryHive::parse(head + bad + "\n")) << bad;
+    }
+    // The depth limit holds for relative headers too.
+    std::string deep = head + "[k]\n";
+    for (size_t depth = 1; depth < RegistryHive::kMaxDepth; ++depth) deep += "[\\" + std::to_string(depth) + "\\k]\n";
+    EXPECT_TRUE(RegistryHive::parse(deep));
+    EXPECT_FALSE(RegistryHive::parse(deep + "[\\" + std::to_string(RegistryHive::kMaxDepth) + "\\k]\n"));
+}
+
 TEST(RegistryHiveTest, ReadsAHandWrittenHive) {
     std::ifstream in(vantu::test::sourceDir() + "/tests/data/registry/sample.reg", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,10 +1,17 @@
 // Dialogs for the terminal front end's test; the result goes to $PROBE_FILE. PROBE_DIALOG chooses the dialog:
-// "alert" (three buttons, the default), "second" (the second-instance alert) or "137" (the wizard page template with
-// long texts).
+// "alert" (three buttons, the default), "second" (the second-instance alert), "137" (the wizard page template with
+// long texts) or "nested" (the alert, while this program started again without a terminal shows "second"; its
+// result goes to $PROBE_FILE.child).
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "installer/pages/AlertDlg.h"
 #include "platform/ui/afx/Afx.h"
@@ -37,6 +44,26 @@ public:
                                 u"Please wait until the installation is completed, and then try installing this "
                                 u"software again.",
                                 Zorv::AlertDlg::kError, u"OK", u"", u"", 0);
+        } else if (kind == "nested") {
+            std::thread starter([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const std::string file = std::string(std::getenv("PROBE_FILE")) + ".child";
+                pid_t child = ::fork();
+                if (child == 0) {
+                    int none = ::open("/dev/null", O_RDWR);
+                    ::dup2(none, 0);
+                    ::dup2(none, 1);
+                    ::setenv("PROBE_DIALOG", "second", 1);
+                    ::setenv("PROBE_FILE", file.c_str(), 1);
+                    ::execl("/proc/self/exe", "alertProbe", nullptr);
+                    ::_exit(127);
+                }
+                int status = 0;
+                ::waitpid(child, &status, 0);
+            });
+            r = Zorv::showAlert(u"Probe", u"Heading text", u"Message line one\nline two", 1, u"Yes", u"No", u"Later",
+                                0);
+            starter.join();
         } else if (kind == "137") {
             PageProbe page;
             r = page.DoModal();

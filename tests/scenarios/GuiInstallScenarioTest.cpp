@@ -156,12 +156,13 @@ protected:
         return vantu::test::waitUntil(check, std::chrono::milliseconds(ms), std::chrono::milliseconds(20));
     }
 
-    // The header bitmap (64x8, white fading to 200,210,230) at the top left of a wizard page's client area, and the
-    // dialog face beside it.
+    // The header image across the top of a wizard page's client area: white at the left fading to 200,210,230 at the
+    // right, where a blue ring stands.
     bool headerDrawn(int left, int top) {
         return screenShows([&] {
-            return countNear(left, top + 6, 64, 2, 200, 210, 230, 24) >= 120 &&
-                   countNear(left + 70, top + 6, 60, 2, 200, 210, 230, 24) == 0;
+            return countNear(left + 2, top + 2, 30, 2, 255, 255, 255, 12) >= 50 &&
+                   countNear(left + 400, top + 2, 30, 2, 206, 215, 233, 24) >= 50 &&
+                   countNear(left + 436, top + 30, 8, 6, 0, 84, 166, 40) >= 20;
         });
     }
 
@@ -370,6 +371,35 @@ TEST_F(GuiInstallScenario, ClicksOnEveryPageInstallTheDemoProduct) {
     EXPECT_EQ(lines, timeless(scripted("dialog Setup Language Selector\nclick 1\n"
                                        "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
                                        "dialog oBRI\ndialog oBRI\nclick 1\n")));
+}
+
+// The display goes while Install shows its first dialog (a server killed, a forwarded display closed): the program
+// ends in order, with a message, a transcript line, status 3 and its exit guard's work done (the elevation policy
+// off again), not with an abort. It found the display by itself (no VANTU_UI), on a server that resets when its
+// last client goes, and opened its windows centred on that server's screen.
+TEST_F(GuiInstallScenario, ADisplayThatGoesEndsInstallInOrder) {
+    XvfbServer own("1280x1024x24");
+    ASSERT_TRUE(own.ok()) << own.why();
+    vantu::test::Program install(this->install(), {}, {{"DISPLAY", own.display()}, {"VANTU_TIME_SCALE", "0.01"}});
+    ASSERT_TRUE(waitTranscript("open \"Setup Language Selector\" dialog 143 at ")) << transcript();
+    // Centred on the 1280 x 1024 screen.
+    std::string t = transcript();
+    size_t at = t.find("open \"Setup Language Selector\" dialog 143 at ");
+    int x = 0, y = 0, w = 0, h = 0;
+    std::sscanf(t.c_str() + t.find(" at ", at), " at %d,%d %dx%d", &x, &y, &w, &h);
+    EXPECT_EQ(x, (1280 - w) / 2) << t;
+    EXPECT_EQ(y, (1024 - h) / 2) << t;
+    own.kill();
+    auto r = install.wait(kWaitMs);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("Install: the display " + own.display() + " was lost"), std::string::npos) << r.output;
+    EXPECT_TRUE(waitTranscript("Install: FAIL Install: the display " + own.display() + " was lost")) << transcript();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (vantu::test::elevationPolicy() != std::make_pair(int64_t{0}, int64_t{0}) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -180,6 +183,10 @@ const std::string kConfirmNext = "dialog oBRI\nexpect 1008 Confirm Installation\
 const std::string kProgress = "dialog oBRI\nexpect 1008 Installing oBRI\n";
 const std::string kComplete = "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n";
 const std::string kToTheEnd = kConfirmNext + kProgress + kComplete;
+// The uninstaller's dialogs when the installer starts it: confirmed, then closed at the end.
+const std::string kUninstallerConfirmed =
+    "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\ndialog oBRI\nclick 1\n"
+    "program Install\n";
 
 TEST_F(InstallFlowScenario, FreshInstallRunsThePagesAndThePrerequisites) {
     struct Row {
@@ -282,13 +289,23 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
              EXPECT_FALSE(host.exists(kSetupFile));
              expectInstalled(host, run, u"C:\\oBRI");
          }},
-        {"remove", true, true, welcome + "tick 2061\nclick 1\n",
+        {"remove", true, true, welcome + "tick 2061\nclick 1\n" + kUninstallerConfirmed,
          [](const TestHost& host, const Outcome& run) {
              EXPECT_EQ(count(run, "open \"oBRI\" dialog 137"), 1) << run.transcript;
              EXPECT_NE(run.journal.find("\"C:\\\\Setup\\\\bin\\\\Uninstall.exe\"\tC:\\\\Setup\t0\t"), std::string::npos)
                  << run.journal;
              EXPECT_NE(run.journal.find("wait\t"), std::string::npos);
              EXPECT_FALSE(host.exists(u"C:\\oBRI\\Install"));
+         }},
+        // An uninstaller that cannot show its dialogs ends with a failure, which the installer passes on.
+        {"remove, the uninstaller fails", true, true,
+         welcome + "tick 2061\nclick 1\n" +
+             alert("Retrieving current directory information failed.",
+                   "Execute \"\\\\bin\\\\Uninstall.exe\" to uninstall manually.") +
+             "program Uninstall\ndialog No such dialog\n",
+         [](const TestHost&, const Outcome& run) {
+             EXPECT_NE(run.journal.find("Uninstall.exe"), std::string::npos) << run.journal;
+             EXPECT_EQ(machineString(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
          }},
         {"remove without ProgramTypes", true, false, welcome + "tick 2061\nclick 1\n",
          [](const TestHost&, const Outcome& run) {
@@ -308,7 +325,8 @@ TEST_F(InstallFlowScenario, SameVersionOffersRepairAndRemove) {
         TestHost host(options("6.1"));
         installed(u"OBR_3.3.6(3363)", row.path, row.programTypes);
         if (std::string(row.name) == "repair") writeOldConfig(host);
-        Outcome run = install(host, kLanguage + row.script);
+        // Only the installer answers these lines: the uninstaller has sections of its own.
+        Outcome run = install(host, "program Install\n" + kLanguage + row.script);
         EXPECT_EQ(run.status, 0) << run.transcript;
         row.check(host, run);
         EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
@@ -495,6 +513,71 @@ TEST_F(InstallFlowScenario, CompletionPageClosedByItsCloseBoxSkipsThePostInstall
     EXPECT_EQ(language(), -1);
     EXPECT_TRUE(host.exists(kStaging));
     EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
+}
+
+// A fresh install by the wizard and then Uninstall: everything the install made goes again, but for what is kept
+// on purpose: the product's folder record under SOFTWARE\oBRI, the runtime redistributable the install brought (a
+// system component other programs may use), the database catalogue's folder beside the installer, and data that
+// the client left in its profile folder (with the folders holding it).
+TEST_F(InstallFlowScenario, InstallThenUninstallLeavesOnlyWhatIsKept) {
+    // Every file and folder of the host's drives.
+    auto tree = [](const TestHost& host) {
+        std::vector<std::string> entries;
+        const std::filesystem::path drives = host.dir() + "/drives";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(drives))
+            entries.push_back(entry.path().lexically_relative(drives).string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const std::vector<std::string> kept = {"C/Setup/profile", "C/Windows/Installer",
+                                           "C/Windows/Installer/{9BE518E6-ECC6-35A9-88E4-87755C07200F}.ipi",
+                                           "C/Windows/WinSxS", "C/Windows/WinSxS/msvcr90.dll"};
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char16_t*, const char*>> data;  // files the programs left before the removal
+        std::vector<std::string> alsoKept;
+    };
+    const Row rows[] = {
+        {"nothing left by the programs", {}, {}},
+        {"client data",
+         {{u"C:\\oBRI\\Client\\profile\\user.ini", "x"}},
+         {"C/oBRI", "C/oBRI/Client", "C/oBRI/Client/profile", "C/oBRI/Client/profile/user.ini"}},
+        {"server data",
+         {{u"C:\\oBRI\\Server\\profile\\Korvane_SystemLog.db", "x"}},
+         {"C/oBRI", "C/oBRI/Server", "C/oBRI/Server/profile", "C/oBRI/Server/profile/Korvane_SystemLog.db"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestHost host(options("6.1"));
+        const std::vector<std::string> before = tree(host);
+        Outcome run = install(host, kLanguage + kWelcomeNext + kFolderNext + kToTheEnd);
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        expectInstalled(host, run, u"C:\\oBRI");
+        for (const auto& [path, content] : row.data) host.writeFile(path, content);
+
+        const std::string script = host.dir() + "/uninstall.txt";
+        vantu::test::writeTextFile(script,
+                                   "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\n"
+                                   "dialog oBRI\nexpect 1003 oBRI has been successfully removed.\nclick 1\n");
+        auto r = vantu::test::runProgram(host.hostPath(u"C:\\Setup\\bin\\Uninstall.exe"),
+                                         {{"VANTU_UI", "script:" + script}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
+        ASSERT_EQ(r.status, 0) << r.output << vantu::test::readTextFile(host.dir() + "/transcript.txt");
+
+        std::vector<std::string> left;
+        const std::vector<std::string> after = tree(host);
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+        std::vector<std::string> expected = kept;
+        expected.insert(expected.end(), row.alsoKept.begin(), row.alsoKept.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        std::vector<std::string> gone;
+        std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+        EXPECT_EQ(gone, std::vector<std::string>{});
+
+        EXPECT_EQ(machineString(u"SOFTWARE\\oBRI", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_EQ(machineString(u"SOFTWARE\\VANTU", u"Path"), std::nullopt);
+        EXPECT_EQ(language(), -1);
+    }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ const std::string kProgress = "dialog oBRI\nexpect 1008 Installing oBRI\n";
 // the newest dialog, so only its opening is awaited (the status lines prove which page it was).
 const std::string kProgressThenAlert = "dialog oBRI\n";
 const std::string kComplete = "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n";
+const std::string kUpgradeQuestion = "dialog oBRI\nexpect 100 Do you want to upgrade this product?\nclick 103\n";
 
 std::string alert(const std::string& heading, const std::string& message) {
     return "dialog oBRI\nexpect 100 " + heading + "\nexpect 101 " + message + "\nclick 103\n";
@@ -91,6 +92,37 @@ protected:
         if (r != 0) return std::nullopt;
         if (type == REG_DWORD) return std::u16string(u"dword");
         return std::u16string(text);
+    }
+
+    // The installed product's version as one older build recorded it.
+    void setOlderVersion() const {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_ALL_ACCESS, &key), 0);
+        const std::u16string older = u"OBR_3.3.6(3362)";
+        RegSetValueExW(key, u"oBRIVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(older.c_str()),
+                       static_cast<DWORD>((older.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+    }
+
+    // Walks the pages with `pages`, presses the close box once the progress page shows `status`, and expects the
+    // install to complete and record the product all the same; then a repair completes.
+    void cancelAtAndRepair(const std::string& pages, const std::string& status) {
+        const Outcome run = install(pages + kProgress + "await 1032 \"" + status + "\"\nclose\n" + kComplete);
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        EXPECT_EQ(count(run, "action close"), 1) << run.transcript;
+        EXPECT_EQ(count(run, "Installation stopped"), 0) << run.transcript;
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"ProgramTypes"), std::u16string(u"dword"));
+        EXPECT_EQ(value(u"SOFTWARE\\oBRI", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_TRUE(service("Bonjour Service"));
+
+        host.setSetting("programs", "mDNSResponder.exe.delay", "0");
+        const Outcome repair =
+            install(kLanguage + "dialog oBRI\ntick 2060\nclick 1\n" + kConfirmNext + kProgress + kComplete);
+        EXPECT_EQ(repair.status, 0) << repair.transcript;
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_EQ(rules(), 4u);
     }
 
     size_t rules() const { return vantu::proc::FirewallStore(host.dir()).rules().size(); }
@@ -207,10 +239,10 @@ TEST_F(InstallProgressScenario, DeniedProductKeyStopsWithThePackageKept) {
     EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"Path"));
 }
 
-// Cancel while the runtime installer runs: it finishes, and nothing after it happens.
+// Cancel while the runtime installer runs: it finishes, nothing after it happens, and the page says so.
 TEST_F(InstallProgressScenario, CancelDuringTheRuntimeStepInstallsNoPackage) {
     host.setSetting("programs", "vcredist_x86.exe.hang", "1");
-    auto program = start(kFresh + kProgress + "pause 2000\nclose\n");
+    auto program = start(kFresh + kProgress + "pause 2000\nclose\n" + alert("Installation stopped", ""));
     // The runtime installer ends once the page has been closed.
     const std::string transcript = host.dir() + "/transcript.txt";
     ASSERT_TRUE(vantu::test::waitForText(transcript, "action close", 60000));
@@ -220,10 +252,26 @@ TEST_F(InstallProgressScenario, CancelDuringTheRuntimeStepInstallsNoPackage) {
     const Outcome run = finish(program);
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(lastStatus(run), "Installing prerequisite files...") << run.transcript;
+    EXPECT_EQ(count(run, "100 text \"Installation stopped\""), 1) << run.transcript;
     EXPECT_EQ(count(run, "close \"oBRI\" result 2"), 1);
     EXPECT_EQ(count(run, "Installing \\\"oBRI.vpk\\\""), 0);
     EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"oBRIVersion"));
     EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"Path"));
+}
+
+// Cancel once the installation has begun to change the product (a package step begun, the previous installation's
+// programs being stopped): the install runs on to its record, and the next Install's repair completes.
+TEST_F(InstallProgressScenario, CancelInThePackageStepFinishesTheRecord) {
+    host.setSetting("programs", "mDNSResponder.exe.delay", "400000");
+    cancelAtAndRepair(kFresh, "Installing \\\"oBRI.vpk\\\"...");
+}
+
+TEST_F(InstallProgressScenario, CancelInAnUpgradesStopStepFinishesTheRecord) {
+    ASSERT_EQ(install(kFresh + kProgress + kComplete).status, 0);
+    setOlderVersion();
+    host.setSetting("programs", "mDNSResponder.exe.delay", "400000");
+    cancelAtAndRepair(kLanguage + kUpgradeQuestion + kWelcomeNext + kFolderNext + kConfirmNext,
+                      "Stopping Previous programs...");
 }
 
 // An upgrade over a running client: the client, a reporter that ignores stop and the responder all end.

@@ -5,12 +5,15 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "platform/base/WinError.h"
 #include "platform/host/HostSettings.h"
 #include "platform/proc/ProcessJournal.h"
 #include "platform/win/ErrorApi.h"
+#include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/WinUser.h"
 #include "tests/scenarios/ScenarioSupport.h"
@@ -70,9 +73,9 @@ protected:
 };
 
 TEST_F(InstallStartScenario, SecondInstanceShowsTheFixedEnglishAlertAndEnds) {
-    // A running installer holds "Global\VantuSetup" and has its hidden host dialog titled with the product name. The
-    // install flow that would keep a first Install open in its dialogs comes with its own Parts, so a child process
-    // of the test stands in for it: it holds the mutex and owns such a window.
+    // A running installer holds "Global\VantuSetup" and has its hidden host dialog titled with the product name.
+    // Keeping a real first Install open in its dialogs would tie this test to the whole install flow, so a child
+    // process of the test stands in for it: it holds the mutex and owns such a window.
     vantu::test::ChildProcess running([](vantu::test::ChildChannel& channel) {
         HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
         bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
@@ -155,11 +158,88 @@ TEST_F(InstallStartScenario, EndedAtEachPointOfItsStartUpItLeavesThePolicyOff) {
     }
 }
 
+// Install and its watcher both end (an out-of-memory kill, a power loss): the next start restores the policy from
+// the state saved beside it, and the run after that keeps it so.
+TEST_F(InstallStartScenario, AfterInstallAndItsWatcherBothEndTheNextStartRestoresThePolicy) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Policies\\Microsoft\\Windows\\Installer", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    const DWORD on = 1;
+    RegSetValueExW(key, u"AlwaysInstallElevated", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+    ASSERT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{-1}));
+
+    Program running(install(), {}, {{"VANTU_UI", script("wait.txt", "dialog Setup Language Selector\npause 60000\n")}});
+    vantu::test::waitUntil([] { return vantu::test::elevationPolicy() == std::make_pair(int64_t{1}, int64_t{1}); },
+                           std::chrono::seconds(20), std::chrono::milliseconds(20));
+    ASSERT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{1}));
+    // The watcher is the child of Install started with the guard flag: it goes first, so nothing is restored.
+    auto stateOf = [](const std::string& pid, int* parent) {
+        const std::string stat = vantu::test::readTextFile("/proc/" + pid + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) return std::string();
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        int parentPid = 0;
+        fields >> state >> parentPid;
+        if (parent) *parent = parentPid;
+        return state;
+    };
+    std::string watcher;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        int parent = 0;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || stateOf(pid, &parent).empty()) continue;
+        if (parent == running.pid() &&
+            vantu::test::readTextFile("/proc/" + pid + "/cmdline").find("--vantu-exit-guard") != std::string::npos)
+            watcher = pid;
+    }
+    ASSERT_FALSE(watcher.empty());
+    ASSERT_EQ(::kill(std::stoi(watcher), SIGKILL), 0);
+    running.kill(SIGKILL);
+    EXPECT_EQ(running.wait(10000).status, 128 + SIGKILL);
+    EXPECT_TRUE(vantu::test::waitUntil(
+        [&] {
+            const std::string state = stateOf(watcher, nullptr);
+            return state.empty() || state == "Z";
+        },
+        std::chrono::seconds(10)));
+    ASSERT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{1}));
+
+    for (int run = 0; run < 2; ++run) {
+        auto r = vantu::test::runProgram(install(), {{"VANTU_UI", script("s.txt", kCancelAtWelcome)}}, 20000);
+        EXPECT_EQ(r.status, 0) << r.output;
+        // As it was first: on for the user, and 0 for the machine, where it was absent.
+        EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{1}, int64_t{0})) << run;
+    }
+    EXPECT_NE(host.trace().find("restored the elevation policy a previous run left switched on"), std::string::npos);
+}
+
 TEST_F(InstallStartScenario, WithoutTerminalOrScriptTheProgramSaysSoAndEnds) {
     auto r = vantu::test::runProgram(install(), {{"VANTU_UI", ""}}, 20000);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("needs a terminal or an answer script"), std::string::npos) << r.output;
+}
+
+TEST_F(InstallStartScenario, WithoutAHostEitherProgramSaysSoAndEndsWithStatusTwo) {
+    const std::string uninstall = host.hostPath(u"C:\\Setup\\bin\\Uninstall.exe");
+    const std::string noHost = host.dir() + "-nohost";
+    std::filesystem::create_directories(noHost);
+    const std::string answers = script("cancel.txt", kCancelAtWelcome);
+    for (const std::string& program : {install(), uninstall}) {
+        for (const std::string& named : {std::string(), noHost}) {
+            SCOPED_TRACE(program + " with VANTU_HOST=" + named);
+            auto r = vantu::test::runProgram(program, {{"VANTU_HOST", named}, {"VANTU_UI", answers}}, 20000);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.output.find("VANTU_HOST is not set or names no simulated Windows host"), std::string::npos)
+                << r.output;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(noHost));
+    std::filesystem::remove_all(noHost);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A fresh install walked on the terminal front end at 80 x 24 with keys only: every page shows its texts and
-// buttons, Enter on each page installs the product.
+// Install walked on the terminal front end at 80 x 24 with keys only: every page shows its texts and buttons,
+// Enter on each page installs the product; Remove runs the uninstaller's dialogs on the same terminal.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/proc/HostProcesses.h"
+#include "platform/win/Registry.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -34,10 +35,11 @@ protected:
         return o;
     }
 
-    bool start() {
+    // ui: how VANTU_UI is set ("-u VANTU_UI -u DISPLAY": as a user on a terminal leaves it, the default).
+    bool start(const std::string& ui = "VANTU_UI=tty") {
         std::string install = host.hostPath(u"C:\\Setup\\Install.exe");
         return tmux.start(80, 24,
-                          "env VANTU_UI=tty TERM=xterm VANTU_HOST=" + host.dir() + " VANTU_TIME_SCALE=0.01 " + install +
+                          "env " + ui + " TERM=xterm VANTU_HOST=" + host.dir() + " VANTU_TIME_SCALE=0.01 " + install +
                               " 2>" + host.dir() + "/err; echo \\$? >" + host.dir() + "/status; sleep 60");
     }
     std::string waitFor(std::initializer_list<const char*> texts) {
@@ -83,6 +85,47 @@ TEST_F(TtyInstallScenario, EnterOnEveryPageInstallsTheProduct) {
     EXPECT_FALSE(host.exists(u"C:\\oBRI\\Install\\3.3.6(OBR3363)"));
     std::string journal = vantu::test::readTextFile(host.dir() + "/log/journal.log");
     EXPECT_NE(journal.find("\"C:\\\\oBRI\\\\Client\\\\D4Uzidiv.exe\""), std::string::npos) << journal;
+}
+
+TEST_F(TtyInstallScenario, RemoveShowsTheUninstallerOnTheSameTerminal) {
+    if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    // The product, installed with an answer script.
+    const std::string answers = host.dir() + "/answers.txt";
+    vantu::test::writeTextFile(answers,
+                               "dialog Setup Language Selector\nenter\n"
+                               "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
+                               "dialog oBRI\nexpect 1008 Installing oBRI\n"
+                               "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n");
+    auto installed = vantu::test::runProgram(host.hostPath(u"C:\\Setup\\Install.exe"),
+                                             {{"VANTU_UI", "script:" + answers}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    ASSERT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+
+    ASSERT_TRUE(start("-u VANTU_UI -u DISPLAY"));
+    waitFor({"Setup Language Selector", "OK"});
+    enter();
+    std::string s = waitFor({"Repair", "Remove", "Next >"});
+    ASSERT_NE(s.find("Remove"), std::string::npos) << s;
+    tmux.sendKey("Tab");
+    tmux.sendKey("Down");
+    enter();
+    // The uninstaller's question, on the same terminal; its focus is on Cancel.
+    s = waitFor({"Uninstall oBRI", "Are you sure you want to uninstall this product?"});
+    ASSERT_NE(s.find("Are you sure you want to uninstall this product?"), std::string::npos)
+        << s << vantu::test::readTextFile(host.dir() + "/log/console.log");
+    tmux.sendKey("Tab");
+    s = waitFor({"\u25BA[ OK ]"});
+    ASSERT_NE(s.find("\u25BA[ OK ]"), std::string::npos) << s;
+    enter();
+    s = waitFor({"oBRI has been successfully removed."});
+    ASSERT_NE(s.find("oBRI has been successfully removed."), std::string::npos) << s;
+    enter();
+    EXPECT_EQ(status(), "0\n") << vantu::test::readTextFile(host.dir() + "/err");
+    EXPECT_FALSE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &key), 0);
+    if (key) RegCloseKey(key);
+    EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/console.log").find("needs a terminal"), std::string::npos);
 }
 
 }  // namespace

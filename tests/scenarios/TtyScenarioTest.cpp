@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/builder/HostBuilder.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
@@ -16,15 +17,19 @@ namespace {
 
 bool haveTmux() { return vantu::test::TmuxSession::available(); }
 
-// The probe program in a tmux session of its own; the session ends with the object.
+// The probe program in a tmux session of its own, on a host of its own (a program started without one ends at
+// once); the session ends with the object.
 class TmuxProbe {
 public:
     TmuxProbe(const std::string& dialog, int cols, int lines)
         : folder_("vantu-tty"), dir_(folder_.path()), tmux_("vantu-tty") {
         std::string probe = vantu::test::binaryDir() + "/tests/scenarios/alertProbe";
-        started_ = !dir_.empty() && tmux_.start(cols, lines,
-                                                "env VANTU_UI=tty TERM=xterm VANTU_HOST= PROBE_DIALOG=" + dialog +
-                                                    " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err");
+        const std::string host = dir_ + "/host";
+        if (!dir_.empty()) vantu::host::HostBuilder::create(host, {});
+        started_ =
+            !dir_.empty() && tmux_.start(cols, lines,
+                                         "env VANTU_UI=tty TERM=xterm VANTU_HOST=" + host + " PROBE_DIALOG=" + dialog +
+                                             " PROBE_FILE=" + result() + " " + probe + " 2>" + dir_ + "/err");
     }
     bool started() const { return started_; }
     std::string result() const { return dir_ + "/result"; }
@@ -128,6 +133,24 @@ TEST(TtyLayout, SecondInstanceAlertShowsItsWholeTextAndOkButton) {
         probe.keys("Enter");
         EXPECT_TRUE(vantu::test::waitForText(probe.result(), "0", 10000)) << probe.errors();
     }
+}
+
+// A program started without a terminal borrows the starter's for its dialog; the starter's own dialog is drawn again
+// once the started program has ended.
+TEST(TtyLayout, AStartedProgramBorrowsTheTerminalAndGivesItBack) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxProbe probe("nested", 80, 24);
+    ASSERT_TRUE(probe.started());
+    std::string screen = probe.waitFor({"Another program is being installed.", "[[ OK ]]"});
+    ASSERT_NE(screen.find("Another program is being installed."), std::string::npos) << screen << probe.errors();
+    EXPECT_EQ(screen.find("Heading text"), std::string::npos) << screen;
+    probe.keys("Enter");
+    EXPECT_TRUE(vantu::test::waitForText(probe.result() + ".child", "0", 10000)) << probe.errors();
+    screen = probe.waitFor({"Heading text", "Later ]"});
+    EXPECT_NE(screen.find("Heading text"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Another program is being installed."), std::string::npos) << screen;
+    probe.keys("Tab Enter");
+    EXPECT_TRUE(vantu::test::waitForText(probe.result(), "1", 10000)) << probe.errors();
 }
 
 TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {

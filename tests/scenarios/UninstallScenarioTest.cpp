@@ -168,7 +168,7 @@ const char* kConfirmAndFinish =
 
 const std::vector<std::string> kRemovedTranscript = {
     "start",
-    "open \"Uninstall oBRI\" dialog 131 at 0,0 429x99 closebox",
+    "open \"Uninstall oBRI\" dialog 131 at 297,334 429x99 closebox",
     "  1007 icon \"\" at 11,11 30x33 image=warning",
     "  1000 text \"Are you sure you want to uninstall this product?\" at 56,20 363x21",
     "  1 button \"OK\" at 243,63 84x23",
@@ -176,11 +176,11 @@ const std::vector<std::string> kRemovedTranscript = {
     "action expect 1000 Are you sure you want to uninstall this product?",
     "action click 1",
     "close \"Uninstall oBRI\" result 1",
-    "open \"Setup\" dialog 135 at 0,0 383x57",
+    "open \"Setup\" dialog 135 at 320,355 383x57",
     "  -1 icon \"\" at 11,11 30x33 image=#130",
     "  129 text \"Preparing to Uninstall ...\" at 81,16 221x23",
     "close \"Setup\" result 1",
-    "open \"oBRI\" dialog 133 at 0,0 498x382 closebox",
+    "open \"oBRI\" dialog 133 at 263,193 498x382 closebox",
     "  -1 bitmap \"\" at 0,0 500x67 image=#134",
     "  1002 text \"Removing oBRI\" at 10,10 300x30",
     "  -1 line at 0,67 500x2",
@@ -194,7 +194,7 @@ const std::vector<std::string> kRemovedTranscript = {
     "change 1006 progress at 27,145 441x23 pos=1 range=0-100",
     "change 1006 progress at 27,145 441x23 pos=100 range=0-100",
     "close \"oBRI\" result 1",
-    "open \"oBRI\" dialog 132 at 0,0 498x382 closebox",
+    "open \"oBRI\" dialog 132 at 263,193 498x382 closebox",
     "  -1 bitmap \"\" at 0,0 500x67 image=#134",
     "  1002 text \"Uninstallation Complete\" at 10,10 300x30",
     "  -1 line at 0,67 500x2",
@@ -319,19 +319,43 @@ TEST_F(UninstallScenario, WithoutPathNothingStartsFromTheDriveRoot) {
     EXPECT_EQ(linesStarting("close \"oBRI\" result 1").size(), 2u) << transcriptText();
 }
 
+// msiexec refusing the removal, and a recorded code that msiexec cannot be given at all: either way the package
+// stays installed, so everything that lets it be removed or upgraded later stays with it.
 TEST_F(UninstallScenario, FailedProductRemovalKeepsEverythingAndSaysSo) {
+    struct Row {
+        const char* name;
+        const char16_t* code;  // the recorded product code
+        const char* fault;     // the stand-in msiexec's removal fault, or none
+        bool msiexecRuns;
+    };
+    const Row rows[] = {
+        {"msiexec fails", kProductCode, "oBRI 1603", true},
+        {"code with more arguments", u"{5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F60} /i C:\\x.msi", nullptr, false},
+        {"code without braces", u"5C0B7A3E-8E41-4D6B-9F2A-3B1C0D4E5F60", nullptr, false},
+        {"empty code", u"", nullptr, false},
+    };
+    // A failed removal leaves the host as it was, so the rows run one after the other on one installed product.
     installProduct();
-    host().addSetting("faults", "msi_remove_fail", "oBRI 1603");
-    auto r = uninstall(
-        "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\ndialog oBRI\n"
-        "expect 1003 Uninstalling previous version failed.\nclick 1\n");
-    EXPECT_EQ(r.status, 0) << r.output << transcriptText();
-    EXPECT_TRUE(journalHas("msiexec /x " + toUtf8(kProductCode) + " /qn"));
-    EXPECT_TRUE(host().exists(in(u"Client\\D4Uzidiv.exe")));
-    EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
-    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, u"SOFTWARE\\VANTU"));
-    EXPECT_TRUE(host().exists(userStartup(u"User") + u"\\oBRI.lnk"));
-    EXPECT_TRUE(host().exists(in(u"Server")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t journalBefore = sih.commandLines().size();
+        setString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"oBRIVersionCode", row.code);
+        if (row.fault) host().addSetting("faults", "msi_remove_fail", row.fault);
+        auto r = uninstall(
+            "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\ndialog oBRI\n"
+            "expect 1003 Uninstalling previous version failed.\nclick 1\n");
+        EXPECT_EQ(r.status, 0) << r.output << transcriptText();
+        size_t removals = 0;
+        const auto lines = sih.commandLines();
+        for (size_t i = journalBefore; i < lines.size(); ++i) removals += lines[i].rfind("msiexec /x", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(removals, row.msiexecRuns ? 1u : 0u);
+        EXPECT_TRUE(host().exists(in(u"Client\\D4Uzidiv.exe")));
+        EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU"));
+        EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, u"SOFTWARE\\VANTU"));
+        EXPECT_TRUE(host().exists(userStartup(u"User") + u"\\oBRI.lnk"));
+        EXPECT_TRUE(host().exists(std::u16string(kCommonStartup) + u"\\oBRI.lnk"));
+        EXPECT_TRUE(host().exists(in(u"Server")));
+    }
 }
 
 TEST_F(UninstallScenario, StubbornServerIsEndedAfterItsWait) {

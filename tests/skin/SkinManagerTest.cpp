@@ -113,7 +113,10 @@ TEST(PngImage, DamagedImagesAreRefused) {
     for (const auto& c : cases) {
         std::vector<unsigned char> damaged(bytes.begin(), bytes.begin() + static_cast<long>(c.size));
         if (c.flip < damaged.size()) damaged[c.flip] ^= 0x5A;
+        // Refused quietly: libpng prints nothing of its own.
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(vantu::skin::readPng(damaged.data(), damaged.size()).has_value()) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
     }
 }
 

@@ -48,6 +48,15 @@ void TmuxSession::end() {
 
 std::string TmuxSession::screen() { return output(tmux_ + "capture-pane -p -t test 2>/dev/null"); }
 
+std::string TmuxSession::screenWithAttributes() { return output(tmux_ + "capture-pane -p -e -t test 2>/dev/null"); }
+
+std::pair<int, int> TmuxSession::cursor() {
+    std::string at = output(tmux_ + "display-message -p -t test '#{cursor_x} #{cursor_y}' 2>/dev/null");
+    int x = -1, y = -1;
+    if (std::sscanf(at.c_str(), "%d %d", &x, &y) != 2) return {-1, -1};
+    return {x, y};
+}
+
 std::string TmuxSession::waitFor(std::initializer_list<const char*> texts, std::chrono::seconds timeout) {
     std::string s;
     waitUntil(

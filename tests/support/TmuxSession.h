@@ -6,6 +6,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace vantu::test {
 
@@ -26,6 +27,10 @@ public:
     void end();
     // What the window shows now, a line per row.
     std::string screen();
+    // The same with the colours and attributes as escape sequences (SGR) where they change.
+    std::string screenWithAttributes();
+    // The cursor's column and row.
+    std::pair<int, int> cursor();
     // Waits (real time) until every text is on the screen; returns the last screen seen.
     std::string waitFor(std::initializer_list<const char*> texts, std::chrono::seconds timeout);
     // Sends one key, named as tmux send-keys names it ("Enter", "Tab", "NPage").

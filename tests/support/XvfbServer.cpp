@@ -12,18 +12,25 @@
 namespace vantu::test {
 
 XvfbServer& XvfbServer::get() {
-    static XvfbServer x;
+    static XvfbServer x("1024x768x24");
     return x;
 }
 
 XvfbServer::~XvfbServer() {
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        ::kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
 }
 
-XvfbServer::XvfbServer() {
+void XvfbServer::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+XvfbServer::XvfbServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) {
         why_ = "no pipe";
@@ -37,7 +44,7 @@ XvfbServer::XvfbServer() {
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -156,7 +156,8 @@ TEST_F(StartupShortcutTest, StartupOutsideTheProfileCleansOnlyItAndTheCommonFold
     EXPECT_TRUE(host.exists(other + u"\\oBRI.lnk"));
 }
 
-// Only a braced product code reaches the msiexec command line; a code that is not installed counts as removed.
+// Only a braced product code reaches the msiexec command line; a code that is not installed counts as removed, and
+// any other recorded code is a removal that failed: the product stays.
 TEST(UninstallProgramProduct, OnlyABracedGuidIsHandedToMsiexec) {
     vantu::test::StandInHost sih;
     struct Case {
@@ -180,8 +181,8 @@ TEST(UninstallProgramProduct, OnlyABracedGuidIsHandedToMsiexec) {
         if (c.started) {
             EXPECT_EQ(lines.back(), "msiexec /x " + vantu::host::toUtf8(c.code) + " /qn");
         }
-        // Not installed (1605) leaves nothing to keep.
-        EXPECT_FALSE(remover.removalFailed());
+        // Not installed (1605) leaves nothing to keep; a code msiexec never saw leaves the product installed.
+        EXPECT_EQ(remover.removalFailed(), !c.started) << vantu::host::toUtf8(c.code);
     }
 }
 

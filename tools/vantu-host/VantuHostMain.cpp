@@ -14,6 +14,7 @@
 
 #include "platform/builder/HostBuilder.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/RegistryHive.h"
@@ -352,8 +353,10 @@ int main(int argc, char** argv) {
         if (command == "ps" && rest.empty()) return listPrograms();
         if (command == "end" && !rest.empty()) return endPrograms(rest);
         if (command == "trace") {
-            std::ifstream in(vantu::host::Host::tracePath());
-            std::cout << in.rdbuf();
+            vantu::host::Host::requireRoot();
+            std::string text;
+            vantu::host::HostDir::current("log", false).read("trace.log", text);
+            std::cout << text;
             return 0;
         }
         if (command == "path" && rest.size() == 1) {

@@ -20,7 +20,10 @@ INT_PTR CDialog::DoModal() {
         t = reinterpret_cast<LPCDLGTEMPLATEW>(m_resourceTemplate.data());
         vantu::ui::setNextTemplateId(static_cast<int>(m_nIDHelp));
     }
-    if (!CreateIndirect(t, m_pParentWnd)) return -1;
+    modal_ = true;
+    BOOL created = CreateIndirect(t, m_pParentWnd);
+    modal_ = false;
+    if (!created) return -1;
     INT_PTR result = vantu::ui::runModal(m_hWnd);
     if (m_hWnd) DestroyWindow();
     return result;
@@ -77,7 +80,15 @@ void CDialog::NextDlgCtrl() const {
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_INITDIALOG) {
+        RECT before{};
+        ::GetWindowRect(m_hWnd, &before);
         *result = OnInitDialog();
+        // As the framework does after the dialog's initialisation: a modal dialog (or one without an owner) that
+        // neither showed nor moved itself is centred on its owner, or on the screen.
+        RECT after{};
+        ::GetWindowRect(m_hWnd, &after);
+        bool moved = before.left != after.left || before.top != after.top;
+        if (!moved && !::IsWindowVisible(m_hWnd) && (modal_ || !::GetWindow(m_hWnd, GW_OWNER))) CenterWindow();
         return TRUE;
     }
     return CWnd::OnWndMsg(message, wParam, lParam, result);

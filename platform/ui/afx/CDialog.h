@@ -38,4 +38,7 @@ protected:
     CWnd* m_pParentWnd = nullptr;
     LPCDLGTEMPLATEW m_lpDialogTemplate = nullptr;
     std::vector<unsigned char> m_resourceTemplate;
+
+private:
+    bool modal_ = false;
 };

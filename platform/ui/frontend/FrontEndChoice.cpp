@@ -4,13 +4,19 @@
 
 #include <cstdlib>
 
+#include "platform/host/Host.h"
 #include "platform/ui/frontend/GuiFrontEnd.h"
 #include "platform/ui/frontend/ScriptFrontEnd.h"
+#include "platform/ui/frontend/TerminalHandover.h"
 #include "platform/ui/frontend/TtyFrontEnd.h"
 
 namespace vantu::ui {
 
 bool startFrontEndFromEnvironment(const std::string& programName, std::string& error) {
+    if (!vantu::host::Host::folder()) {
+        error = programName + ": VANTU_HOST is not set or names no simulated Windows host; nothing to act on";
+        return false;
+    }
     const char* ui = std::getenv("VANTU_UI");
     std::string mode = ui ? ui : "";
     if (mode.rfind("script:", 0) == 0) {
@@ -27,8 +33,9 @@ bool startFrontEndFromEnvironment(const std::string& programName, std::string& e
         setFrontEnd(fe);
         return true;
     }
-    if (mode == "tty" || (mode.empty() && isatty(0) && isatty(1))) {
-        auto fe = TtyFrontEnd::create(programName, error);
+    if (mode == "tty" || (mode.empty() && ((isatty(0) && isatty(1)) || terminalOffered()))) {
+        auto fe = TtyFrontEnd::create(programName, std::make_shared<Transcript>(Transcript::defaultPath(), programName),
+                                      error);
         if (!fe) return false;
         setFrontEnd(fe);
         return true;

@@ -21,6 +21,8 @@ public:
     virtual void fill(const RECT& rect, COLORREF colour) = 0;
     // A one-pixel frame just inside the rectangle.
     virtual void frame(const RECT& rect, COLORREF colour) = 0;
+    // The ellipse that fits the rectangle: filled, or its one-pixel outline.
+    virtual void ellipse(const RECT& rect, COLORREF colour, bool filled) = 0;
     // One line of text with its top-left corner at (x, y), clipped to `clip`.
     virtual void text(int x, int y, std::u16string_view text, const PaintFont& font, COLORREF colour,
                       const RECT& clip) = 0;

@@ -56,6 +56,32 @@ bool parseNumber(const std::string& s, int& value) {
     return true;
 }
 
+// Script text as messages and the transcript echo it: control bytes but tabs escaped (\xHH) and anything past a short
+// excerpt cut (the cut never splits a character), so a script cannot flood or steer the terminal or the logs.
+std::string echoed(std::string_view text) {
+    constexpr size_t kLongest = 120;
+    std::string out;
+    size_t i = 0;
+    for (; i < text.size() && out.size() < kLongest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (i < text.size()) {
+        // Back to the start of a character: continuation bytes are 10xxxxxx.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+        out += "...";
+    }
+    return out;
+}
+
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -88,12 +114,12 @@ bool parseScript(const std::string& text, const std::string& programName, std::v
         ScriptLine l;
         l.number = number;
         l.verb = verb;
-        l.source = line;
+        l.source = echoed(line);
         if (verb == "dialog") {
             if (!unquote(rest.empty() ? "*" : rest, l.text)) return bad("unterminated text");
         } else if (verb == "click" || verb == "tick" || verb == "untick") {
             if (!parseNumber(rest, l.id)) return bad(verb + " needs a control id");
-        } else if (verb == "type" || verb == "select" || verb == "expect") {
+        } else if (verb == "type" || verb == "select" || verb == "expect" || verb == "await") {
             size_t s2 = rest.find_first_of(" \t");
             if (!parseNumber(rest.substr(0, s2), l.id)) return bad(verb + " needs a control id");
             std::string arg = s2 == std::string::npos ? std::string() : trim(rest.substr(s2));
@@ -107,7 +133,7 @@ bool parseScript(const std::string& text, const std::string& programName, std::v
                 return bad(verb + " needs milliseconds");
             }
         } else {
-            return bad("unknown statement '" + verb + "'");
+            return bad("unknown statement '" + echoed(verb) + "'");
         }
         if (mine) lines.push_back(std::move(l));
     }
@@ -344,15 +370,15 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         if (stop_) throw FrontEndFailure("stopped");
         if (!got) {
             lk.unlock();
-            fail(where + "no dialog opened within " + std::to_string(timeout_) + " ms (expected \"" + line.text +
-                 "\")");
+            fail(where + "no dialog opened within " + std::to_string(timeout_) + " ms (expected \"" +
+                 echoed(line.text) + "\")");
         }
         DialogSnapshot d = pending_.front();
         pending_.pop_front();
         std::string caption = toUtf8(d.caption);
         if (!vantu::host::wildcardMatch(line.text, caption)) {
             lk.unlock();
-            fail(where + "expected dialog \"" + line.text + "\", but \"" + caption + "\" opened");
+            fail(where + "expected dialog \"" + echoed(line.text) + "\", but \"" + caption + "\" opened");
         }
         bound_.push_back(d.hwnd);
         lastTarget_ = d.hwnd;
@@ -408,7 +434,8 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
             if (c.items[i] == want) index = static_cast<int>(i);
         for (size_t i = 0; i < c.items.size() && index < 0; ++i)
             if (equalsNoCase(c.items[i], want)) index = static_cast<int>(i);
-        if (index < 0) fail(where + "control " + std::to_string(line.id) + " has no entry \"" + line.text + "\"");
+        if (index < 0)
+            fail(where + "control " + std::to_string(line.id) + " has no entry \"" + echoed(line.text) + "\"");
         SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(line.id), CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(c.hwnd));
@@ -417,8 +444,20 @@ void ScriptFrontEnd::step(const ScriptLine& line) {
         if (!control) fail(where + "dialog \"" + captionOf(dialog) + "\" has no control " + std::to_string(line.id));
         ControlSnapshot c = snapshotControl(control);
         if (toUtf8(c.text) != line.text)
-            fail(where + "control " + std::to_string(line.id) + " shows " + quoteText(c.text) + ", expected " +
-                 quoteText(fromUtf8(line.text)));
+            fail(where + "control " + std::to_string(line.id) + " shows " + quoteText(c.text) + ", expected " + "\"" +
+                 echoed(line.text) + "\"");
+    } else if (line.verb == "await") {
+        HWND control = GetDlgItem(dialog, line.id);
+        if (!control) fail(where + "dialog \"" + captionOf(dialog) + "\" has no control " + std::to_string(line.id));
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_);
+        for (std::u16string shown = snapshotControl(control).text; toUtf8(shown) != line.text;
+             shown = snapshotControl(control).text) {
+            if (Clock::now() >= deadline)
+                fail(where + "control " + std::to_string(line.id) + " still shows " + quoteText(shown) + " after " +
+                     std::to_string(timeout_) + " ms, awaited \"" + echoed(line.text) + "\"");
+            std::unique_lock lk(mu_);
+            if (cv_.wait_for(lk, std::chrono::milliseconds(5), [&] { return stop_; })) throw FrontEndFailure("stopped");
+        }
     } else if (line.verb == "enter") {
         postKey(dialog, VK_RETURN);
     } else if (line.verb == "escape") {

@@ -1,11 +1,9 @@
 #include "platform/ui/frontend/Transcript.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/ui/wm/WindowManager.h"
 
 namespace vantu::ui {
@@ -31,16 +29,13 @@ void Transcript::write(const std::string& line) {
     std::lock_guard lk(mu_);
     written_.push_back(line);
     if (path_.empty()) return;
-    // One write per line with O_APPEND, so that lines of several programs never interleave.
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    // One write per line with O_APPEND, so that lines of several programs never interleave. The file is one of
+    // its folder's names, opened beneath that folder as the host's own files are.
+    const size_t slash = path_.find_last_of('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = slash == 0 ? "/" : path_.substr(0, slash);
+    auto dir = vantu::host::HostDir::open(folder, "", false);
+    dir.append(path_.substr(slash + 1), text);
 }
 
 void Transcript::dialogOpened(const DialogSnapshot& dialog) {

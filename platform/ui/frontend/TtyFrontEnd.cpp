@@ -1,26 +1,43 @@
 #include "platform/ui/frontend/TtyFrontEnd.h"
 
+// The wide-character interface: the terminal's thread draws through it in its own locale.
+#define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/host/Host.h"
 #include "platform/skin/SkinManager.h"
+#include "platform/ui/frontend/TerminalHandover.h"
+#include "platform/ui/frontend/TranscriptRecorder.h"
+#include "platform/ui/frontend/TtyLayout.h"
 #include "platform/ui/wm/TextMetric.h"
 #include "platform/ui/wm/WindowManager.h"
+#include "platform/win/DebugApi.h"
 
 namespace vantu::ui {
 
 namespace {
+
+using tty::Cell;
+using tty::Layout;
+using tty::layoutDialog;
+using tty::stripMnemonicsOf;
+using tty::wrapCells;
 
 // Below this size no dialog is drawn, only a request for a larger terminal.
 constexpr int kMinCols = 60;
@@ -37,20 +54,83 @@ short nearestColour(COLORREF c) {
     return table[bits];
 }
 
+// A character type locale of UTF-8: the user's own where it is one, else C.UTF-8; nullptr when the system has none.
+locale_t utf8Locale() {
+    for (const char* name : {"", "C.UTF-8", "C.utf8"}) {
+        locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+        if (!l) continue;
+        if (std::strcmp(nl_langinfo_l(CODESET, l), "UTF-8") == 0) return l;
+        freelocale(l);
+    }
+    return nullptr;
+}
+
+// The terminal's encoding for the calling thread while the object lives (the program's global locale is the
+// program's: it may set it to the user's at any time).
+class TerminalLocale {
+public:
+    explicit TerminalLocale(locale_t l) : previous_(l ? uselocale(l) : nullptr) {}
+    ~TerminalLocale() {
+        if (previous_) uselocale(previous_);
+    }
+    TerminalLocale(const TerminalLocale&) = delete;
+    TerminalLocale& operator=(const TerminalLocale&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+// Where the VANTU_DEBUG=1 copy of the trace goes while the terminal shows the dialogs: the host's log/debug.log.
+std::string debugCopyPath() { return "debug.log"; }
+
+bool debugCopyOn() {
+    const char* debug = std::getenv("VANTU_DEBUG");
+    return debug && std::strcmp(debug, "1") == 0;
+}
+
+// Waits (boundedly) until the dialog's thread has taken what was posted to it.
+void settle(HWND dialog) {
+    auto& m = Manager::get();
+    for (int i = 0; i < 400 && m.isModalOpen(dialog) && !m.isSettled(dialog); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 class Tty : public TtyFrontEnd {
 public:
-    explicit Tty(std::string program) : program_(std::move(program)) {}
+    Tty(std::string program, std::shared_ptr<Transcript> transcript)
+        : program_(std::move(program)), recorder_(std::move(transcript)) {}
     ~Tty() override { stop(); }
 
     bool start(std::string& error) {
-        if (!std::setlocale(LC_CTYPE, "") || std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF-8") == nullptr)
-            std::setlocale(LC_CTYPE, "C.UTF-8");
+        // Started by a program on the terminal front end: its terminal, lent for as long as this one draws.
         if (!isatty(0) || !isatty(1)) {
-            error = program_ + ": VANTU_UI=tty needs a terminal";
-            return false;
+            std::string why;
+            if (!terminalOffered() || !borrowTerminal(lease_, why)) {
+                error = program_ + ": VANTU_UI=tty needs a terminal" + (why.empty() ? "" : " (" + why + ")");
+                return false;
+            }
+            input_ = lease_.input;
+            output_ = lease_.output;
         }
+        // The front end owns the terminal's encoding: its threads draw in UTF-8 whatever locale the caller has (a
+        // bare shell has none) or the program sets; without a UTF-8 locale on the system it draws plain marks and
+        // says why.
+        locale_ = utf8Locale();
+        unicode_ = locale_ != nullptr;
+        if (!unicode_) plainWhy_ = "no UTF-8 locale (C.UTF-8): plain marks, non-ASCII text as '?'";
+        TerminalLocale encoding(locale_);
         ::setenv("ESCDELAY", "25", 0);
-        if (!initscr()) {
+        if (lease_.connection >= 0) {
+            inFile_ = ::fdopen(::dup(input_), "r");
+            outFile_ = ::fdopen(::dup(output_), "w");
+            screen_ = inFile_ && outFile_ ? newterm(nullptr, outFile_, inFile_) : nullptr;
+            if (!screen_) {
+                error = program_ + ": the terminal cannot be used";
+                release();
+                return false;
+            }
+            set_term(screen_);
+        } else if (!initscr()) {
             error = program_ + ": the terminal cannot be used";
             return false;
         }
@@ -61,6 +141,12 @@ public:
         timeout(30);
         if (has_colors()) start_color();
         applyColours();
+        // The trace's copy would be written over the pages.
+        if (debugCopyOn()) vantu::win::setDebugCopyPath(debugCopyPath());
+        recorder_.write("start");
+        // The programs this one starts may show their dialogs on the same terminal.
+        std::string unused;
+        offer_.open(unused);
         running_ = true;
         thread_ = std::thread([this] { loop(); });
         return true;
@@ -69,20 +155,39 @@ public:
     void stop() {
         if (!running_.exchange(false)) return;
         if (thread_.joinable()) thread_.join();
-        endwin();
+        offer_.close();
+        TerminalLocale encoding(locale_);
+        // While a started program holds the terminal, its screen is left alone.
+        if (!lent_) endwin();
+        release();
+        if (debugCopyOn()) vantu::win::setDebugCopyPath("");
     }
 
-    void dialogOpened(const DialogSnapshot&) override { dirty_ = true; }
-    void dialogClosed(HWND, const std::u16string&, INT_PTR) override { dirty_ = true; }
-    void controlChanged(HWND, const ControlSnapshot&) override { dirty_ = true; }
-    void windowShown(HWND, bool) override { dirty_ = true; }
+    void dialogOpened(const DialogSnapshot& dialog) override {
+        recorder_.dialogOpened(dialog);
+        dirty_ = true;
+    }
+    void dialogClosed(HWND dialog, const std::u16string& caption, INT_PTR result) override {
+        recorder_.dialogClosed(dialog, caption, result);
+        dirty_ = true;
+    }
+    void controlChanged(HWND, const ControlSnapshot& control) override {
+        recorder_.controlChanged(control);
+        dirty_ = true;
+    }
+    void windowShown(HWND hwnd, bool shown) override {
+        recorder_.windowShown(hwnd, shown);
+        dirty_ = true;
+    }
     void textDrawn(HWND hwnd, const std::u16string& text, const RECT&, UINT) override {
+        recorder_.textDrawn(hwnd, text);
         std::lock_guard lk(mu_);
         drawn_[hwnd] = text;
         dirty_ = true;
     }
     int finish() override {
         stop();
+        recorder_.write("end");
         return 0;
     }
 
@@ -97,7 +202,7 @@ private:
             init_pair(kButton, nearestColour(colours->buttonText), nearestColour(colours->buttonFace));
             init_pair(kFocus, nearestColour(colours->focusText), nearestColour(colours->focusFace));
             init_pair(kEdit, nearestColour(colours->editText), nearestColour(colours->editFace));
-            init_pair(kDisabled, nearestColour(colours->disabled), nearestColour(colours->dialogFace));
+            initDisabled(nearestColour(colours->disabled), nearestColour(colours->dialogFace));
             init_pair(kProgress, nearestColour(colours->progress), nearestColour(colours->dialogFace));
         } else {
             init_pair(kDialog, COLOR_BLACK, COLOR_WHITE);
@@ -105,135 +210,61 @@ private:
             init_pair(kButton, COLOR_BLACK, COLOR_CYAN);
             init_pair(kFocus, COLOR_WHITE, COLOR_BLACK);
             init_pair(kEdit, COLOR_BLACK, COLOR_WHITE);
-            init_pair(kDisabled, COLOR_BLUE, COLOR_WHITE);
+            initDisabled(COLOR_BLUE, COLOR_WHITE);
             init_pair(kProgress, COLOR_BLUE, COLOR_WHITE);
         }
         init_pair(kScreen, COLOR_WHITE, COLOR_BLACK);
         bkgd(COLOR_PAIR(kScreen));
     }
 
+    // Disabled text in a colour of its own apart from the face (bright black where the terminal has 16 colours),
+    // else dimmed in the colour opposite the face: never the face's own colour.
+    void initDisabled(short fg, short bg) {
+        disabledAttr_ = COLOR_PAIR(kDisabled);
+        if (fg == bg) {
+            bool lightFace = bg == COLOR_WHITE || bg == COLOR_YELLOW || bg == COLOR_CYAN || bg == COLOR_GREEN;
+            if (COLORS >= 16 && lightFace) {
+                fg = 8;
+            } else {
+                fg = lightFace ? COLOR_BLACK : COLOR_WHITE;
+                disabledAttr_ |= A_DIM;
+            }
+        }
+        init_pair(kDisabled, fg, bg);
+    }
+
+    // Wide characters, so that ncurses never converts through the program's global locale (which the program may
+    // set to anything, such as "C" in a bare shell).
     void put(int y, int x, const std::u16string& text, int maxCells) {
         if (y < 0 || y >= LINES || maxCells <= 0) return;
-        std::u16string out;
+        std::wstring out;
         int cells = 0;
-        for (char16_t c : text) {
-            if (c == u'\r' || c == u'\n') continue;
-            int w = cellWidth(std::u16string(1, c));
+        for (size_t i = 0; i < text.size(); ++i) {
+            char32_t c = text[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+            if (c == U'\r' || c == U'\n') continue;
+            if (!unicode_ && c >= 0x80) c = U'?';
+            int w = c < 0x80 ? 1 : cellWidth(std::u16string(text.substr(i, 1)));
             if (cells + w > maxCells) break;
-            out += c;
+            out += static_cast<wchar_t>(c);
             cells += w;
         }
         if (x < 0 || x >= COLS) return;
-        mvaddnstr(y, x, toUtf8(out).c_str(), -1);
-    }
-
-    // Where a control lands in the terminal: dialogs larger than the screen are scaled to it. Columns scale
-    // linearly; rows keep their order, and controls that start on different rows stay on different rows, so no
-    // control hides another.
-    struct Cell {
-        int x = 0, y = 0, w = 1, h = 1;
-    };
-    struct Layout {
-        int top = 0, left = 0, width = 0, height = 0;
-        std::vector<Cell> cells;  // one per control of the snapshot
-        int neededRows = 0;       // screen lines the dialog needs at least; 0 when it fits
-    };
-
-    static Layout layoutDialog(const DialogSnapshot& d, int cols, int lines) {
-        Layout l;
-        int cw = std::max(1, d.baseX), ch = std::max(1, d.baseY);
-        int naturalW = static_cast<int>((d.rect.right - d.rect.left + cw - 1) / cw);
-        int naturalH = static_cast<int>((d.rect.bottom - d.rect.top + ch - 1) / ch);
-        for (const auto& c : d.controls) {
-            if (!c.visible) continue;
-            naturalW = std::max(naturalW, static_cast<int>((c.rect.right + cw - 1) / cw));
-            naturalH = std::max(naturalH, static_cast<int>((c.rect.bottom + ch - 1) / ch));
-        }
-        // One screen line for the program's name, one for the key help, one each for caption and bottom border.
-        int availW = cols - 2, availH = lines - 4;
-        l.width = std::min(availW, std::max(20, naturalW));
-        l.height = std::min(availH, std::max(4, naturalH));
-        double sx = naturalW > l.width ? static_cast<double>(l.width) / naturalW : 1.0;
-        double sy = naturalH > l.height ? static_cast<double>(l.height) / naturalH : 1.0;
-
-        std::vector<int> rows;
-        for (const auto& c : d.controls)
-            if (c.visible) rows.push_back(static_cast<int>(c.rect.top / ch));
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        std::vector<int> scaled(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            scaled[i] = static_cast<int>(rows[i] * sy);
-            if (i > 0) scaled[i] = std::max(scaled[i], scaled[i - 1] + 1);
-        }
-        for (size_t i = rows.size(); i-- > 0;)
-            scaled[i] = std::min(scaled[i], i + 1 < rows.size() ? scaled[i + 1] - 1 : l.height - 1);
-        if (!scaled.empty() && scaled.front() < 0) {
-            l.neededRows = static_cast<int>(rows.size()) + 4;
-            return l;
-        }
-        auto rowOf = [&](int naturalRow) {
-            auto it = std::lower_bound(rows.begin(), rows.end(), naturalRow);
-            return scaled[it - rows.begin()];
-        };
-        l.top = std::max(1, (lines - l.height - 2) / 2);
-        l.left = std::max(0, (cols - l.width - 2) / 2);
-        l.cells.resize(d.controls.size());
-        for (size_t i = 0; i < d.controls.size(); ++i) {
-            const auto& c = d.controls[i];
-            if (!c.visible) continue;
-            Cell& cell = l.cells[i];
-            cell.x = std::min(l.width - 1, static_cast<int>(c.rect.left / cw * sx));
-            cell.w = std::clamp(static_cast<int>((c.rect.right - c.rect.left) / cw * sx + 0.5), 1, l.width - cell.x);
-            int row = static_cast<int>(c.rect.top / ch);
-            cell.y = rowOf(row);
-            // Down to the next control below that shares columns with this one, or the bottom.
-            int limit = l.height;
-            for (size_t j = 0; j < d.controls.size(); ++j) {
-                const auto& o = d.controls[j];
-                if (j == i || !o.visible || o.rect.top / ch <= row) continue;
-                if (o.rect.right <= c.rect.left || o.rect.left >= c.rect.right) continue;
-                limit = std::min(limit, rowOf(static_cast<int>(o.rect.top / ch)));
-            }
-            int natural = std::max(1, static_cast<int>((c.rect.bottom - c.rect.top) / ch * sy + 0.5));
-            cell.h = std::max(1, c.role == "text" ? limit - cell.y : std::min(natural, limit - cell.y));
-        }
-        return l;
+        mvaddnwstr(y, x, out.c_str(), -1);
     }
 
     void drawTooSmall(int cols, int rows) {
+        tooSmall_ = true;
         char text[160];
         std::snprintf(text, sizeof(text),
                       "The terminal is too small for this dialog: make it at least %d x %d (now %d x %d).", cols, rows,
                       COLS, LINES);
         attrset(COLOR_PAIR(kScreen) | A_BOLD);
-        LOGFONTW lf = defaultFont();
-        lf.lfHeight = -11;
-        auto lines = wrapText(lf, fromUtf8(text), std::max(1, COLS - 2) * 6);
+        auto lines = wrapCells(fromUtf8(text), std::max(1, COLS - 2));
         for (int i = 0; i < static_cast<int>(lines.size()); ++i)
             put(std::max(1, LINES / 2 - 1) + i, 1, lines[i], COLS - 2);
         attrset(COLOR_PAIR(kScreen));
-    }
-
-    // Lines of a text broken to a width in cells; words longer than the width are cut.
-    static std::vector<std::u16string> wrapCells(const std::u16string& text, int width) {
-        LOGFONTW lf = defaultFont();
-        lf.lfHeight = -11;  // six pixels a cell
-        std::vector<std::u16string> out;
-        for (auto& line : wrapText(lf, text, width * 6)) {
-            std::u16string rest = line;
-            while (cellWidth(rest) > width) {
-                size_t n = 0;
-                int cells = 0;
-                while (n < rest.size() && cells + cellWidth(rest.substr(n, 1)) <= width)
-                    cells += cellWidth(rest.substr(n++, 1));
-                if (n == 0) n = 1;
-                out.push_back(rest.substr(0, n));
-                rest.erase(0, n);
-            }
-            out.push_back(rest);
-        }
-        return out;
     }
 
     static bool interactive(const ControlSnapshot& c) {
@@ -260,39 +291,74 @@ private:
         mvhline(top, left, ' ', width + 2);
         put(top, left + 1, u" " + d.caption + u" ", width - 4);
         if (d.hasCloseBox) mvaddstr(top, left + width - 1, "[x]");
-        // Static parts first, so that nothing a user acts on is drawn over.
+        // Static parts first, so that nothing a user acts on is drawn over; an open list over everything.
+        const ControlSnapshot* open = nullptr;
+        Cell openCell;
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t i = 0; i < d.controls.size(); ++i) {
                 const auto& c = d.controls[i];
                 if (!c.visible || interactive(c) != (pass == 1)) continue;
                 const Cell& cell = l.cells[i];
                 drawControl(c, left + 1 + cell.x, top + 1 + cell.y, cell.w, cell.h, left + 1 + width);
+                if (c.role == "combo" && c.dropped && !c.items.empty()) open = &c, openCell = cell;
             }
         }
+        if (open) drawList(*open, left + 1 + openCell.x, top + 1 + openCell.y, openCell.w, top + 1, top + 1 + height);
         attrset(COLOR_PAIR(kScreen));
     }
 
+    // A combo box's open list: below the box where the dialog has room for it, else above; as many entries as fit,
+    // scrolled to the marked one, with marks where more are above or below.
+    void drawList(const ControlSnapshot& c, int x, int y, int w, int dialogTop, int dialogBottom) {
+        int count = static_cast<int>(c.items.size());
+        int roomBelow = dialogBottom - (y + 1), roomAbove = y - dialogTop;
+        bool down = roomBelow >= std::min(count, 4) || roomBelow >= roomAbove;
+        int rows = std::max(1, std::min(count, down ? roomBelow : roomAbove));
+        int first = down ? y + 1 : y - rows;
+        int hot = std::clamp(c.hot, 0, count - 1);
+        if (listCombo_ != c.hwnd) listCombo_ = c.hwnd, listTop_ = 0;
+        listTop_ = std::clamp(listTop_, std::max(0, hot - rows + 1), std::min(hot, count - rows));
+        listOpen_ = true;
+        for (int i = 0; i < rows; ++i) {
+            int item = listTop_ + i;
+            attrset(item == hot ? COLOR_PAIR(kFocus) | A_REVERSE | A_BOLD : COLOR_PAIR(kEdit));
+            mvhline(first + i, x, ' ', w);
+            put(first + i, x + 1, c.items[static_cast<size_t>(item)], w - 3);
+            const char16_t* more = nullptr;
+            if (i == 0 && listTop_ > 0) more = unicode_ ? u"\u25B2" : u"^";
+            if (i == rows - 1 && listTop_ + rows < count) more = unicode_ ? u"\u25BC" : u"v";
+            if (more) put(first + i, x + w - 1, more, 1);
+        }
+    }
+
     void drawControl(const ControlSnapshot& c, int x, int y, int w, int h, int right) {
-        int attr = c.enabled ? COLOR_PAIR(kDialog) : COLOR_PAIR(kDisabled);
+        int attr = c.enabled ? COLOR_PAIR(kDialog) : disabledAttr_;
         int focusAttr = COLOR_PAIR(kFocus) | A_REVERSE | A_BOLD;
+        bool focused = c.focused && c.enabled;
         const std::u16string& text = c.text;
         if (c.role == "button") {
-            // Brackets mark a button, doubled for the default one; the label keeps its own "<" and ">".
+            // Brackets mark a button, doubled for the default one; the label keeps its own "<" and ">". A disabled
+            // button is greyed and never marked as the default or the focus.
             std::u16string name = stripMnemonicsOf(text);
-            std::u16string label = c.isDefault ? u"[[ " + name + u" ]]" : u"[ " + name + u" ]";
+            std::u16string label = c.isDefault && c.enabled ? u"[[ " + name + u" ]]" : u"[ " + name + u" ]";
             x = std::max(0, std::min(x, right - cellWidth(label)));
-            attrset(c.focused ? focusAttr : c.enabled ? COLOR_PAIR(kButton) : COLOR_PAIR(kDisabled));
+            attrset(focused ? focusAttr : c.enabled ? COLOR_PAIR(kButton) : disabledAttr_);
             put(y, x, label, right - x);
         } else if (c.role == "checkbox" || c.role == "radio") {
             std::u16string mark = c.role == "radio" ? (c.checked ? u"(*) " : u"( ) ") : (c.checked ? u"[x] " : u"[ ] ");
-            attrset(c.focused ? focusAttr : attr);
+            attrset(focused ? focusAttr : attr);
             put(y, x, mark + stripMnemonicsOf(text), w);
         } else if (c.role == "edit") {
-            attrset(c.focused ? focusAttr | A_UNDERLINE : COLOR_PAIR(kEdit) | A_UNDERLINE);
+            // The text scrolled so that the caret is in view; the terminal's cursor stands at the caret.
+            attrset(focused ? focusAttr | A_UNDERLINE : c.enabled ? COLOR_PAIR(kEdit) | A_UNDERLINE : attr);
             mvhline(y, x, ' ', w);
-            put(y, x, text, w);
+            size_t caret = std::min(static_cast<size_t>(std::max(0, c.caret)), text.size());
+            size_t from = 0;
+            while (from < caret && cellWidth(std::u16string_view(text).substr(from, caret - from)) > w - 1) ++from;
+            put(y, x, text.substr(from), w);
+            if (focused) cursor_ = {y, x + cellWidth(std::u16string_view(text).substr(from, caret - from))};
         } else if (c.role == "combo" || c.role == "listbox") {
-            attrset(c.focused ? focusAttr : COLOR_PAIR(kEdit));
+            attrset(focused ? focusAttr : c.enabled ? COLOR_PAIR(kEdit) : attr);
             std::u16string sel =
                 c.selected >= 0 && c.selected < static_cast<int>(c.items.size()) ? c.items[c.selected] : u"";
             mvhline(y, x, ' ', w);
@@ -316,7 +382,10 @@ private:
             if (it != icons.end()) put(y, x, it->second, 3);
         } else if (c.role == "line") {
             attrset(attr);
-            mvhline(y, x, ACS_HLINE, w);
+            if (unicode_)
+                mvhline_set(y, x, WACS_HLINE, w);
+            else
+                mvhline(y, x, '-', w);
         } else if (c.role == "text") {
             attrset(attr | (c.focused ? A_BOLD : 0));
             auto lines = wrapCells(stripMnemonicsOf(text), w);
@@ -332,22 +401,30 @@ private:
             attrset(COLOR_PAIR(kEdit));
             put(y, x, fromUtf8(c.detail), w);
         }
-        if (c.focused && x > 0) {
+        if (focused && x > 0) {
             attrset(COLOR_PAIR(kDialog) | A_BOLD);
-            put(y, x - 1, u"\u25BA", 1);
+            put(y, x - 1, unicode_ ? u"\u25BA" : u">", 1);
         }
     }
 
-    static std::u16string stripMnemonicsOf(const std::u16string& text) {
-        std::u16string out;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == u'&' && i + 1 < text.size())
-                ++i;
-            else if (text[i] == u'&')
-                continue;
-            out += text[i];
+    // The key help, as much of it as the width allows: the keys that matter now first.
+    std::string helpLine() const {
+        std::vector<const char*> parts;
+        if (listOpen_) {
+            parts = {"Up/Down: choose", "Enter: take", "Esc: leave", "PgUp/PgDn: page"};
+        } else {
+            parts = {"Tab/arrows: move", "Enter: default", "Esc: cancel"};
+            if (overflow_) parts.insert(parts.begin(), "PgUp/PgDn: scroll");
+            parts.push_back("Space: press/open");
+            if (!overflow_) parts.push_back("F4: close box");
         }
-        return out;
+        std::string help;
+        for (const char* p : parts) {
+            std::string next = help.empty() ? p : help + "  " + p;
+            if (static_cast<int>(next.size()) > COLS) break;
+            help = next;
+        }
+        return help;
     }
 
     void render() {
@@ -355,6 +432,7 @@ private:
         erase();
         attrset(COLOR_PAIR(kScreen) | A_BOLD);
         std::string head = program_ + (skinName_.empty() ? "" : "  [" + skinName_ + "]");
+        if (!plainWhy_.empty()) head += "  (" + plainWhy_ + ")";
         mvaddnstr(0, 0, head.c_str(), COLS);
         attrset(COLOR_PAIR(kScreen));
         {
@@ -366,15 +444,89 @@ private:
             }
         }
         overflow_ = false;
+        tooSmall_ = false;
+        listOpen_ = false;
+        cursor_ = {-1, -1};
         auto open = Manager::get().modalDialogs();
         if (!open.empty()) drawDialog(snapshotDialog(open.back()));
         attrset(COLOR_PAIR(kScreen));
         mvhline(LINES - 1, 0, ' ', COLS);
-        mvaddnstr(LINES - 1, 0,
-                  overflow_ ? "Tab/arrows: move  Enter: default  Esc: cancel  Space: press  PgUp/PgDn: scroll"
-                            : "Tab/arrows: move  Enter: default  Esc: cancel  Space: press  F4: close box",
-                  COLS);
+        mvaddnstr(LINES - 1, 0, helpLine().c_str(), COLS);
+        if (cursor_.first >= 0 && !tooSmall_ && !listOpen_) {
+            curs_set(1);
+            move(cursor_.first, cursor_.second);
+        } else {
+            curs_set(0);
+        }
         refresh();
+    }
+
+    // The focused control of the dialog as its thread has it once it took the keys before this one.
+    ControlSnapshot focusedControl(HWND dialog) {
+        settle(dialog);
+        HWND focus = nullptr;
+        {
+            auto& m = Manager::get();
+            std::lock_guard lk(m.mu);
+            if (Window* w = m.find(dialog)) focus = w->focus;
+        }
+        return focus ? snapshotControl(focus) : ControlSnapshot{};
+    }
+
+    // The `action` lines a script's statements would write for the key; written before the key goes to the dialog.
+    void recordKey(HWND d, int k) {
+        ControlSnapshot f = focusedControl(d);
+        bool list = f.role == "combo" && f.dropped;
+        switch (k) {
+            case '\n':
+            case '\r':
+            case KEY_ENTER:
+                if (list) {
+                    if (f.hot >= 0 && f.hot != f.selected && f.hot < static_cast<int>(f.items.size()))
+                        recorder_.action("select " + std::to_string(f.id) + " " + toUtf8(f.items[f.hot]));
+                } else {
+                    recorder_.action("enter");
+                }
+                break;
+            case 27:
+                if (!list) recorder_.action("escape");
+                break;
+            case ' ':
+                if (f.enabled && f.role == "button")
+                    recorder_.action("click " + std::to_string(f.id));
+                else if (f.enabled && f.role == "checkbox")
+                    recorder_.action((f.checked ? "untick " : "tick ") + std::to_string(f.id));
+                else if (f.enabled && f.role == "radio")
+                    recorder_.action("tick " + std::to_string(f.id));
+                break;
+            case KEY_UP:
+            case KEY_DOWN:
+            case KEY_LEFT:
+            case KEY_RIGHT: {
+                bool back = k == KEY_UP || k == KEY_LEFT;
+                if (f.role == "radio") {
+                    auto group = radioGroup(d, f.hwnd);
+                    auto it = std::find(group.begin(), group.end(), f.hwnd);
+                    if (it != group.end() && group.size() > 1) {
+                        size_t i = static_cast<size_t>(it - group.begin());
+                        HWND next = group[(i + (back ? group.size() - 1 : 1)) % group.size()];
+                        recorder_.action("tick " + std::to_string(GetDlgCtrlID(next)));
+                    }
+                } else if (f.role == "combo" && !list && (k == KEY_UP || k == KEY_DOWN) && !f.items.empty() &&
+                           !SendMessageW(f.hwnd, CB_GETEXTENDEDUI, 0, 0)) {
+                    int to = std::clamp(f.selected < 0 ? 0 : f.selected + (back ? -1 : 1), 0,
+                                        static_cast<int>(f.items.size()) - 1);
+                    if (to != f.selected)
+                        recorder_.action("select " + std::to_string(f.id) + " " + toUtf8(f.items[to]));
+                }
+                break;
+            }
+            case KEY_F(4):
+                recorder_.action("close");
+                break;
+            default:
+                break;
+        }
     }
 
     void key(int k) {
@@ -382,23 +534,21 @@ private:
             dirty_ = true;
             return;
         }
+        // While the notice asks for a larger terminal, the dialog is not shown: keys would act on it unseen.
+        if (tooSmall_) return;
         auto open = Manager::get().modalDialogs();
         if (open.empty()) return;
         HWND d = open.back();
+        ControlSnapshot f = focusedControl(d);
+        bool list = f.role == "combo" && f.dropped;
+        if (k != KEY_F(4) || snapshotDialog(d).hasCloseBox) recordKey(d, k);
         switch (k) {
             case '\t':
                 postKey(d, VK_TAB);
                 break;
-            case KEY_BTAB: {
-                HWND target = d;
-                {
-                    auto& m = Manager::get();
-                    std::lock_guard lk(m.mu);
-                    if (Window* w = m.find(d); w && w->focus) target = w->focus;
-                }
-                PostMessageW(target, WM_KEYDOWN, VK_TAB, 1);
+            case KEY_BTAB:
+                PostMessageW(f.hwnd ? f.hwnd : d, WM_KEYDOWN, VK_TAB, 1);
                 break;
-            }
             case KEY_LEFT:
                 postKey(d, VK_LEFT);
                 break;
@@ -411,6 +561,15 @@ private:
             case KEY_DOWN:
                 postKey(d, VK_DOWN);
                 break;
+            case KEY_HOME:
+                postKey(d, VK_HOME);
+                break;
+            case KEY_END:
+                postKey(d, VK_END);
+                break;
+            case KEY_DC:
+                postKey(d, VK_DELETE);
+                break;
             case '\n':
             case '\r':
             case KEY_ENTER:
@@ -420,14 +579,25 @@ private:
                 postKey(d, VK_ESCAPE);
                 break;
             case ' ':
+                // Space opens a combo box's list; on other controls it presses them.
+                if (f.role == "combo" && f.enabled && !list) {
+                    PostMessageW(f.hwnd, CB_SHOWDROPDOWN, TRUE, 0);
+                    break;
+                }
                 postKey(d, VK_SPACE);
                 postChar(d, u' ');
                 break;
             case KEY_NPAGE:
-                ++scroll_;
+                if (list)
+                    postKey(d, VK_NEXT);
+                else
+                    ++scroll_;
                 break;
             case KEY_PPAGE:
-                scroll_ = std::max(0, scroll_ - 1);
+                if (list)
+                    postKey(d, VK_PRIOR);
+                else
+                    scroll_ = std::max(0, scroll_ - 1);
                 break;
             case KEY_F(4):
                 if (snapshotDialog(d).hasCloseBox) postClose(d);
@@ -444,9 +614,38 @@ private:
         dirty_ = true;
     }
 
+    // Hands the terminal to a started program that asks for it and takes it back, with this screen drawn again,
+    // once that program gives it back or ends.
+    void lendTerminal(int connection) {
+        endwin();
+        lent_ = true;
+        if (TerminalOffer::grant(connection, input_, output_)) TerminalOffer::waitUntilReturned(connection, running_);
+        ::close(connection);
+        if (!running_) return;
+        lent_ = false;
+        clearok(curscr, TRUE);
+        refresh();
+        dirty_ = true;
+    }
+
+    void release() {
+        if (screen_) delscreen(screen_);
+        screen_ = nullptr;
+        for (FILE** file : {&inFile_, &outFile_}) {
+            if (*file) std::fclose(*file);
+            *file = nullptr;
+        }
+        giveBack(lease_);
+    }
+
     void loop() {
+        TerminalLocale encoding(locale_);
         int idle = 0;
         while (running_) {
+            if (int connection = offer_.takeRequest(); connection >= 0) {
+                lendTerminal(connection);
+                continue;
+            }
             if (dirty_.exchange(false) || ++idle > 10) {
                 idle = 0;
                 render();
@@ -457,7 +656,20 @@ private:
     }
 
     std::string program_;
+    TranscriptRecorder recorder_;
     std::string skinName_;
+    std::string plainWhy_;  // why the marks are plain ASCII; empty when drawn in UTF-8
+    bool unicode_ = true;
+    locale_t locale_ = nullptr;  // kept for the process's life: the terminal may be taken again
+    int disabledAttr_ = 0;
+    int input_ = 0;
+    int output_ = 1;
+    TerminalLease lease_;
+    TerminalOffer offer_;
+    SCREEN* screen_ = nullptr;
+    FILE* inFile_ = nullptr;
+    FILE* outFile_ = nullptr;
+    bool lent_ = false;  // the terminal's thread only, and stop() after it ended
     std::atomic<bool> running_{false};
     std::atomic<bool> dirty_{true};
     std::thread thread_;
@@ -467,12 +679,18 @@ private:
     HWND shownDialog_ = nullptr;
     int scroll_ = 0;
     bool overflow_ = false;
+    bool tooSmall_ = false;
+    bool listOpen_ = false;
+    HWND listCombo_ = nullptr;
+    int listTop_ = 0;
+    std::pair<int, int> cursor_{-1, -1};
 };
 
 }  // namespace
 
-std::shared_ptr<TtyFrontEnd> TtyFrontEnd::create(const std::string& programName, std::string& error) {
-    auto tty = std::make_shared<Tty>(programName);
+std::shared_ptr<TtyFrontEnd> TtyFrontEnd::create(const std::string& programName, std::shared_ptr<Transcript> transcript,
+                                                 std::string& error) {
+    auto tty = std::make_shared<Tty>(programName, std::move(transcript));
     if (!tty->start(error)) return nullptr;
     return tty;
 }

@@ -8,13 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/frontend/Transcript.h"
 #include "platform/ui/wm/FrontEnd.h"
 
 namespace vantu::ui {
 
 class TtyFrontEnd : public FrontEnd {
 public:
-    static std::shared_ptr<TtyFrontEnd> create(const std::string& programName, std::string& error);
+    // Writes the transcript as the other front ends do.
+    static std::shared_ptr<TtyFrontEnd> create(const std::string& programName, std::shared_ptr<Transcript> transcript,
+                                               std::string& error);
 };
 
 }  // namespace vantu::ui

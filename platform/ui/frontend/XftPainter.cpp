@@ -69,6 +69,16 @@ void XftPainter::frame(const RECT& r, COLORREF colour) {
                    static_cast<unsigned>(r.bottom - r.top - 1));
 }
 
+void XftPainter::ellipse(const RECT& r, COLORREF colour, bool filled) {
+    if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
+    XSetForeground(display_, gc_, pixel(colour));
+    auto w = static_cast<unsigned>(r.right - r.left), h = static_cast<unsigned>(r.bottom - r.top);
+    if (filled)
+        XFillArc(display_, target_, gc_, r.left, r.top, w, h, 0, 360 * 64);
+    else
+        XDrawArc(display_, target_, gc_, r.left, r.top, w - 1, h - 1, 0, 360 * 64);
+}
+
 XftFont* XftPainter::primary(const PaintFont& font) {
     auto key = std::make_tuple(font.pixelHeight, font.bold);
     auto it = fonts_.find(key);

@@ -25,6 +25,7 @@ public:
 
     void fill(const RECT& rect, COLORREF colour) override;
     void frame(const RECT& rect, COLORREF colour) override;
+    void ellipse(const RECT& rect, COLORREF colour, bool filled) override;
     void text(int x, int y, std::u16string_view text, const PaintFont& font, COLORREF colour,
               const RECT& clip) override;
     void image(const RECT& rect, const vantu::skin::PngImage& image) override;

@@ -178,21 +178,66 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case Kind::Edit:
             switch (message) {
-                case WM_CHAR: {
+                case WM_CHAR:
+                case WM_KEYDOWN: {
+                    // Typed characters go in at the caret, Backspace and Delete take one out before or after it;
+                    // the arrows, Home and End move it.
+                    bool textChanged = false;
                     {
                         std::lock_guard lk(m.mu);
                         Window* w = m.find(hwnd);
-                        if (!w || (w->style & (ES_READONLY | WS_DISABLED))) return 0;
-                        if (wParam == VK_BACK) {
-                            if (!w->text.empty()) w->text.pop_back();
+                        if (!w || (w->style & WS_DISABLED)) return 0;
+                        bool readOnly = (w->style & ES_READONLY) != 0;
+                        size_t& caret = w->caret;
+                        caret = std::min(caret, w->text.size());
+                        if (message == WM_KEYDOWN) {
+                            if (wParam == VK_LEFT && caret > 0)
+                                --caret;
+                            else if (wParam == VK_RIGHT && caret < w->text.size())
+                                ++caret;
+                            else if (wParam == VK_HOME)
+                                caret = 0;
+                            else if (wParam == VK_END)
+                                caret = w->text.size();
+                            else if (wParam == VK_DELETE && !readOnly && caret < w->text.size())
+                                w->text.erase(caret, 1), textChanged = true;
+                            else
+                                return 0;
+                        } else if (readOnly) {
+                            return 0;
+                        } else if (wParam == VK_BACK) {
+                            if (caret == 0) return 0;
+                            w->text.erase(--caret, 1);
+                            textChanged = true;
                         } else if (wParam >= 0x20) {
-                            w->text += static_cast<char16_t>(wParam);
+                            w->text.insert(caret++, 1, static_cast<char16_t>(wParam));
+                            textChanged = true;
                         } else {
                             return 0;
                         }
                     }
                     notifyTextChanged(hwnd);
-                    sendCommand(parent, id, EN_CHANGE, hwnd);
+                    if (textChanged) sendCommand(parent, id, EN_CHANGE, hwnd);
+                    return 0;
+                }
+                case EM_GETSEL: {
+                    std::lock_guard lk(m.mu);
+                    Window* w = m.find(hwnd);
+                    DWORD at = w ? static_cast<DWORD>(std::min(w->caret, w->text.size())) : 0;
+                    if (wParam) *reinterpret_cast<DWORD*>(wParam) = at;
+                    if (lParam) *reinterpret_cast<DWORD*>(lParam) = at;
+                    return MAKELONG(static_cast<WORD>(at), static_cast<WORD>(at));
+                }
+                case EM_SETSEL: {
+                    // The selection is not kept: the caret goes to its end (-1: the end of the text).
+                    {
+                        std::lock_guard lk(m.mu);
+                        Window* w = m.find(hwnd);
+                        if (!w) return 0;
+                        auto end = static_cast<intptr_t>(lParam);
+                        w->caret = end < 0 ? w->text.size() : std::min(static_cast<size_t>(end), w->text.size());
+                    }
+                    notifyTextChanged(hwnd);
                     return 0;
                 }
                 case EM_SETREADONLY: {
@@ -207,15 +252,24 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     }
                     return changed(TRUE);
                 }
-                case EM_SETSEL:
                 case EM_LIMITTEXT:
                     return 0;
             }
             break;
         case Kind::Combo:
         case Kind::ListBox: {
-            bool notify = false;
+            bool notify = false, selChanged = false, droppedDown = false, closedUp = false;
             LRESULT r = 0;
+            // Closes the open list; `take` makes its marked entry the selection.
+            auto closeList = [&](Window& w, bool take) {
+                if (!w.dropped) return;
+                w.dropped = false;
+                closedUp = notify = true;
+                if (take && w.hot >= 0 && w.hot != w.cursel) {
+                    setSelection(w, w.hot);
+                    selChanged = true;
+                }
+            };
             {
                 std::lock_guard lk(m.mu);
                 Window* w = m.find(hwnd);
@@ -251,6 +305,7 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     }
                     case CB_RESETCONTENT:
                         w->items.clear();
+                        closeList(*w, false);
                         setSelection(*w, -1);
                         notify = true;
                         break;
@@ -289,14 +344,78 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                         notify = at >= 0;
                         break;
                     }
+                    case CB_SHOWDROPDOWN:
+                        if (wParam && !w->dropped) {
+                            w->dropped = true;
+                            w->hot = std::max(0, w->cursel);
+                            droppedDown = notify = true;
+                        } else if (!wParam) {
+                            closeList(*w, false);
+                        }
+                        r = TRUE;
+                        break;
+                    case CB_GETDROPPEDSTATE:
+                        return w->dropped ? TRUE : FALSE;
+                    case CB_SETEXTENDEDUI:
+                        w->extendedUi = wParam != 0;
+                        return CB_OKAY;
+                    case CB_GETEXTENDEDUI:
+                        return w->extendedUi ? TRUE : FALSE;
+                    case WM_KILLFOCUS:
+                        // Leaving an open list takes its marked entry.
+                        closeList(*w, true);
+                        break;
                     case WM_KEYDOWN: {
-                        if (wParam != VK_UP && wParam != VK_DOWN) return 0;
                         if (n == 0) return 0;
+                        if (w->dropped) {
+                            // The open list: the arrows, Page Up/Down, Home and End move the mark, Enter takes it,
+                            // Escape leaves the selection as it was.
+                            constexpr int kPage = 8;
+                            int hot = std::clamp(w->hot, 0, n - 1);
+                            switch (wParam) {
+                                case VK_UP:
+                                    --hot;
+                                    break;
+                                case VK_DOWN:
+                                    ++hot;
+                                    break;
+                                case VK_PRIOR:
+                                    hot -= kPage;
+                                    break;
+                                case VK_NEXT:
+                                    hot += kPage;
+                                    break;
+                                case VK_HOME:
+                                    hot = 0;
+                                    break;
+                                case VK_END:
+                                    hot = n - 1;
+                                    break;
+                                case VK_RETURN:
+                                case VK_ESCAPE:
+                                    closeList(*w, wParam == VK_RETURN);
+                                    break;
+                                default:
+                                    return 0;
+                            }
+                            if (w->dropped) w->hot = std::clamp(hot, 0, n - 1);
+                            notify = true;
+                            break;
+                        }
+                        if (wParam != VK_UP && wParam != VK_DOWN) return 0;
+                        if (w->extendedUi && w->kind == Kind::Combo) {
+                            // The extended interface: Down opens the list, the arrows never choose by themselves.
+                            if (wParam != VK_DOWN) return 0;
+                            w->dropped = true;
+                            w->hot = std::max(0, w->cursel);
+                            droppedDown = notify = true;
+                            break;
+                        }
                         int at = w->cursel < 0 ? 0 : w->cursel + (wParam == VK_DOWN ? 1 : -1);
                         at = std::clamp(at, 0, n - 1);
                         if (at == w->cursel) return 0;
                         setSelection(*w, at);
-                        notify = true;
+                        notify = selChanged = true;
                         break;
                     }
                     default:
@@ -304,7 +423,9 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 }
             }
             if (notify) notifyTextChanged(hwnd);
-            if (message == WM_KEYDOWN) sendCommand(parent, id, CBN_SELCHANGE, hwnd);
+            if (droppedDown) sendCommand(parent, id, CBN_DROPDOWN, hwnd);
+            if (closedUp) sendCommand(parent, id, CBN_CLOSEUP, hwnd);
+            if (selChanged) sendCommand(parent, id, CBN_SELCHANGE, hwnd);
             return r;
         }
         case Kind::Progress: {

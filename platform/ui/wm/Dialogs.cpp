@@ -338,11 +338,14 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
                 focused.style = f->style;
                 focused.id = f->id;
                 focused.hwnd = f->hwnd;
+                focused.dropped = f->dropped;
                 haveFocus = msg->hwnd != dialog;
             }
         }
         switch (msg->wParam) {
             case VK_RETURN: {
+                // Enter and Escape on an open list take or leave its entry and close it.
+                if (haveFocus && focused.kind == Kind::Combo && focused.dropped) break;
                 if (haveFocus && isPushButton(focused) && !(focused.style & WS_DISABLED)) {
                     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(focused.id), BN_CLICKED),
                                  reinterpret_cast<LPARAM>(focused.hwnd));
@@ -357,6 +360,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
                 return TRUE;
             }
             case VK_ESCAPE:
+                if (haveFocus && focused.kind == Kind::Combo && focused.dropped) break;
                 SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                              reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
                 return TRUE;

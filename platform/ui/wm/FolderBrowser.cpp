@@ -18,6 +18,7 @@ constexpr WORD kFolders = 101;
 constexpr WORD kEditLabel = 102;
 constexpr WORD kEdit = 103;
 constexpr WORD kLocation = 104;
+constexpr WORD kRefusal = 105;
 constexpr char16_t kUp[] = u"..";
 
 struct BrowserState {
@@ -98,9 +99,9 @@ void enter(HWND dialog, BrowserState& state) {
     show(dialog, state);
 }
 
-// The folder OK takes: the edit's path (relative to the folder shown), else the folder shown; empty when that is
-// no existing folder.
-std::u16string chosenFolder(HWND dialog, const BrowserState& state) {
+// The folder OK takes: the edit's path (relative to the folder shown), else the folder shown; empty, with the reason
+// in `why`, when that is no existing folder.
+std::u16string chosenFolder(HWND dialog, const BrowserState& state, std::u16string& why) {
     std::u16string path = state.current;
     if (HWND edit = GetDlgItem(dialog, kEdit)) {
         WCHAR text[MAX_PATH] = {};
@@ -113,18 +114,28 @@ std::u16string chosenFolder(HWND dialog, const BrowserState& state) {
             path = absolute || state.current.empty() ? typed : joined(state.current, typed);
         }
     }
-    if (path.empty()) return {};
+    if (path.empty()) {
+        why = u"Choose a drive or type a folder.";
+        return {};
+    }
     WCHAR full[MAX_PATH] = {};
     DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return {};
+    if (length == 0 || length >= MAX_PATH) {
+        why = u"\"" + path + u"\" is no valid folder name.";
+        return {};
+    }
     std::u16string result = withoutTrailingSlash(full);
-    return isFolder(result) ? result : std::u16string();
+    if (isFolder(result)) return result;
+    why = u"The folder \"" + result + u"\" does not exist.";
+    return {};
 }
 
 INT_PTR browserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     BrowserState* state = t_state;
     if (!state) return FALSE;
     if (message == WM_INITDIALOG) {
+        // The arrows only mark an entry (Down opens the list); Enter, or leaving the list, goes there.
+        SendDlgItemMessageW(dialog, kFolders, CB_SETEXTENDEDUI, TRUE, 0);
         show(dialog, *state);
         return TRUE;
     }
@@ -135,8 +146,10 @@ INT_PTR browserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
     }
     if (id == IDOK && code == BN_CLICKED) {
-        state->chosen = chosenFolder(dialog, *state);
-        // A path that names no folder keeps the browser open.
+        std::u16string why;
+        state->chosen = chosenFolder(dialog, *state, why);
+        // A path that names no folder keeps the browser open, and says why.
+        SetDlgItemTextW(dialog, kRefusal, why.c_str());
         if (!state->chosen.empty()) EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -169,7 +182,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
     vantu::ui::DialogTemplate dialog;
     dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     dialog.cx = 240;
-    dialog.cy = editBox ? 126 : 104;
+    dialog.cy = editBox ? 138 : 116;
     dialog.title = u"Browse For Folder";
     dialog.pointSize = 8;
     dialog.face = u"MS Shell Dlg";
@@ -183,6 +196,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
         dialog.items.push_back(item(kEdit, u"EDIT", u"", 40, y, 193, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL));
         y = static_cast<short>(y + 22);
     }
+    dialog.items.push_back(item(kRefusal, u"STATIC", u"", 7, y, 226, 8, SS_LEFT));
+    y = static_cast<short>(y + 12);
     dialog.items.push_back(
         item(IDOK, u"BUTTON", u"OK", 119, static_cast<short>(y + 4), 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP));
     dialog.items.push_back(item(IDCANCEL, u"BUTTON", u"Cancel", 178, static_cast<short>(y + 4), 55, 14, WS_TABSTOP));

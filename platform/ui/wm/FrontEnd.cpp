@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -101,6 +102,9 @@ ControlSnapshot snapshotLocked(Manager& m, Window& w, HWND focus) {
     c.focused = focus == w.hwnd;
     c.items = w.items;
     c.selected = w.cursel;
+    c.dropped = w.dropped;
+    c.hot = w.hot;
+    c.caret = static_cast<int>(std::min(w.caret, w.text.size()));
     c.position = w.pos;
     c.rangeMin = w.rangeMin;
     c.rangeMax = w.rangeMax;
@@ -222,6 +226,13 @@ void postClick(HWND control) { PostMessageW(control, BM_CLICK, 0, 0); }
 void postClose(HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 std::vector<HWND> openDialogs() { return Manager::get().modalDialogs(); }
+
+void setScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    auto& m = Manager::get();
+    std::lock_guard lk(m.mu);
+    if (Window* d = m.find(m.desktop())) d->rect = RECT{0, 0, width, height};
+}
 
 void addEmergencyHook(std::function<void()> hook) {
     std::lock_guard lk(g_mu);

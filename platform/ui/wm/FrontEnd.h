@@ -28,6 +28,9 @@ struct ControlSnapshot {
     std::string detail;  // icon kind, combo entries, progress position, list contents
     std::vector<std::u16string> items;
     int selected = -1;
+    bool dropped = false;  // a combo box's list is open, with the entry `hot` marked
+    int hot = -1;
+    int caret = 0;  // an edit's insertion point
     int position = 0;
     int rangeMin = 0;
     int rangeMax = 100;
@@ -91,6 +94,10 @@ void postClose(HWND dialog);
 
 // The dialogs whose modal loops run now, in the order they opened.
 std::vector<HWND> openDialogs();
+
+// The size in pixels of the screen the front end shows windows on (1024 x 768 until a front end sets it): the desktop
+// window's rectangle, which centred dialogs centre on.
+void setScreenSize(int width, int height);
 
 // Ends the program at once after a front-end failure: runs the emergency hooks, then _exit(status).
 [[noreturn]] void failFast(const std::string& message, int status = 3);

@@ -195,9 +195,11 @@ int GetDeviceCaps(HDC, int index) {
         case LOGPIXELSY:
             return 96;
         case HORZRES:
-            return 1024;
-        case VERTRES:
-            return 768;
+        case VERTRES: {
+            RECT screen{0, 0, 1024, 768};
+            GetWindowRect(GetDesktopWindow(), &screen);
+            return index == HORZRES ? screen.right - screen.left : screen.bottom - screen.top;
+        }
         case BITSPIXEL:
             return 32;
         default:

@@ -1,29 +1,30 @@
 #include "platform/ui/wm/HostWindows.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/HostProcesses.h"
 #include "platform/proc/TableFile.h"
 
 namespace vantu::ui {
 
-namespace fs = std::filesystem;
 using vantu::proc::HostProcesses;
 using vantu::proc::TableFile;
 
 namespace {
 
-std::optional<fs::path> windowsDir() {
-    auto root = vantu::host::Host::root();
-    if (!root) return std::nullopt;
-    return fs::path(*root) / "windows";
+// The host folder whose windows/ folder holds the records.
+std::optional<std::string> windowsDir() { return vantu::host::Host::root(); }
+
+TableFile windowsTable(const std::string& root, std::string name) {
+    return TableFile(root, "windows", std::move(name));
 }
 
 struct Self {
@@ -78,10 +79,9 @@ void HostWindows::publish(const std::vector<PublishedWindow>& windows) {
     if (!dir) return;
     std::lock_guard lk(publishMutex());
     Self me = self();
-    TableFile table(*dir / recordName(me.pid, me.start));
+    TableFile table = windowsTable(*dir, recordName(me.pid, me.start));
     if (windows.empty()) {
-        std::error_code ec;
-        fs::remove(table.path(), ec);
+        table.remove();
         return;
     }
     std::vector<TableFile::Row> rows;
@@ -94,20 +94,17 @@ std::vector<HostWindow> HostWindows::others() {
     std::vector<HostWindow> out;
     auto dir = windowsDir();
     if (!dir) return out;
-    std::error_code ec;
-    fs::directory_iterator it(*dir, ec), end;
+    const auto folder = vantu::host::HostDir::open(*dir, "windows", false);
     int own = ::getpid();
-    for (; !ec && it != end; it.increment(ec)) {
+    for (const std::string& name : folder.names()) {
         int pid = 0;
         uint64_t start = 0;
-        std::string name = it->path().filename().string();
         if (!parseRecordName(name, pid, start) || pid == own) continue;
         if (!alive(pid, start)) {
-            std::error_code rm;
-            fs::remove(it->path(), rm);
+            folder.remove(name);
             continue;
         }
-        for (const auto& row : TableFile(it->path()).read()) {
+        for (const auto& row : windowsTable(*dir, name).read()) {
             uint64_t handle = 0;
             if (row.size() != 3 || !parseNumber(row[0], handle) || handle == 0 || handle > 0xFFFFFFFF) continue;
             out.push_back(
@@ -129,7 +126,7 @@ bool HostWindows::deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!window || !dir) return false;
     const int pid = static_cast<int>(reinterpret_cast<uintptr_t>(hwnd) >> 32);
     const uintptr_t handle = reinterpret_cast<uintptr_t>(hwnd) & 0xFFFFFFFF;
-    TableFile inbox(*dir / inboxName(pid, window->ownerStart));
+    TableFile inbox = windowsTable(*dir, inboxName(pid, window->ownerStart));
     TableFile::Lock lock(inbox);
     return inbox.append({std::to_string(handle), std::to_string(message), std::to_string(wParam),
                          std::to_string(static_cast<int64_t>(lParam))});
@@ -140,14 +137,13 @@ std::vector<DeliveredMessage> HostWindows::takeDelivered() {
     auto dir = windowsDir();
     if (!dir) return out;
     Self me = self();
-    TableFile inbox(*dir / inboxName(me.pid, me.start));
+    TableFile inbox = windowsTable(*dir, inboxName(me.pid, me.start));
     std::vector<TableFile::Row> rows;
     {
         TableFile::Lock lock(inbox);
         rows = inbox.read();
         if (rows.empty()) return out;
-        std::error_code ec;
-        fs::remove(inbox.path(), ec);
+        inbox.remove();
     }
     for (const auto& row : rows) {
         uint64_t handle = 0, message = 0, wParam = 0;
@@ -217,7 +213,7 @@ bool HostWindows::setForeground(HWND hwnd) {
         now.start = me.start;
     }
     if (!dir) return true;
-    TableFile table(*dir / "foreground.tab");
+    TableFile table = windowsTable(*dir, "foreground.tab");
     TableFile::Lock lock(table);
     std::vector<TableFile::Row> rows = {
         {std::to_string(now.pid), std::to_string(now.start), std::to_string(now.handle)}};
@@ -233,9 +229,9 @@ bool HostWindows::setForeground(HWND hwnd) {
 std::optional<HWND> HostWindows::foreground(const std::function<bool(HWND)>& ownExists) {
     auto dir = windowsDir();
     if (!dir) return std::nullopt;
-    TableFile table(*dir / "foreground.tab");
-    std::error_code ec;
-    if (!fs::exists(table.path(), ec)) return std::nullopt;
+    TableFile table = windowsTable(*dir, "foreground.tab");
+    struct stat st {};
+    if (!vantu::host::HostDir::open(*dir, "windows", false).stat(table.name(), st)) return std::nullopt;
     std::vector<Activation> activations;
     {
         TableFile::Lock lock(table);

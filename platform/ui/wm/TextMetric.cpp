@@ -19,6 +19,14 @@ bool isZeroWidth(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x300 && c < 0x370) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF;
 }
 
+// East Asian closing punctuation and prolonged sound marks, which never begin a line.
+bool noBreakBefore(char16_t c) {
+    static constexpr std::u16string_view kClosing =
+        u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u300D\u300F"
+        u"\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\u30FC\u2026\u3011";
+    return kClosing.find(c) != std::u16string_view::npos;
+}
+
 }  // namespace
 
 FontMetric fontMetric(const LOGFONTW& font) {
@@ -61,6 +69,10 @@ int cellWidth(std::u16string_view text) {
 
 std::vector<std::u16string> wrapText(const LOGFONTW& font, std::u16string_view text, int width) {
     std::vector<std::u16string> lines;
+    auto trimmed = [](std::u16string line) {
+        while (!line.empty() && line.back() == u' ') line.pop_back();
+        return line;
+    };
     size_t start = 0;
     while (true) {
         size_t lf = text.find(u'\n', start);
@@ -70,22 +82,28 @@ std::vector<std::u16string> wrapText(const LOGFONTW& font, std::u16string_view t
         if (width <= 0 || textWidth(font, para) <= width) {
             lines.emplace_back(para);
         } else {
+            // Pieces: a word with the blanks after it, or one East Asian character (such text breaks between any
+            // two); closing punctuation stays with what it closes.
             std::u16string line;
             size_t i = 0;
             while (i < para.size()) {
-                size_t blank = para.find(u' ', i);
-                size_t end = blank == std::u16string_view::npos ? para.size() : blank;
-                std::u16string word(para.substr(i, end - i));
-                std::u16string candidate = line.empty() ? word : line + u" " + word;
-                if (!line.empty() && textWidth(font, candidate) > width) {
-                    lines.push_back(line);
-                    line = word;
+                size_t j = i;
+                if (isWideChar(para[i])) {
+                    j = i + 1;
                 } else {
-                    line = candidate;
+                    while (j < para.size() && para[j] != u' ' && !isWideChar(para[j])) ++j;
                 }
-                i = end + 1;
+                while (j < para.size() && (para[j] == u' ' || noBreakBefore(para[j]))) ++j;
+                std::u16string piece(para.substr(i, j - i));
+                if (!line.empty() && textWidth(font, trimmed(line + piece)) > width) {
+                    lines.push_back(trimmed(line));
+                    line = piece;
+                } else {
+                    line += piece;
+                }
+                i = j;
             }
-            lines.push_back(line);
+            lines.push_back(trimmed(line));
         }
         if (lf == std::u16string_view::npos) break;
         start = lf + 1;

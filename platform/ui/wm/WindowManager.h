@@ -69,6 +69,10 @@ struct Window {
     int check = 0;
     std::vector<std::u16string> items;
     int cursel = -1;
+    bool dropped = false;     // a combo box's list is open
+    int hot = -1;             // the entry marked in the open list
+    bool extendedUi = false;  // a combo box whose Down arrow opens its list
+    size_t caret = 0;         // an edit's insertion point
     int rangeMin = 0;
     int rangeMax = 100;
     int pos = 0;

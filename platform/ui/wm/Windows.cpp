@@ -495,6 +495,7 @@ HWND SetFocus(HWND hwnd) {
         st->focus = hwnd;
     }
     if (old != hwnd) {
+        if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
         if (old) vantu::ui::notifyTextChanged(old);
         if (hwnd) vantu::ui::notifyTextChanged(hwnd);
     }
@@ -596,6 +597,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 Window* w = m.find(hwnd);
                 if (!w) return FALSE;
                 w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+                w->caret = w->text.size();
                 if (isTopLevel(*w)) m.publishTopLevel();
             }
             vantu::ui::notifyTextChanged(hwnd);

@@ -1,8 +1,10 @@
 // The version check of a previous installation's databases, over files written with raw SQLCipher.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "installer/flow/InstallDlg.h"
 #include "oKALService/ServiceSchema.h"
 #include "platform/win/ModuleApi.h"
+#include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestHost.h"
 
 using namespace Zorv;
@@ -24,7 +27,9 @@ struct DbFile {
     const char* key;                                            // null: plain; else the key of the suite's layout
     std::vector<std::pair<const char*, const char*>> versions;  // table, "M.m.r1.r2"
     bool garbage = false;
-    bool damaged = false;  // a page of another table, after the version table's, overwritten
+    bool damaged = false;          // a page of another table, after the version table's, overwritten
+    int columns = 6;               // the version table's first columns only, when fewer
+    const char* schema = nullptr;  // written in place of the version table and its rows
 };
 
 struct Case {
@@ -51,12 +56,22 @@ void writeDb(vantu::test::TestHost& host, const DbFile& f) {
         sql += std::string("PRAGMA key='") + f.key +
                "'; PRAGMA kdf_iter=4000; PRAGMA cipher_page_size=1024; PRAGMA cipher_use_hmac=OFF;";
     }
-    sql += schemaTable(SchemaTable::kTableVersion).createSql.toUtf8();
+    if (f.schema != nullptr) {
+        sql += f.schema;
+    } else if (f.columns == 6) {
+        sql += schemaTable(SchemaTable::kTableVersion).createSql.toUtf8();
+    } else {
+        const char* names[] = {"TABLE_NAME", "MAJOR", "MINOR", "RESERVE1", "RESERVE2"};
+        sql += "CREATE TABLE TB_TABLE_VERSION(";
+        for (int i = 0; i < f.columns; ++i) sql += std::string(i ? ", " : "") + names[i];
+        sql += ");";
+    }
     for (const auto& [table, version] : f.versions) {
         int v[4] = {};
         std::sscanf(version, "%d.%d.%d.%d", &v[0], &v[1], &v[2], &v[3]);
-        sql += std::string("INSERT INTO TB_TABLE_VERSION VALUES('") + table + "', " + std::to_string(v[0]) + ", " +
-               std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " + std::to_string(v[3]) + ", '');";
+        std::string values = std::string("'") + table + "'";
+        for (int i = 1; i < f.columns; ++i) values += ", " + (i < 5 ? std::to_string(v[i - 1]) : std::string("''"));
+        sql += "INSERT INTO TB_TABLE_VERSION VALUES(" + values + ");";
     }
     if (f.damaged) {
         sql += "CREATE TABLE FILLER(V TEXT);";
@@ -135,6 +150,59 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
          {{u"Tessik_SystemLog.db", kKey, {{"TB_SYSTEM_LOG", "1.0.0.2"}}, false, true}},
          false,
          true},
+        // A version table of fewer columns gives the numbers it has; the rest count as 0.
+        {"five columns, newer table",
+         {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.1.0"}}, false, false, 5}},
+         false},
+        {"three columns, newer table",
+         {{u"Korvane_SystemLog.db", kKey, {{"TB_SYSTEM_LOG", "1.1.0.0"}}, false, false, 3}},
+         false},
+        {"three columns, older table",
+         {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.7.7"}}, false, false, 3}},
+         true},
+        // A previous file is outside input: only an ordinary version table is read, and only when it can be read
+        // to its end.
+        {"version table is a view",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE VIEW TB_TABLE_VERSION AS SELECT 'TB_SYSTEM_LOG', 9, 0, 0, 0, '';"}},
+         true},
+        {"version table is a view over an endless query",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE VIEW TB_TABLE_VERSION AS WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R) "
+           "SELECT 'TB_SYSTEM_LOG', 9, 0, 0, 0, '' FROM R WHERE N < 0;"}},
+         true},
+        {"more rows than any version table holds",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE TABLE TB_TABLE_VERSION(TABLE_NAME, MAJOR, MINOR, RESERVE1, RESERVE2, DECRIPTION);"
+           "WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R LIMIT 5000) "
+           "INSERT INTO TB_TABLE_VERSION SELECT 'TB_OTHER' || N, 1, 0, 0, 0, '' FROM R;"
+           "INSERT INTO TB_TABLE_VERSION VALUES('TB_SYSTEM_LOG', 9, 0, 0, 0, '');"}},
+         true},
+        {"version table named in other letter case",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE TABLE tb_table_version(TABLE_NAME, MAJOR, MINOR, RESERVE1, RESERVE2, DECRIPTION);"
+           "INSERT INTO tb_table_version VALUES('TB_SYSTEM_LOG', 9, 0, 0, 0, '');"}},
+         false},
         {"damaged plain file and a stale check line",
          {{u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.0.1"}}, false, true}},
          true,
@@ -160,6 +228,47 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
                   host.trace().find("integrity check failed on a read-only open") != std::string::npos);
         vantu::win::overrideModuleFileName(u"");
     }
+}
+
+// A refusal names the previous folder in its alert.
+TEST(InstallDlgDatabaseCheckTest, RefusalAlertNamesThePreviousFolder) {
+    vantu::test::TestHost host;
+    vantu::win::overrideModuleFileName(u"C:\\Setup\\Install.exe");
+    writeDb(host, {u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "1.0.1.0"}}});
+    vantu::test::ScriptedUi ui(
+        "dialog *\nexpect 100 The previously installed data is NOT compatible with this product.\n"
+        "expect 101 \"Please delete or rename the previous data directory(C:\\\\Old VANTU) before installation.\"\n"
+        "click 103\n");
+    InstallDlg dlg;
+    dlg.dbInfoManager().initialize();
+    EXPECT_FALSE(dlg.checkPreviousDatabases(CString(kPrevious)));
+    EXPECT_EQ(ui.finish(), 0) << ui.failure();
+    vantu::win::overrideModuleFileName(u"");
+}
+
+// A file another program holds locked passes after a short wait instead of holding the installation up.
+TEST(InstallDlgDatabaseCheckTest, LockedFilePassesAfterAShortWait) {
+    vantu::test::TestHost host;
+    vantu::win::overrideModuleFileName(u"C:\\Setup\\Install.exe");
+    writeDb(host, {u"Korvane_SystemLog.db", nullptr, {{"TB_SYSTEM_LOG", "9.0.0.0"}}});
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(
+        SQLITE_OK,
+        sqlite3_open_v2(host.hostPath(std::u16string(kPrevious) + u"\\Server\\profile\\Korvane_SystemLog.db").c_str(),
+                        &holder, SQLITE_OPEN_READWRITE, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+    InstallDlg dlg;
+    dlg.dbInfoManager().initialize();
+    auto check = std::async(std::launch::async, [&] { return dlg.previousDatabasesCompatible(CString(kPrevious)); });
+    const bool quick = check.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(holder);
+    EXPECT_TRUE(quick);
+    EXPECT_TRUE(check.get());
+    // Unlocked, the same file refuses.
+    EXPECT_FALSE(dlg.previousDatabasesCompatible(CString(kPrevious)));
+    EXPECT_FALSE(host.exists(u"C:\\.check"));
+    vantu::win::overrideModuleFileName(u"");
 }
 
 TEST(InstallDlgDatabaseCheckTest, NoPreviousFolderPassesWithoutLooking) {

@@ -117,12 +117,15 @@ TEST_F(InstallDlgMigrationTest, WithoutAnOldFileOnlyTheFolderIsMade) {
     EXPECT_FALSE(temporaryLeft());
 }
 
-TEST_F(InstallDlgMigrationTest, PortZeroKeepsTheDefaultServicePort) {
-    // An item 1 PATH without items 1 and 6.
-    host.writeFile(kOldFile, bytesText(encode({P(1, {Bool(4, true)})})));
-    migrate();
-    EXPECT_BYTES(newFile(), expectedSetupFile("Korvane Service", 11001));
-    EXPECT_FALSE(host.exists(kOldFile));
+// The old file's port is carried over as it reads, 0 included: the service is given what it was configured with.
+TEST_F(InstallDlgMigrationTest, PortZeroIsCarriedOver) {
+    // An item 1 PATH without items 1 and 6 reads as port 0; one with item 6 = 0 says so outright.
+    for (const std::vector<Item>& settings : {std::vector<Item>{Bool(4, true)}, std::vector<Item>{U16(6, 0)}}) {
+        host.writeFile(kOldFile, bytesText(encode({P(1, settings)})));
+        migrate();
+        EXPECT_BYTES(newFile(), expectedSetupFile("Korvane Service", 0));
+        EXPECT_FALSE(host.exists(kOldFile));
+    }
 }
 
 TEST_F(InstallDlgMigrationTest, DamagedOldFileIsLeftAsIfMissing) {

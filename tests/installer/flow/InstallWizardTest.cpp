@@ -82,8 +82,9 @@ TEST_F(InstallWizardTest, BrowseTakesTheFolderChosenInTheShellsBrowser) {
         "dialog Browse For Folder\nexpect 103 \"\"\nselect 101 C:\\\nselect 101 Apps\nselect 101 Video\n"
         "expect 104 C:\\Apps\\Video\nclick 1\n"
         "wait\nexpect 1001 C:\\Apps\\Video\nclick 1002\n"
-        // A typed name is taken below the folder shown; one that does not exist keeps the browser open.
-        "dialog Browse For Folder\nselect 101 C:\\\ntype 103 Nothing\nclick 1\nexpect 104 C:\\\ntype 103 Apps\n"
+        // A typed name is taken below the folder shown; one that does not exist keeps the browser open, and says why.
+        "dialog Browse For Folder\nselect 101 C:\\\ntype 103 Nothing\nclick 1\nexpect 104 C:\\\n"
+        "expect 105 \"The folder \\\"C:\\\\Nothing\\\" does not exist.\"\ntype 103 Apps\n"
         "click 1\n"
         "wait\nexpect 1001 C:\\Apps\nclick 1002\n"
         "dialog Browse For Folder\nclick 2\n"

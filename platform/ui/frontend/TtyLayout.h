@@ -1,0 +1,35 @@
+#pragma once
+// Where the terminal front end puts a dialog's controls, in character cells, and how it breaks their texts: the part
+// of the front end that decides what is shown whole and what scrolls, apart from the drawing.
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/wm/FrontEnd.h"
+
+namespace vantu::ui::tty {
+
+// Where a control lands in the terminal: columns scale linearly to the screen's width. Rows keep their order:
+// controls that start on different rows stay on different rows, and each text gets the lines its words need
+// before the next control below it where the screen has them; the lines left over are spread as the dialog
+// spreads them.
+struct Cell {
+    int x = 0, y = 0, w = 1, h = 1;
+};
+struct Layout {
+    int top = 0, left = 0, width = 0, height = 0;
+    std::vector<Cell> cells;  // one per control of the snapshot
+    int neededRows = 0;       // screen lines the dialog needs at least; 0 when it fits
+};
+
+// The dialog laid out on a terminal of cols x lines (one line for the program's name, one for the key help).
+Layout layoutDialog(const DialogSnapshot& d, int cols, int lines);
+
+// Lines of a text broken to a width in cells (between words, or between East Asian characters); words longer than
+// the width are broken where they reach it.
+std::vector<std::u16string> wrapCells(const std::u16string& text, int width);
+
+// The text without its mnemonic marks ("&&" stands for "&").
+std::u16string stripMnemonicsOf(const std::u16string& text);
+
+}  // namespace vantu::ui::tty

@@ -1,0 +1,18 @@
+# cmake -DDIR=<scratch folder> -P WriteIfChangedTest.cmake: a file written with the same content keeps its time, one
+# written with new content gets the new content.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/WriteIfChanged.cmake)
+set(path ${DIR}/package.wxs)
+file(REMOVE ${path})
+vantu_write_if_changed(${path} "<Wix>one</Wix>\n")
+file(TIMESTAMP ${path} first "%s")
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+vantu_write_if_changed(${path} "<Wix>one</Wix>\n")
+file(TIMESTAMP ${path} second "%s")
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "the same content was written again (${first} -> ${second})")
+endif()
+vantu_write_if_changed(${path} "<Wix>two</Wix>\n")
+file(READ ${path} now)
+if(NOT now STREQUAL "<Wix>two</Wix>\n")
+  message(FATAL_ERROR "new content was not written: ${now}")
+endif()

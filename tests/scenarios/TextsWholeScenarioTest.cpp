@@ -1,0 +1,239 @@
+// Every text whole, in every language the language selector offers: Install walked from the selector to the
+// completion page and Uninstall through its pages by answer scripts, and each text, button, radio button and check
+// box of every dialog they opened checked against the box it stands in, by the metric of each front end: the X11 front
+// end's fonts (wrapped as it wraps them, on an Xvfb) and the terminal front end's cells at 80 x 24 (laid out as it lays
+// them out).
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/proc/HostProcesses.h"
+#include "platform/ui/frontend/GuiPainting.h"
+#include "platform/ui/frontend/TtyLayout.h"
+#include "platform/ui/frontend/XftPainter.h"
+#include "platform/ui/wm/GdiObjects.h"
+#include "platform/ui/wm/TextMetric.h"
+#include "platform/win/Registry.h"
+#include "tests/scenarios/ScenarioSupport.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using vantu::ui::ControlSnapshot;
+using vantu::ui::DialogSnapshot;
+
+// The languages of the selector: the table's code and the language index the selector remembers.
+struct Language {
+    const char* code;
+    DWORD index;
+};
+const Language kLanguages[] = {{"Enu", 0},  {"Deu", 1},  {"Fra", 2},  {"Ita", 3},  {"Esn", 4},
+                               {"Kor", 5},  {"Jpn", 6},  {"Cht", 7},  {"Chs", 8},  {"Nld", 10},
+                               {"Plk", 11}, {"Ptg", 13}, {"Csy", 14}, {"Rus", 15}, {"Hun", 16}};
+
+// The walk: the selector (with the remembered language), the welcome, folder and confirmation pages, the progress
+// page, the completion page.
+const char* kWalk =
+    "dialog *Language Selector\nclick 1\n"
+    "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
+    "dialog oBRI\n"
+    "dialog oBRI\nclick 1\n";
+// Uninstall of what the walk installed: the question, the preparation, the progress page, the completion page.
+const char* kUninstallWalk = "dialog *\nclick 1\ndialog *\ndialog *\ndialog *\nclick 1\n";
+
+// A transcript text in double quotes with its escapes, read from `at` (on the opening quote); `at` ends after it.
+std::u16string unquote(const std::string& line, size_t& at) {
+    std::string out;
+    for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) {
+            char c = line[++at];
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            out += line[at];
+        }
+    }
+    ++at;
+    return vantu::ui::fromUtf8(out);
+}
+
+RECT rectAfter(const std::string& line, size_t at) {
+    int x = 0, y = 0, w = 0, h = 0;
+    size_t pos = line.find(" at ", at);
+    if (pos != std::string::npos) std::sscanf(line.c_str() + pos, " at %d,%d %dx%d", &x, &y, &w, &h);
+    return RECT{x, y, x + w, y + h};
+}
+
+// The dialogs of a transcript as snapshots, one per state shown: the dialog as it opened, then after each change.
+std::vector<DialogSnapshot> dialogsOf(const std::vector<std::string>& lines) {
+    std::vector<DialogSnapshot> shown;
+    DialogSnapshot current;
+    bool open = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("open ", 0) == 0) {
+            if (open) shown.push_back(current);
+            current = DialogSnapshot{};
+            size_t at = 5;
+            current.caption = unquote(line, at);
+            current.rect = rectAfter(line, at);
+            if (size_t d = line.find(" dialog ", at); d != std::string::npos && d < line.find(" at ", at))
+                current.templateId = std::stoi(line.substr(d + 8));
+            open = true;
+            continue;
+        }
+        bool control = line.rfind("  ", 0) == 0, change = line.rfind("change ", 0) == 0;
+        if (!open || (!control && !change)) {
+            if (open && line.rfind("close ", 0) == 0) shown.push_back(current), open = false;
+            continue;
+        }
+        std::string rest = line.substr(control ? 2 : 7);
+        ControlSnapshot c;
+        size_t space = rest.find(' ');
+        c.id = std::stoi(rest.substr(0, space));
+        size_t roleEnd = rest.find(' ', space + 1);
+        c.role = rest.substr(space + 1, roleEnd - space - 1);
+        size_t at = roleEnd + 1;
+        if (at < rest.size() && rest[at] == '"') c.text = unquote(rest, at);
+        c.rect = rectAfter(rest, at);
+        c.visible = rest.find(" hidden", at) == std::string::npos;
+        c.enabled = rest.find(" disabled", at) == std::string::npos;
+        if (control) {
+            current.controls.push_back(c);
+            continue;
+        }
+        shown.push_back(current);
+        for (auto& o : current.controls)
+            if (o.id == c.id) o = c;
+    }
+    if (open) shown.push_back(current);
+    return shown;
+}
+
+// One connection and painter for the whole test program: Xft keeps state by the Display's address, which a
+// connection opened after another was closed may take again.
+vantu::ui::XftPainter* painterOf(const std::string& display) {
+    static Display* connection = XOpenDisplay(display.c_str());
+    static auto* painter = connection ? new vantu::ui::XftPainter(connection) : nullptr;
+    return painter;
+}
+
+// The font a control's text is drawn in on X11: the headings and questions the programs set in a font of their own,
+// the rest in the dialog font ("MS Shell Dlg" 8: 11 pixels).
+using FontOf = vantu::ui::PaintFont (*)(int templateId, int id);
+vantu::ui::PaintFont installFont(int templateId, int id) {
+    bool heading = (templateId == 131 || templateId == 136 || templateId == 137) && id == 1008;
+    return vantu::ui::PaintFont{heading ? 20 : 11, heading, false};
+}
+vantu::ui::PaintFont uninstallFont(int templateId, int id) {
+    if ((templateId == 132 || templateId == 133) && id == 1002) return vantu::ui::PaintFont{20, true, false};
+    if (templateId == 131 && id == 1000) return vantu::ui::PaintFont{12, true, false};
+    return vantu::ui::PaintFont{11, false, false};
+}
+
+// What is cut of the dialogs' texts, buttons, radio buttons and check boxes, on each front end.
+std::vector<std::string> cutTexts(const std::string& where, const std::vector<DialogSnapshot>& dialogs, FontOf fontOf,
+                                  vantu::ui::XftPainter& painter) {
+    std::vector<std::string> cut;
+    for (const DialogSnapshot& d : dialogs) {
+        std::string dialog = where + " dialog " + std::to_string(d.templateId) + " control ";
+        // The terminal's layout at the size most terminals have.
+        vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, 80, 24);
+        if (layout.neededRows > 0) cut.push_back(dialog + "*: the terminal of 80 x 24 is too small");
+        for (size_t i = 0; i < d.controls.size(); ++i) {
+            const ControlSnapshot& c = d.controls[i];
+            if (!c.visible || c.text.empty()) continue;
+            std::u16string label = vantu::ui::stripMnemonics(c.text);
+            std::string what = dialog + std::to_string(c.id) + " \"" + vantu::ui::toUtf8(label) + "\": ";
+            vantu::ui::PaintFont font = fontOf(d.templateId, c.id);
+            int w = c.rect.right - c.rect.left, h = c.rect.bottom - c.rect.top;
+            if (c.role == "text") {
+                auto lines = vantu::ui::gui::wrapLines(painter, font, label, w, true);
+                int height = static_cast<int>(lines.size()) * painter.lineHeight(font);
+                if (height > h + 2)
+                    cut.push_back(what + "X11 needs " + std::to_string(lines.size()) + " lines, " +
+                                  std::to_string(height) + " px of " + std::to_string(h));
+                for (const auto& l : lines)
+                    if (painter.measure(l, font) > w) cut.push_back(what + "X11 line wider than " + std::to_string(w));
+            } else if (c.role == "button") {
+                if (painter.measure(label, font) > w - 4)
+                    cut.push_back(what + "X11 label wider than its button (" + std::to_string(w) + " px)");
+            } else if (c.role == "radio" || c.role == "checkbox") {
+                if (17 + painter.measure(label, font) > w)
+                    cut.push_back(what + "X11 label wider than its box (" + std::to_string(w) + " px)");
+            }
+            if (layout.neededRows > 0) continue;
+            const auto& cell = layout.cells[i];
+            if (c.role == "text") {
+                auto lines = vantu::ui::tty::wrapCells(label, cell.w);
+                if (static_cast<int>(lines.size()) > cell.h)
+                    cut.push_back(what + "terminal needs " + std::to_string(lines.size()) + " lines of " +
+                                  std::to_string(cell.h));
+            } else if (c.role == "radio" || c.role == "checkbox") {
+                if (4 + vantu::ui::cellWidth(label) > cell.w)
+                    cut.push_back(what + "terminal label wider than " + std::to_string(cell.w) + " cells");
+            } else if (c.role == "button") {
+                if (4 + vantu::ui::cellWidth(label) > layout.width)
+                    cut.push_back(what + "terminal button wider than the dialog");
+            }
+        }
+    }
+    return cut;
+}
+
+class TextsWholeScenario : public ::testing::TestWithParam<Language> {};
+
+// Install from the selector to the completion page, then Uninstall of what it installed, in the language chosen.
+TEST_P(TextsWholeScenario, EveryTextOfEveryPageFitsItsBoxOnBothFrontEnds) {
+    const Language& language = GetParam();
+    auto& xvfb = vantu::test::XvfbServer::get();
+    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb: " << xvfb.why();
+    vantu::ui::XftPainter* painter = painterOf(xvfb.display());
+    ASSERT_TRUE(painter);
+    vantu::host::HostOptions o;
+    o.buildDir = vantu::test::binaryDir();
+    o.programs = true;
+    o.demo = true;
+    vantu::test::TestHost host(o);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VANTU\\VANTU_Launcher\\UI", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              0);
+    RegSetValueExW(key, u"LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&language.index), sizeof(DWORD));
+    RegCloseKey(key);
+    struct Walk {
+        const char* program;
+        const char16_t* path;
+        const char* script;
+        FontOf font;
+    };
+    const Walk walks[] = {{"Install", u"C:\\Setup\\Install.exe", kWalk, installFont},
+                          {"Uninstall", u"C:\\Setup\\bin\\Uninstall.exe", kUninstallWalk, uninstallFont}};
+    std::vector<std::string> cut;
+    for (const Walk& walk : walks) {
+        std::string script = host.dir() + "/answers.txt";
+        vantu::test::writeTextFile(script, walk.script);
+        auto run = vantu::test::runProgram(host.hostPath(walk.path),
+                                           {{"VANTU_UI", "script:" + script}, {"VANTU_TIME_SCALE", "0.01"}}, 90000);
+        vantu::proc::HostProcesses processes(host.dir());
+        for (const auto& record : processes.running()) processes.terminate(record, 1);
+        ASSERT_EQ(run.status, 0) << walk.program << run.output
+                                 << vantu::test::readTextFile(host.dir() + "/transcript.txt");
+        auto dialogs = dialogsOf(vantu::test::transcriptOf(host.dir(), walk.program));
+        EXPECT_GE(dialogs.size(), 4u) << walk.program;
+        auto more = cutTexts(std::string(language.code) + " " + walk.program, dialogs, walk.font, *painter);
+        cut.insert(cut.end(), more.begin(), more.end());
+    }
+    std::string all;
+    for (const auto& c : cut) all += c + "\n";
+    EXPECT_TRUE(cut.empty()) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextsWholeScenario, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+}  // namespace
