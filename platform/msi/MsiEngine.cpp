@@ -513,7 +513,10 @@ struct MsiEngine::Installation {
 
     // The script.
     Undo undo;
-    std::string staging;  // the engine's folder for files that replace others, removed at the end
+    std::string staging;       // the engine's folder for files that replace others, removed at the end
+    std::vector<bool> staged;  // of each file: unpacked into the staging folder
+    bool defaultMode = true;   // new files get 0644 without a change of mode
+    std::string moveError;     // a staged file that could not be moved into place
     std::vector<std::string> createdFolders;
     std::vector<Record::Key> createdKeys;
     Record record;
@@ -909,55 +912,11 @@ struct MsiEngine::Installation {
             if (tmp.empty() || impl.installerFolder().empty() || host.makeFolder(tmp, 0755) != 0)
                 return abort(kInstallFailure, "Error 1305. Error reading from file: " + tmpWin);
             staging = tmp;
-            const bool defaultMode = fileCreationMode() == 0644;
-            std::vector<bool> staged(files.size());
-            std::string moveError, error;
-            // The cabinet reader hands each file's bytes to a descriptor opened by a confined call.
-            const auto destination = [&](size_t i) -> int {
-                if (!moveError.empty() || impl.cancelled) return -1;
-                const std::string linux = linuxPath(files[i]);
-                struct stat st {};
-                if ((files[i].fresh || (host.status(linux, st, false) != 0 && errno == ENOENT)) &&
-                    linux.find('\\') == std::string::npos) {
-                    const int fd = host.openFile(linux, O_WRONLY | O_CREAT | O_EXCL, 0644);
-                    if (fd >= 0) {
-                        undo.files.push_back({uint32_t(i), {}});
-                        return fd;
-                    }
-                }
-                const int fd = host.openFile(tmp + "/" + keys[i], O_WRONLY | O_CREAT | O_EXCL, 0644);
-                if (fd >= 0) staged[i] = true;
-                return fd;
-            };
-            const auto done = [&](size_t i) {
-                const PlannedFile& f = files[i];
-                const std::string linux = linuxPath(f);
-                if (staged[i]) {
-                    if (!moveError.empty() || impl.cancelled) return;
-                    const std::string from = tmp + "/" + keys[i];
-                    Undo::File replaced{uint32_t(i), {}};
-                    struct stat st {};
-                    if (host.status(linux, st, false) == 0 && S_ISREG(st.st_mode)) {
-                        replaced.backup = from + ".replaced";
-                        if (host.rename(linux, replaced.backup) != 0) replaced.backup.clear();
-                    }
-                    if (host.rename(from, linux) != 0 && !copyInside(host, from, linux)) {
-                        if (!replaced.backup.empty()) host.rename(replaced.backup, linux);
-                        moveError = "Error 1310. Error writing to file: " + winPath(f) + ".";
-                        return;
-                    }
-                    undo.files.push_back(std::move(replaced));
-                }
-                const bool executable = isExecutable(f.name);
-                if (executable || !defaultMode || staged[i]) host.changeMode(linux, executable ? 0755 : 0644);
-                if (log.verbose())
-                    log.engine("Executing op: FileCopy(SourceName=" + keys[i] + ",DestName=" + winPath(f) +
-                               ",FileSize=" + std::to_string(f.size) + ")");
-                if (engine.ui_)
-                    impl.send(kMessageActionData, "File: " + winPath(f) + ",  Size: " + std::to_string(f.size));
-                impl.step(f.size);
-            };
-            const bool ok = package->extractFiles(keys, destination, done, error);
+            defaultMode = fileCreationMode() == 0644;
+            staged.assign(files.size(), false);
+            std::string error;
+            const bool ok = package->extractFiles(
+                keys, [this](size_t i) { return openFile(i); }, [this](size_t i) { return fileWritten(i); }, error);
             if (!moveError.empty()) return abort(kInstallFailure, moveError);
             if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
             if (!ok)
@@ -970,6 +929,54 @@ struct MsiEngine::Installation {
         package.reset();
         log.actionEnd("InstallFiles", 1);
         return true;
+    }
+
+    // The descriptor the cabinet reader writes file i to, opened by a confined call: the file itself when new,
+    // else one in the staging folder; -1 once the installation is failing or cancelled.
+    int openFile(size_t i) {
+        if (!moveError.empty() || impl.cancelled) return -1;
+        const std::string linux = linuxPath(files[i]);
+        struct stat st {};
+        if ((files[i].fresh || (host.status(linux, st, false) != 0 && errno == ENOENT)) &&
+            linux.find('\\') == std::string::npos) {
+            const int fd = host.openFile(linux, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0) {
+                undo.files.push_back({uint32_t(i), {}});
+                return fd;
+            }
+        }
+        const int fd = host.openFile(staging + "/" + keys[i], O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) staged[i] = true;
+        return fd;
+    }
+
+    // File i is complete: a staged one replaces the file in place, then it gets its mode and is reported.
+    void fileWritten(size_t i) {
+        const PlannedFile& f = files[i];
+        const std::string linux = linuxPath(f);
+        if (staged[i]) {
+            if (!moveError.empty() || impl.cancelled) return;
+            const std::string from = staging + "/" + keys[i];
+            Undo::File replaced{uint32_t(i), {}};
+            struct stat st {};
+            if (host.status(linux, st, false) == 0 && S_ISREG(st.st_mode)) {
+                replaced.backup = from + ".replaced";
+                if (host.rename(linux, replaced.backup) != 0) replaced.backup.clear();
+            }
+            if (host.rename(from, linux) != 0 && !copyInside(host, from, linux)) {
+                if (!replaced.backup.empty()) host.rename(replaced.backup, linux);
+                moveError = "Error 1310. Error writing to file: " + winPath(f) + ".";
+                return;
+            }
+            undo.files.push_back(std::move(replaced));
+        }
+        const bool executable = isExecutable(f.name);
+        if (executable || !defaultMode || staged[i]) host.changeMode(linux, executable ? 0755 : 0644);
+        if (log.verbose())
+            log.engine("Executing op: FileCopy(SourceName=" + keys[i] + ",DestName=" + winPath(f) +
+                       ",FileSize=" + std::to_string(f.size) + ")");
+        if (engine.ui_) impl.send(kMessageActionData, "File: " + winPath(f) + ",  Size: " + std::to_string(f.size));
+        impl.step(f.size);
     }
 
     // Creates a key with its missing parents; the keys created are appended, parents first.
@@ -1008,21 +1015,8 @@ struct MsiEngine::Installation {
         return true;
     }
 
-    // The product's Uninstall entry and the engine's record of what this install wrote, merged with an earlier
-    // install of the same package.
-    bool registerProduct() {
-        // A restart code as fault installs the package and then answers with it, as a package needing a restart
-        // does.
-        const uint32_t fault = host.installFault(packageName);
-        const bool restartFault = fault == 3010 || fault == 1641;
-        if (fault != 0 && !restartFault) {
-            return abort(fault, "Error " + std::to_string(fault) + ". The host's fault settings fail the package " +
-                                    packageName + ".");
-        }
-
-        impl.actionStart("RegisterProduct", "Registering product");
-        const int productRoot = defaultRoot;
-        const std::string uninstall = kUninstallKey + code;
+    // The values of the product's entry in the installed programs.
+    std::vector<std::pair<std::string, std::pair<uint32_t, std::vector<uint8_t>>>> uninstallEntry() {
         int major = 0, minor = 0, build = 0;
         std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &build);
         std::vector<std::pair<std::string, std::pair<uint32_t, std::vector<uint8_t>>>> arp = {
@@ -1047,11 +1041,11 @@ struct MsiEngine::Installation {
         if (!props["ARPNOMODIFY"].empty()) arp.push_back({"NoModify", {kRegDword, dwordData(1)}});
         if (!props["ARPNOREMOVE"].empty()) arp.push_back({"NoRemove", {kRegDword, dwordData(1)}});
         if (!props["ARPNOREPAIR"].empty()) arp.push_back({"NoRepair", {kRegDword, dwordData(1)}});
-        host.deleteKeyTree(productRoot, uninstall);
-        bool registered = ensureKey(productRoot, uninstall);
-        for (const auto& [name, value] : arp)
-            registered = registered && host.setValue(productRoot, uninstall, name, value.first, value.second);
+        return arp;
+    }
 
+    // What this install wrote, merged into the record of an earlier install of the same package.
+    void mergeRecord() {
         std::unordered_set<std::string> known;
         known.reserve(record.files.size() + files.size());
         record.files.reserve(record.files.size() + files.size());
@@ -1072,6 +1066,29 @@ struct MsiEngine::Installation {
         for (const auto& k : record.keys) knownKeys.insert(std::to_string(k.root) + upper(k.key));
         for (const auto& k : createdKeys)
             if (knownKeys.insert(std::to_string(k.root) + upper(k.key)).second) record.keys.push_back(k);
+    }
+
+    // The product's Uninstall entry and the engine's record of what this install wrote, merged with an earlier
+    // install of the same package.
+    bool registerProduct() {
+        // A restart code as fault installs the package and then answers with it, as a package needing a restart
+        // does.
+        const uint32_t fault = host.installFault(packageName);
+        const bool restartFault = fault == 3010 || fault == 1641;
+        if (fault != 0 && !restartFault) {
+            return abort(fault, "Error " + std::to_string(fault) + ". The host's fault settings fail the package " +
+                                    packageName + ".");
+        }
+
+        impl.actionStart("RegisterProduct", "Registering product");
+        const int productRoot = defaultRoot;
+        const std::string uninstall = kUninstallKey + code;
+        host.deleteKeyTree(productRoot, uninstall);
+        bool registered = ensureKey(productRoot, uninstall);
+        for (const auto& [name, value] : uninstallEntry())
+            registered = registered && host.setValue(productRoot, uninstall, name, value.first, value.second);
+        mergeRecord();
+
         record.info["Root"] = std::to_string(productRoot);
         if (!registered || !impl.writeRecord(code, record)) {
             host.deleteKeyTree(productRoot, uninstall);
