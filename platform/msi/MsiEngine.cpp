@@ -784,6 +784,46 @@ struct MsiEngine::Installation {
         return out;
     }
 
+    // The type and data of a Registry table value: "#x" binary, "#%" expandable text, "#" a number, "##" text
+    // beginning with '#', text holding "[~]" several texts, else text.
+    void setData(PlannedValue& v, const std::string& raw) {
+        if (raw.rfind("#x", 0) == 0 || raw.rfind("#X", 0) == 0) {
+            v.type = kRegBinary;
+            std::string hex = format(raw.substr(2));
+            if (hex.size() % 2) hex.insert(0, "0");
+            for (size_t i = 0; i < hex.size(); i += 2)
+                v.data.push_back(uint8_t(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        } else if (raw.rfind("#%", 0) == 0) {
+            v.type = kRegExpandSz;
+            v.data = stringData(format(raw.substr(2)));
+        } else if (raw.rfind("##", 0) == 0) {
+            v.data = stringData(format(raw.substr(1)));
+        } else if (raw.rfind("#", 0) == 0) {
+            v.type = kRegDword;
+            const std::string number = format(raw.substr(1));
+            v.data = dwordData(uint32_t(std::strtol(number.c_str(), nullptr, 10)));
+        } else {
+            const std::string text = format(raw);
+            if (text.find('\0') != std::string::npos) {
+                v.type = kRegMultiSz;
+                std::string s = text;
+                while (!s.empty() && s.front() == '\0') s.erase(0, 1);
+                while (!s.empty() && s.back() == '\0') s.pop_back();
+                size_t start = 0;
+                while (true) {
+                    const size_t z = s.find('\0', start);
+                    appendUtf16(v.data, s.substr(start, z == std::string::npos ? std::string::npos : z - start));
+                    v.data.push_back(0), v.data.push_back(0);
+                    if (z == std::string::npos) break;
+                    start = z + 1;
+                }
+                v.data.push_back(0), v.data.push_back(0);
+            } else {
+                v.data = stringData(text);
+            }
+        }
+    }
+
     // Registry writes, formatted now that every folder and file is known; then the package's tables go.
     bool planRegistry() {
         defaultRoot = props["ALLUSERS"].empty() ? 1 : 2;
@@ -800,42 +840,7 @@ struct MsiEngine::Installation {
                 continue;
             }
             v.name = name;
-            const std::string raw = r.value.value_or("");
-            if (raw.rfind("#x", 0) == 0 || raw.rfind("#X", 0) == 0) {
-                v.type = kRegBinary;
-                std::string hex = format(raw.substr(2));
-                if (hex.size() % 2) hex.insert(0, "0");
-                for (size_t i = 0; i < hex.size(); i += 2)
-                    v.data.push_back(uint8_t(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
-            } else if (raw.rfind("#%", 0) == 0) {
-                v.type = kRegExpandSz;
-                v.data = stringData(format(raw.substr(2)));
-            } else if (raw.rfind("##", 0) == 0) {
-                v.data = stringData(format(raw.substr(1)));
-            } else if (raw.rfind("#", 0) == 0) {
-                v.type = kRegDword;
-                const std::string number = format(raw.substr(1));
-                v.data = dwordData(uint32_t(std::strtol(number.c_str(), nullptr, 10)));
-            } else {
-                const std::string text = format(raw);
-                if (text.find('\0') != std::string::npos) {
-                    v.type = kRegMultiSz;
-                    std::string s = text;
-                    while (!s.empty() && s.front() == '\0') s.erase(0, 1);
-                    while (!s.empty() && s.back() == '\0') s.pop_back();
-                    size_t start = 0;
-                    while (true) {
-                        const size_t z = s.find('\0', start);
-                        appendUtf16(v.data, s.substr(start, z == std::string::npos ? std::string::npos : z - start));
-                        v.data.push_back(0), v.data.push_back(0);
-                        if (z == std::string::npos) break;
-                        start = z + 1;
-                    }
-                    v.data.push_back(0), v.data.push_back(0);
-                } else {
-                    v.data = stringData(text);
-                }
-            }
+            setData(v, r.value.value_or(""));
             values.push_back(std::move(v));
         }
         dirRows = {};
