@@ -1,8 +1,8 @@
-#include "Y4Foundation/Y4Utf8.h"
+#include "platform/base/Utf8.h"
 
-namespace Zorv {
+namespace vantu::base {
 
-size_t y4Utf8OfUnit(char16_t unit, char out[3]) {
+size_t utf8OfUnit(char16_t unit, char out[3]) {
     if (unit < 0x80) {
         out[0] = static_cast<char>(unit);
         return 1;
@@ -18,18 +18,18 @@ size_t y4Utf8OfUnit(char16_t unit, char out[3]) {
     return 3;
 }
 
-std::string y4Utf16ToUtf8(std::u16string_view text) {
+std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     char bytes[3];
-    for (char16_t u : text) out.append(bytes, y4Utf8OfUnit(u, bytes));
+    for (char16_t u : text) out.append(bytes, utf8OfUnit(u, bytes));
     return out;
 }
 
-Y4Utf8Result y4Utf8ToUtf16(std::string_view bytes, std::u16string& out) {
+Utf8Result utf8ToUtf16(std::string_view bytes, std::u16string& out) {
     out.clear();
     out.reserve(bytes.size());
-    return y4DecodeUtf8(bytes, [&out](char16_t unit) { out.push_back(unit); });
+    return decodeUtf8(bytes, [&out](char16_t unit) { out.push_back(unit); });
 }
 
-}  // namespace Zorv
+}  // namespace vantu::base
