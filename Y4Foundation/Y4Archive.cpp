@@ -266,6 +266,7 @@ void Y4Archive::enterChain(size_t level, const ItemHeader& path) {
     c.next = path.sizeOrFirstChild;
     c.read = 0;
     c.last = 0;
+    _chain = &_chains[_paths.size() - 1];
 }
 
 // Headers are read again from the start of every chain: a write in place may have changed them.
@@ -369,29 +370,51 @@ int Y4Archive::leavePath() {
     const int depthBefore = static_cast<int>(_paths.size());
     if (_paths.size() <= 1) return depthBefore;
     _paths.pop_back();
+    _chain = &_chains[_paths.size() - 1];
     return depthBefore;
 }
 
+// Appends keep the last child of each open PATH in hand (its position in the chain's state): linking the new item
+// only sets the one field that points at it, the predecessor's next or the PATH's first child. Only a chain that
+// was not read to its end yet is read on first.
 void Y4Archive::linkItem(ItemHeader& item) {
     ItemHeader& path = _paths.back();
     Chain& c = chain();
     if (path.sizeOrFirstChild == 0) {
         path.sizeOrFirstChild = item.position;
-        writeItemHeader(path);
+        writeLink(path.position + 6, item.position);
+        if (_recent.position == path.position) _recent.sizeOrFirstChild = item.position;
     } else {
-        ItemHeader predecessor;
-        while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
+        if (c.next != 0) {
+            ItemHeader predecessor;
+            while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
+            }
         }
         if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
-        // Read afresh: a PATH may have gained its first child since it was last read.
-        readItemHeader(c.last, predecessor, u"Y4Archive::linkItem()");
-        predecessor.next = item.position;
-        writeItemHeader(predecessor);
+        writeLink(c.last + 2, item.position);
+        if (_recent.position == c.last) _recent.next = item.position;
     }
     ++c.read;
     if (!isKnown(c, item.id)) setKnown(c, item.id, item.position);
     c.last = item.position;
     c.next = 0;
+}
+
+// One 32-bit field of a header written before, as writeItemHeader writes it.
+void Y4Archive::writeLink(uint32_t at, uint32_t position) {
+    if (_memory != nullptr && !_memory->isFieldWise()) {
+        _memory->Y4MemoryStream::seek(at);
+        byteorder::store<uint32_t>(_memory->claim(4), position, false);
+        return;
+    }
+    _stream->seek(at);
+    if (_stream->isFieldWise()) {
+        _stream->writeUInt32(position);
+    } else {
+        uint8_t bytes[4];
+        byteorder::store<uint32_t>(bytes, position, false);
+        _stream->write(bytes, 4);
+    }
 }
 
 Y4Archive::ItemHeader Y4Archive::beginAppend(uint8_t id, uint8_t type, uint32_t size) {
@@ -409,13 +432,68 @@ void Y4Archive::finishAppend(ItemHeader& header) {
     if (_listener != nullptr) _listener->itemAdded(*this, header.id);
 }
 
+// The fast form of an append: the stream is a memory stream that moves headers as blocks, and the current PATH's
+// chain is known to its end without the id, so the item is new and goes at the end. Returns where its header and
+// payload bytes go, or null when the general form must do the work.
+inline uint8_t* Y4Archive::claimAppend(uint8_t id, uint32_t payload, uint32_t& position) {
+    Chain& c = chain();
+    if (_memory == nullptr || _memory->isFieldWise() || c.next != 0 || isKnown(c, id)) return nullptr;
+    position = _memory->Y4MemoryStream::size();
+    _memory->Y4MemoryStream::seek(position);
+    return _memory->claim(kItemHeaderSize + payload);
+}
+
+// Links the item claimAppend placed: the one field that points at it is set in the buffer.
+inline void Y4Archive::linkAppended(uint8_t id, uint8_t type, uint32_t size, uint32_t position) {
+    ItemHeader& path = _paths.back();
+    Chain& c = chain();
+    uint8_t* const buffer = _memory->buffer();
+    if (path.sizeOrFirstChild == 0) {
+        path.sizeOrFirstChild = position;
+        byteorder::store<uint32_t>(buffer + path.position + 6, position, false);
+    } else {
+        if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
+        byteorder::store<uint32_t>(buffer + c.last + 2, position, false);
+    }
+    ++c.read;
+    setKnown(c, id, position);
+    c.last = position;
+    setHeader(_recent, position, id, type, 0, size);
+}
+
 void Y4Archive::addPath(uint8_t id) {
+    uint32_t position = 0;
+    if (uint8_t* bytes = claimAppend(id, 0, position)) {
+        encodeHeader(bytes, id, PATH, 0, 0);
+        linkAppended(id, PATH, 0, position);
+        return;
+    }
     ItemHeader header = beginAppend(id, PATH, 0);
     linkItem(header);
 }
 
 template <class T>
 bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
+    Chain& c = chain();
+    if (_memory != nullptr && !_memory->isFieldWise() && c.next != 0 && !isKnown(c, id)) {
+        // Read in chain order, the next child is usually the one asked for: taken here when it is that leaf and
+        // every check the general form makes holds; anything else is left to the general form.
+        constexpr uint32_t width = sizeof(T);
+        const uint64_t size = _memory->Y4MemoryStream::size(), first = static_cast<uint64_t>(_start) + kHeaderSize;
+        const uint64_t at = c.next;
+        if (at >= first && at + kItemHeaderSize + width <= size && (c.read + 1) * kItemHeaderSize <= size - first) {
+            const uint8_t* bytes = _memory->buffer() + at;
+            if (bytes[0] == id && bytes[1] == type && byteorder::load<uint32_t>(bytes + 6, false) == width) {
+                ++c.read;
+                c.last = static_cast<uint32_t>(at);
+                c.next = byteorder::load<uint32_t>(bytes + 2, false);
+                setKnown(c, id, static_cast<uint32_t>(at));
+                value = decodeRaw<T>(bytes + kItemHeaderSize, _memory->swapsBytes());
+                _memory->Y4MemoryStream::seek(static_cast<uint32_t>(at + kItemHeaderSize + width));
+                return true;
+            }
+        }
+    }
     if (!seekItem(id, type, widthOf(type))) return false;
     if (_memory != nullptr) {
         // findItem checked the payload against the stream's size, which the buffer holds.
@@ -430,6 +508,14 @@ bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
 
 template <class T>
 void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
+    uint32_t position = 0;
+    if (uint8_t* bytes = claimAppend(id, sizeof(T), position)) {
+        encodeHeader(bytes, id, type, 0, sizeof(T));
+        encodeRaw(bytes + kItemHeaderSize, value, _memory->swapsBytes());
+        linkAppended(id, type, sizeof(T), position);
+        if (_listener != nullptr) _listener->itemAdded(*this, id);
+        return;
+    }
     auto put = [&] {
         if (_memory != nullptr)
             encodeRaw(_memory->claim(widthOf(type)), value, _memory->swapsBytes());
@@ -478,6 +564,14 @@ void Y4Archive::writeFloat(uint8_t id, float value) { writeValue(id, FLOAT32, va
 void Y4Archive::writeDouble(uint8_t id, double value) { writeValue(id, FLOAT64, value); }
 
 void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
+    uint32_t position = 0;
+    if (uint8_t* bytes = claimAppend(id, n, position)) {
+        encodeHeader(bytes, id, BINARY, 0, n);
+        if (n != 0) std::memcpy(bytes + kItemHeaderSize, data, n);
+        linkAppended(id, BINARY, n, position);
+        if (_listener != nullptr) _listener->itemAdded(*this, id);
+        return;
+    }
     if (findItem(id, BINARY, n)) {
         _stream->write(data, n);
         forgetChains();
@@ -580,6 +674,22 @@ bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
 }
 
 void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
+    uint32_t position = 0;
+    if (_paths.size() < static_cast<size_t>(kMaxDepth)) {
+        if (uint8_t* bytes = claimAppend(id, 0, position)) {
+            // A new element: its PATH is entered as written, without looking it up again.
+            encodeHeader(bytes, id, PATH, 0, 0);
+            linkAppended(id, PATH, 0, position);
+            ItemHeader header;
+            setHeader(header, position, id, PATH, 0, 0);
+            _paths.push_back(header);
+            enterChain(_paths.size() - 1, header);
+            object.writeToArchive(*this);
+            leavePath();
+            if (_listener != nullptr) _listener->itemAdded(*this, id);
+            return;
+        }
+    }
     const bool existed = findItem(id, PATH, 0);
     if (!existed) addPath(id);
     pathInto(id);

@@ -210,7 +210,7 @@ private:
     bool lookUp(uint8_t id, ItemHeader& found, const char16_t* where);
     // findItem's work, inlined into the typed reads.
     bool seekItem(uint8_t id, uint8_t type, uint64_t size);
-    Chain& chain() { return _chains[_paths.size() - 1]; }
+    Chain& chain() { return *_chain; }
     void enterChain(size_t level, const ItemHeader& path);
     void forgetChains();
     bool readChildHeader(Chain& chain, ItemHeader& header, const char16_t* where);
@@ -222,6 +222,9 @@ private:
     }
     void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
+    void writeLink(uint32_t at, uint32_t position);
+    uint8_t* claimAppend(uint8_t id, uint32_t payload, uint32_t& position);
+    void linkAppended(uint8_t id, uint8_t type, uint32_t size, uint32_t position);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);
     template <class T>
@@ -268,6 +271,7 @@ private:
     uint8_t _version = kVersion;
     std::vector<ItemHeader> _paths;
     std::vector<Chain> _chains;
+    Chain* _chain = nullptr;     // the current PATH's: _chains[depth() - 1]
     mutable ItemHeader _recent;  // the header read or written last, as it stands in the stream; position 0 when none
     Listener* _listener = nullptr;
 };

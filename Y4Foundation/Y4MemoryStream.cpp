@@ -113,18 +113,11 @@ uint32_t Y4MemoryStream::read(void* buffer, uint32_t n) {
     return n;
 }
 
-uint32_t Y4MemoryStream::write(const void* buffer, uint32_t n) {
+uint32_t Y4MemoryStream::writeGrowing(const void* buffer, uint32_t n) {
     reallocIfNeeded(static_cast<uint64_t>(_position) + n);
     if (n != 0) std::memcpy(_buffer + _position, buffer, n);
     advance(n);
     return n;
-}
-
-uint8_t* Y4MemoryStream::claim(uint32_t n) {
-    if (static_cast<uint64_t>(_position) + n > _capacity) reallocIfNeeded(static_cast<uint64_t>(_position) + n);
-    uint8_t* at = _buffer + _position;
-    advance(n);
-    return at;
 }
 
 uint32_t Y4MemoryStream::fill(uint8_t byte, uint32_t n) {
@@ -137,11 +130,6 @@ uint32_t Y4MemoryStream::fill(uint8_t byte, uint32_t n) {
 void Y4MemoryStream::clear() {
     _size = 0;
     _position = 0;
-}
-
-void Y4MemoryStream::advance(uint32_t n) {
-    _position += n;
-    if (_size < _position) _size = _position;
 }
 
 void Y4MemoryStream::reallocIfNeeded(uint64_t needed) {

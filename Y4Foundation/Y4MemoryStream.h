@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Y4Foundation/Y4Stream.h"
 
@@ -32,18 +33,32 @@ public:
     void seek(uint32_t position) override { _position = position; }
     // Throws Y4RangeException "MemoryStream" when the read passes the capacity.
     uint32_t read(void* buffer, uint32_t n) override;
-    uint32_t write(const void* buffer, uint32_t n) override;
+    // Inline while the bytes fit: small writes are the common case and cost a copy, not a call.
+    uint32_t write(const void* buffer, uint32_t n) override {
+        if (n == 0 || static_cast<uint64_t>(_position) + n > _capacity) return writeGrowing(buffer, n);
+        std::memcpy(_buffer + _position, buffer, n);
+        advance(n);
+        return n;
+    }
     uint32_t fill(uint8_t byte, uint32_t n) override;
     void clear() override;
     // position += n; the size follows the position when it passes it.
-    virtual void advance(uint32_t n);
+    virtual void advance(uint32_t n) {
+        _position += n;
+        if (_size < _position) _size = _position;
+    }
 
     // Makes room for needed bytes; throws Y4RangeException "MemoryStream::reallocIfNeeded()" when the stream may not
     // grow that far and Y4BadAllocException "Y4MemoryStream::reallocIfNeeded()" when memory runs out.
     void reallocIfNeeded(uint64_t needed);
     // Room for n bytes at the position, which then moves past them as a write of n bytes would move it; the caller
     // stores the bytes. Lets a writer of small fields store them in place rather than through a copy.
-    uint8_t* claim(uint32_t n);
+    uint8_t* claim(uint32_t n) {
+        if (static_cast<uint64_t>(_position) + n > _capacity) reallocIfNeeded(static_cast<uint64_t>(_position) + n);
+        uint8_t* at = _buffer + _position;
+        advance(n);
+        return at;
+    }
 
     uint8_t* buffer() { return _buffer; }
     const uint8_t* buffer() const { return _buffer; }
@@ -59,6 +74,7 @@ public:
     void readFromStream(Y4Stream& stream) override;
 
 private:
+    uint32_t writeGrowing(const void* buffer, uint32_t n);
     uint8_t* allocate(uint32_t size) const;
     void releaseBuffer();
 

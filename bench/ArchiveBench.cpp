@@ -1,13 +1,16 @@
 // Writing and reading back an archive of 100,000 mixed items: 10,000 records of ten leaves each, stored as an
-// object array in a memory stream; beside it, the anchor: a hand-written tag-length-value coder of the same items
-// (each bound checked, unknown ids skipped), the two timed in turn with their ratios as counters.
+// object array in a memory stream; beside it, the anchor: a plain tag-length-value coder of the same items (stores
+// straight into a doubling buffer; on reading each length checked against what is left, unknown ids skipped), the
+// two timed in turn with their ratios as counters.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -126,34 +129,74 @@ void BM_WriteArchiveFreshStream(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteArchiveFreshStream)->Unit(benchmark::kMillisecond);
 
-// The anchor's form: per record an id byte and a 32-bit length, then its items, each an id byte, a 32-bit length
-// and the value's bytes.
-template <class T>
-void put(std::vector<uint8_t>& out, uint8_t id, const T& value) {
-    const uint32_t n = sizeof(T);
-    out.push_back(id);
-    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
-    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&value), reinterpret_cast<const uint8_t*>(&value) + n);
-}
+// The anchor: a plain tag-length-value coder. Per record an id byte and a 32-bit length, then its items, each an id
+// byte, a 32-bit length and the value's bytes, stored straight into a buffer that doubles when it is full.
+class TlvWriter {
+public:
+    TlvWriter() = default;
+    TlvWriter(const TlvWriter&) = delete;
+    TlvWriter& operator=(const TlvWriter&) = delete;
+    ~TlvWriter() { std::free(data_); }
 
-void writeTlv(std::vector<uint8_t>& out, const std::vector<Record>& records) {
+    void clear() { size_ = 0; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+    template <class T>
+    void put(uint8_t id, const T& value) {
+        constexpr uint32_t n = sizeof(T);
+        uint8_t* p = room(5 + n);
+        p[0] = id;
+        std::memcpy(p + 1, &n, 4);
+        std::memcpy(p + 5, &value, n);
+    }
+    // Starts a record; its length is filled in by close().
+    size_t open(uint8_t id) {
+        uint8_t* p = room(5);
+        p[0] = id;
+        return size_ - 4;
+    }
+    void close(size_t lengthAt) {
+        const uint32_t length = static_cast<uint32_t>(size_ - lengthAt - 4);
+        std::memcpy(data_ + lengthAt, &length, 4);
+    }
+
+private:
+    uint8_t* room(size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        uint8_t* p = data_ + size_;
+        size_ += n;
+        return p;
+    }
+    void grow(size_t n) {
+        size_t capacity = capacity_ == 0 ? 4096 : capacity_;
+        while (capacity - size_ < n) capacity *= 2;
+        auto* data = static_cast<uint8_t*>(std::realloc(data_, capacity));
+        if (data == nullptr) throw std::bad_alloc();
+        data_ = data;
+        capacity_ = capacity;
+    }
+
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+void writeTlv(TlvWriter& out, const std::vector<Record>& records) {
     out.clear();
     for (const Record& r : records) {
-        out.push_back(1);
-        const size_t lengthAt = out.size();
-        out.resize(out.size() + 4);
-        put(out, 1, r.u32);
-        put(out, 2, r.i16);
-        put(out, 3, r.flag);
-        put(out, 4, r.f32);
-        put(out, 5, r.name);
-        put(out, 6, r.u8);
-        put(out, 7, r.i32);
-        put(out, 8, r.f64);
-        put(out, 9, r.u16);
-        put(out, 10, r.i8);
-        const uint32_t length = static_cast<uint32_t>(out.size() - lengthAt - 4);
-        std::memcpy(&out[lengthAt], &length, 4);
+        const size_t lengthAt = out.open(1);
+        out.put(1, r.u32);
+        out.put(2, r.i16);
+        out.put(3, r.flag);
+        out.put(4, r.f32);
+        out.put(5, r.name);
+        out.put(6, r.u8);
+        out.put(7, r.i32);
+        out.put(8, r.f64);
+        out.put(9, r.u16);
+        out.put(10, r.i8);
+        out.close(lengthAt);
     }
 }
 
@@ -179,7 +222,7 @@ struct TlvReader {
     void skip() { p += length; }
 };
 
-void readTlv(const std::vector<uint8_t>& in, std::vector<Record>& records) {
+void readTlv(const TlvWriter& in, std::vector<Record>& records) {
     TlvReader outer{in.data(), in.data() + in.size()};
     size_t i = 0;
     while (outer.next()) {
@@ -252,7 +295,7 @@ Span timed(Run run) {
 
 void BM_ArchiveAgainstTagLengthValue(benchmark::State& state) {
     // Fixed thresholds keep both coders' buffers on a heap that is not handed back to the system between
-    // iterations: left to adjust themselves, they give the anchor's growing vector fresh pages in some runs and not
+    // iterations: left to adjust themselves, they give the anchor's growing buffer fresh pages in some runs and not
     // in others, which doubles or halves the anchor's time.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
@@ -271,7 +314,7 @@ void BM_ArchiveAgainstTagLengthValue(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(back.data());
 
-        std::vector<uint8_t> tlv;
+        TlvWriter tlv;
         add(tlvWrite, timed([&] { writeTlv(tlv, records); }));
         add(tlvRead, timed([&] { readTlv(tlv, back); }));
         benchmark::DoNotOptimize(back.data());

@@ -1,13 +1,30 @@
-// A headless fresh install of the demo product (the install worker on the client road, after the flow's
-// extraction of the additional programs) against the same work done directly: both extractions, msiexec of
-// oBRI.msi and the same program starts. Each iteration runs on a fresh demo host at time scale 0.001.
+// A fresh install of the demo product, on fresh demo hosts:
+// - BM_InstallAgainstDirectExtraction: the real Install.exe, a process of its own with its wizard answered by a
+//   script at time scale 0.01, against extracting the same bytes directly: both .vpk by a plain zlib loop, the two
+//   .msi by msiextract. Both run in turn in every iteration (alternating which goes first); the time is Install's,
+//   the wall and CPU ratios are counters (CPU: this process and the children it reaped).
+// - BM_InstallWorkerFreshInstall against BM_DirectBaseline: the install worker in this process (after the flow's
+//   extraction of the additional programs) against the same extractions, msiexec of oBRI.msi and program starts.
+// Every host lives in one temporary folder of the run, which goes at its end; a host goes once its processes ended.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "bench/PlainVpkLoop.h"
 #include "installer/shared/PackageUtil.h"
 #include "installer/worker/InstallWorker.h"
 #include "installer/worker/PackageArchive.h"
@@ -18,6 +35,8 @@
 #include "platform/win/ProcessApi.h"
 #include "platform/win/ShellApi.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,31 +44,197 @@ namespace {
 constexpr const char16_t* kTarget = u"C:\\oBRI";
 constexpr const char16_t* kStaging = u"C:\\oBRI\\Install\\3.3.6(OBR3363)";
 
+// The run's temporary folder; every host and extraction of the run lies in it.
+class RunFolder {
+public:
+    RunFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vantu-installbench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+        dir_ = pattern;
+    }
+    ~RunFolder() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string next(const char* what) { return (dir_ / (what + std::to_string(++count_))).string(); }
+
+private:
+    fs::path dir_;
+    int count_ = 0;
+};
+
+RunFolder& runFolder() {
+    static RunFolder folder;
+    return folder;
+}
+
+// Reaps every child that has ended; with wait, waits up to the time-out for all of them.
+void reapChildren(bool wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+        if (pid > 0) continue;
+        if (pid < 0 || !wait || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 class DemoHost {
 public:
-    DemoHost() {
-        char pattern[] = "/tmp/vantu-installbench-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
+    explicit DemoHost(bool inProcess) : dir_(runFolder().next("host-")) {
         vantu::host::HostOptions options;
         options.buildDir = VANTU_BINARY_DIR;
         options.programs = true;
         options.demo = true;
-        vantu::host::HostBuilder::create(dir_, options);
-        ::setenv("VANTU_HOST", dir_.c_str(), 1);
-        ::setenv("VANTU_TIME_SCALE", "0.001", 1);
-        vantu::win::overrideModuleFileName(u"C:\\Setup\\Install.exe");
-        SHCreateDirectoryExW(nullptr, kStaging, nullptr);
+        try {
+            vantu::host::HostBuilder::create(dir_, options);
+        } catch (...) {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+            throw;
+        }
+        if (inProcess) {
+            ::setenv("VANTU_HOST", dir_.c_str(), 1);
+            ::setenv("VANTU_TIME_SCALE", "0.001", 1);
+            vantu::win::overrideModuleFileName(u"C:\\Setup\\Install.exe");
+            SHCreateDirectoryExW(nullptr, kStaging, nullptr);
+        }
     }
     ~DemoHost() {
+        // What the host still runs (the started client) ends before the folder goes: a program that writes into
+        // its host while it is removed would leave part of it behind.
         vantu::proc::HostProcesses processes(dir_);
         for (const auto& r : processes.running()) processes.terminate(r, 1);
+        reapChildren(true);
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        for (int attempt = 0; attempt < 5 && fs::exists(dir_, ec); ++attempt) fs::remove_all(dir_, ec);
     }
+    DemoHost(const DemoHost&) = delete;
+    DemoHost& operator=(const DemoHost&) = delete;
+
+    const std::string& dir() const { return dir_; }
 
 private:
     std::string dir_;
 };
+
+// Starts the program in the folder with the extra environment; its exit status, -1 when it did not start.
+int runProcess(const std::vector<std::string>& argv, const std::string& folder,
+               const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const auto& extra : extraEnvironment) env.push_back(extra);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execve(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The answers of a fresh install: the language, then Next on every page to the end.
+const char kAnswers[] =
+    "dialog Setup Language Selector\nenter\n"
+    "dialog oBRI\nexpect 1008 Welcome to the oBRI Setup Wizard\nclick 1\n"
+    "dialog oBRI\nexpect 1008 Select Installation Folder\nclick 1\n"
+    "dialog oBRI\nexpect 1008 Confirm Installation\nclick 1\n"
+    "dialog oBRI\nexpect 1008 Installing oBRI\n"
+    "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n";
+
+bool runInstall(const DemoHost& host) {
+    const std::string answers = host.dir() + "/answers.txt";
+    std::ofstream(answers) << kAnswers;
+    const std::string setup = host.dir() + "/drives/C/Setup";
+    return runProcess({setup + "/Install.exe"}, setup,
+                      {"VANTU_HOST=" + host.dir(), "VANTU_UI=script:" + answers, "VANTU_TIME_SCALE=0.01"}) == 0;
+}
+
+// The bytes the install writes, extracted directly into a folder of its own.
+bool extractDirectly(const std::string& out) {
+    const std::string bin = std::string(VANTU_BINARY_DIR) + "/hostfiles/Setup/bin";
+    const std::string staging = out + "/staging";
+    bool ok = vantu::bench::plainLoop(bin + "/EpsaryPrograms.vpk", staging) &&
+              vantu::bench::plainLoop(bin + "/oBRI.vpk", staging);
+    ok = ok && runProcess({"/usr/bin/msiextract", "-C", out + "/target", staging + "/oBRI.msi"}, "", {}) == 0;
+    ok = ok && runProcess({"/usr/bin/msiextract", "-C", out + "/runtime", staging + "/vcredist_x86/vcredist.msi"}, "",
+                          {}) == 0;
+    return ok;
+}
+
+struct Span {
+    double wall = 0, cpu = 0;
+};
+
+double cpuSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        ::getrusage(who, &u);
+        for (const timeval& t : {u.ru_utime, u.ru_stime}) total += double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    }
+    return total;
+}
+
+template <class Run>
+Span timed(Run run) {
+    const double c = cpuSeconds();
+    const auto w = std::chrono::steady_clock::now();
+    run();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - w).count(), cpuSeconds() - c};
+}
+
+void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
+    // Programs the install leaves running become this process's children when their parents end, so that they
+    // are reaped (and their time counted) before their host goes.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Span install, direct;
+    bool installFirst = true;
+    for (auto _ : state) {
+        Span i, d;
+        auto runA = [&] {
+            DemoHost host(false);
+            i = timed([&] {
+                if (!runInstall(host)) state.SkipWithError("Install failed");
+            });
+        };
+        auto runB = [&] {
+            const std::string out = runFolder().next("direct-");
+            d = timed([&] {
+                if (!extractDirectly(out)) state.SkipWithError("the direct extraction failed");
+            });
+            std::error_code ec;
+            fs::remove_all(out, ec);
+        };
+        if (installFirst) {
+            runA();
+            runB();
+        } else {
+            runB();
+            runA();
+        }
+        installFirst = !installFirst;
+        install.wall += i.wall, install.cpu += i.cpu, direct.wall += d.wall, direct.cpu += d.cpu;
+        state.SetIterationTime(i.wall);
+    }
+    const double n = double(state.iterations());
+    state.counters["wall_ratio"] = install.wall / direct.wall;
+    state.counters["cpu_ratio"] = install.cpu / direct.cpu;
+    state.counters["direct_ms"] = 1000 * direct.wall / n;
+    state.counters["install_cpu_ms"] = 1000 * install.cpu / n;
+    state.counters["direct_cpu_ms"] = 1000 * direct.cpu / n;
+}
 
 bool run(std::u16string command, const char16_t* folder) {
     return Zorv::runProcess(command.data(), folder, SW_HIDE, 0, INFINITE) == 0;
@@ -59,7 +244,7 @@ void BM_InstallWorkerFreshInstall(benchmark::State& state) {
     vantu::host::ScopedTimeScale scale(0.001);
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_unique<DemoHost>();
+        auto host = std::make_unique<DemoHost>(true);
         state.ResumeTiming();
         if (!Zorv::extractPackage(u"C:\\Setup\\bin", kStaging, u"EpsaryPrograms")) state.SkipWithError("extract");
         Zorv::InstallWorker worker(u"", kTarget, 4096, 0x10000, kStaging,
@@ -76,7 +261,7 @@ void BM_DirectBaseline(benchmark::State& state) {
     vantu::host::ScopedTimeScale scale(0.001);
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_unique<DemoHost>();
+        auto host = std::make_unique<DemoHost>(true);
         state.ResumeTiming();
         bool ok = Zorv::extractPackage(u"C:\\Setup\\bin", kStaging, u"EpsaryPrograms") &&
                   Zorv::extractPackage(u"C:\\Setup\\bin", kStaging, u"oBRI");
@@ -104,6 +289,7 @@ void BM_DirectBaseline(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_InstallAgainstDirectExtraction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_InstallWorkerFreshInstall)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DirectBaseline)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_MAIN();

@@ -41,3 +41,21 @@ function(vantu_test name dir)
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VANTU_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# vantu_host_copy(TARGET DEST...): after each build of TARGET, copies of it without debug information at the DEST
+# paths of the build tree, which new hosts get: a host's program is read whole when it is first recognised, and the
+# debug information is most of its size.
+function(vantu_host_copy target)
+  foreach(dest ${ARGN})
+    get_filename_component(dir ${dest} DIRECTORY)
+    if(CMAKE_STRIP)
+      set(make_copy ${CMAKE_STRIP} --strip-debug -o ${dest} $<TARGET_FILE:${target}>)
+    else()
+      set(make_copy ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${dest})
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                       COMMAND ${make_copy}
+                       VERBATIM)
+  endforeach()
+endfunction()

@@ -165,14 +165,19 @@ void HostBuilder::create(const std::string& dir, const HostOptions& options) {
     fs::path build(options.buildDir);
     fs::path setup(hostPathOf(dir, root + u"\\" + fromUtf8(options.setupFolder)));
     std::error_code ec;
-    if (fs::exists(build / "installer" / "Install", ec))
-        copyFile(build / "installer" / "Install", setup / "Install.exe");
-    if (fs::exists(build / "uninstaller" / "Uninstall", ec))
-        copyFile(build / "uninstaller" / "Uninstall", setup / "bin" / "Uninstall.exe");
+    // The build's copies without debug information where it made them, else the programs themselves.
+    auto program = [&](const char* folder, const char* name) {
+        fs::path stripped = build / "hostfiles" / "Programs" / name;
+        return fs::exists(stripped, ec) ? stripped : build / folder / name;
+    };
+    if (fs::path install = program("installer", "Install"); fs::exists(install, ec))
+        copyFile(install, setup / "Install.exe");
+    if (fs::path uninstall = program("uninstaller", "Uninstall"); fs::exists(uninstall, ec))
+        copyFile(uninstall, setup / "bin" / "Uninstall.exe");
     copyTree(build / "hostfiles" / "System32", hostPathOf(dir, root + u"\\Windows\\System32"));
     if (options.demo) copyTree(build / "hostfiles" / "Setup", setup);
     // The native programs copied in are the only ones the host will ever start natively, with the stand-in as the
-    // build's packages carry it (stripped of debug information, so other content).
+    // build's packages carry it (stripped once more when packaged, which may change its bytes).
     vantu::proc::NativePrograms native(dir);
     for (const fs::path& folder : {fs::path(dir) / "drives", build / "resources" / "packages" / "stage"}) {
         for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {

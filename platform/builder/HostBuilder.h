@@ -5,7 +5,8 @@
 // under test with the files other parts of the build put into the build tree's "hostfiles" folder:
 //   <build>/hostfiles/System32/...  -> X:\Windows\System32 (stand-in system programs)
 //   <build>/hostfiles/Setup/...     -> the setup folder, e.g. bin\*.vpk (demo packages)
-// Install.exe goes into the setup folder (X:\Setup by default) and Uninstall.exe into its "bin" sub-folder.
+// Install.exe goes into the setup folder (X:\Setup by default) and Uninstall.exe into its "bin" sub-folder, taken
+// from <build>/hostfiles/Programs (the build's copies without debug information) where the build made them.
 // The SHA-256 of every native program copied in, and of the stand-in the build's packages carry
 // (<build>/resources/packages/stage), goes into <host>/native.tsv: the only native programs the host starts.
 

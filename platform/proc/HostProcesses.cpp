@@ -186,7 +186,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         std::string key = entry.substr(0, entry.find('='));
-        bool overridden = key == "VANTU_HOST_ID";
+        bool overridden = key == "VANTU_HOST_ID" || key == "VANTU_NATIVE_KEY";
         for (const auto& kv : req.env) overridden = overridden || kv.first == key;
         if (!overridden) envStrings.push_back(std::move(entry));
     }
@@ -194,6 +194,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     // The mark that proves the process (and what it starts) belongs to this host before it is ever signalled.
     std::string mark = markOf(root_);
     if (!mark.empty()) envStrings.push_back(mark);
+    // What this session's processes recognised as the host's programs stays known to the programs it starts.
+    envStrings.push_back(NativePrograms::sessionEnvironment());
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -1,29 +1,164 @@
 #include "platform/proc/NativePrograms.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 
 #include "platform/proc/TableFile.h"
 
 namespace vantu::proc {
 
+namespace {
+
 namespace fs = std::filesystem;
 
-NativePrograms::NativePrograms(fs::path hostRoot) : root_(std::move(hostRoot)) {}
+constexpr const char* kKeyVariable = "VANTU_NATIVE_KEY";
+constexpr size_t kKeySize = 32;
+constexpr size_t kMaxRemembered = 4096;  // entries this process keeps; more start the memory over
+constexpr size_t kMaxCacheRows = 1024;   // rows the shared file keeps; more start it over
 
-std::string NativePrograms::hashOf(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string hash = hashOf(fd);
-    ::close(fd);
-    return hash;
+std::atomic<uint64_t> computed{0};
+
+std::string hex(const unsigned char* bytes, size_t n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
 }
 
-std::string NativePrograms::hashOf(int fd) {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The key of this process's session: inherited from the program that started it, else a new one.
+const std::array<unsigned char, kKeySize>& sessionKey() {
+    static const std::array<unsigned char, kKeySize> key = [] {
+        std::array<unsigned char, kKeySize> k{};
+        const char* inherited = std::getenv(kKeyVariable);
+        bool ok = inherited != nullptr && std::char_traits<char>::length(inherited) == 2 * kKeySize;
+        for (size_t i = 0; ok && i < kKeySize; ++i) {
+            const int hi = hexValue(inherited[2 * i]), lo = hexValue(inherited[2 * i + 1]);
+            ok = hi >= 0 && lo >= 0;
+            k[i] = static_cast<unsigned char>(hi << 4 | lo);
+        }
+        // Without a key of its own the session remembers nothing across processes; a zero key is never used.
+        if (!ok && RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) k.fill(0);
+        return k;
+    }();
+    return key;
+}
+
+bool hasSessionKey() {
+    for (unsigned char b : sessionKey())
+        if (b != 0) return true;
+    return false;
+}
+
+// A file's identity: what every change of its content moves.
+struct Identity {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t changed = 0, modified = 0;  // nanoseconds
+
+    auto tie() const { return std::tie(device, inode, size, changed, modified); }
+    bool operator<(const Identity& o) const { return tie() < o.tie(); }
+    bool operator==(const Identity& o) const { return tie() == o.tie(); }
+
+    static Identity of(const struct stat& st) {
+        return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+                int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    std::string text() const {
+        return std::to_string(device) + '\t' + std::to_string(inode) + '\t' + std::to_string(size) + '\t' +
+               std::to_string(changed) + '\t' + std::to_string(modified);
+    }
+};
+
+struct Memory {
+    std::mutex mutex;
+    std::map<Identity, std::string> digests;
+};
+
+Memory& memory() {
+    static auto* m = new Memory;  // used by threads that may outlive static destruction
+    return *m;
+}
+
+std::string signatureOf(const std::string& identity, const std::string& digest) {
+    const std::string text = identity + '\t' + digest;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    const auto& key = sessionKey();
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &size) == nullptr)
+        return {};
+    return hex(mac, size);
+}
+
+bool isDigest(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (hexValue(c) < 0) return false;
+    return true;
+}
+
+// The digest a process of this session recorded for the identity, empty when none did.
+std::string sharedDigest(const TableFile& cache, const Identity& id) {
+    if (!hasSessionKey()) return {};
+    const std::string identity = id.text();
+    for (const auto& row : cache.read()) {
+        if (row.size() != 7 || !isDigest(row[5])) continue;
+        const std::string rowIdentity = row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t' + row[4];
+        if (rowIdentity != identity) continue;
+        const std::string expected = signatureOf(identity, row[5]);
+        if (!expected.empty() && expected.size() == row[6].size() &&
+            CRYPTO_memcmp(expected.data(), row[6].data(), expected.size()) == 0)
+            return row[5];
+    }
+    return {};
+}
+
+void share(const TableFile& table, const Identity& id, const std::string& digest) {
+    if (!hasSessionKey()) return;
+    const std::string signature = signatureOf(id.text(), digest);
+    if (signature.empty()) return;
+    TableFile::Row row{std::to_string(id.device),
+                       std::to_string(id.inode),
+                       std::to_string(id.size),
+                       std::to_string(id.changed),
+                       std::to_string(id.modified),
+                       digest,
+                       signature};
+    TableFile::Lock lock(table);
+    // A full file starts over; the rows of older sessions go with it.
+    if (table.read().size() >= kMaxCacheRows) {
+        table.write({row}, false);
+        return;
+    }
+    table.append(row);
+}
+
+std::string digestOfContent(int fd) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
     char buffer[65536];
@@ -41,13 +176,74 @@ std::string NativePrograms::hashOf(int fd) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
+    computed.fetch_add(1, std::memory_order_relaxed);
+    return hex(digest, size);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    return out;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+NativePrograms::NativePrograms(fs::path hostRoot) : root_(std::move(hostRoot)) {}
+
+std::string NativePrograms::hashOf(const fs::path& file) {
+    Descriptor fd(file);
+    if (fd.get() < 0) return {};
+    return hashOf(fd.get());
+}
+
+std::string NativePrograms::hashOf(int fd) { return digestOfContent(fd); }
+
+std::string NativePrograms::digestOf(const fs::path& file) const {
+    Descriptor fd(file);
+    if (fd.get() < 0) return {};
+    return digestOf(fd.get());
+}
+
+std::string NativePrograms::digestOf(int fd) const {
+    // Taken before the file's times are read: a change made after this moment stamps the file with this time or a
+    // later one, which no remembered identity holds.
+    timespec begun{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &begun);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return {};
+    const Identity id = Identity::of(before);
+    Memory& m = memory();
+    {
+        std::lock_guard<std::mutex> hold(m.mutex);
+        auto it = m.digests.find(id);
+        if (it != m.digests.end()) return it->second;
+    }
+    const TableFile cache(root_, "", "native.cache");
+    std::string digest = sharedDigest(cache, id);
+    const bool shared = !digest.empty();
+    if (!shared) {
+        digest = digestOfContent(fd);
+        struct stat after {};
+        // Changed while it was read: the digest belongs to no one content.
+        if (digest.empty() || ::fstat(fd, &after) != 0 || !(Identity::of(after) == id)) return {};
+        const int64_t begunAt = int64_t(begun.tv_sec) * 1000000000 + begun.tv_nsec;
+        if (id.changed >= begunAt) return digest;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m.mutex);
+        if (m.digests.size() >= kMaxRemembered) m.digests.clear();
+        m.digests.emplace(id, digest);
+    }
+    if (!shared) share(cache, id, digest);
+    return digest;
 }
 
 bool NativePrograms::isNative(const fs::path& file) {
@@ -67,7 +263,7 @@ bool NativePrograms::isNativeHead(std::string_view head) {
 }
 
 bool NativePrograms::add(const fs::path& file) const {
-    std::string hash = hashOf(file);
+    std::string hash = digestOf(file);
     if (hash.empty()) return false;
     TableFile table(root_, "", "native.tsv");
     TableFile::Lock lock(table);
@@ -87,11 +283,24 @@ bool NativePrograms::allows(const fs::path& file) const {
 }
 
 bool NativePrograms::allows(int fd) const {
-    std::string hash = hashOf(fd);
+    std::string hash = digestOf(fd);
     if (hash.empty()) return false;
     for (const auto& row : TableFile(root_, "", "native.tsv").read())
         if (!row.empty() && row[0] == hash) return true;
     return false;
+}
+
+std::string NativePrograms::sessionEnvironment() {
+    const auto& key = sessionKey();
+    return std::string(kKeyVariable) + "=" + hex(key.data(), key.size());
+}
+
+uint64_t NativePrograms::digestsComputed() { return computed.load(std::memory_order_relaxed); }
+
+void NativePrograms::forgetRemembered() {
+    Memory& m = memory();
+    std::lock_guard<std::mutex> hold(m.mutex);
+    m.digests.clear();
 }
 
 }  // namespace vantu::proc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +11,15 @@ namespace vantu::proc {
 // SHA-256 of their content, which the host's maker lists in <host>/native.tsv. A copy keeps its content, so a
 // package may put them anywhere; any other ELF or "#!" file on a host drive is refused, so a package can never run
 // code of its own on the Linux machine. The table lies outside the drives, where no program of the host can write.
+//
+// A file's digest is computed once and then remembered under the file's identity: device, inode, size, change time
+// and modification time. Any write, truncation, rename over the name, chmod or setting of its times moves the
+// change time, which no process can set, so a replaced file is always read again. A digest is remembered only when
+// the file's change time lies before the moment its reading began: a change within the same clock tick could keep
+// that time. The processes of one session (a program and what it starts) share what they remembered through
+// <host>/native.cache, each row signed with the session's key, which only the environment of the session's own
+// processes holds (VANTU_NATIVE_KEY): a row nobody of the session wrote is ignored, so the file can never vouch
+// for a program.
 class NativePrograms {
 public:
     explicit NativePrograms(std::filesystem::path hostRoot);
@@ -19,14 +29,25 @@ public:
     bool allows(const std::filesystem::path& file) const;
     // As allows, for the content of an open file (read from its start).
     bool allows(int fd) const;
+    // Lowercase hex SHA-256 of the file's content as allows() sees it (remembered where safe), empty when it cannot
+    // be read.
+    std::string digestOf(const std::filesystem::path& file) const;
+    std::string digestOf(int fd) const;
 
-    // Lowercase hex SHA-256 of the file's content, empty when it cannot be read.
+    // Lowercase hex SHA-256 of the file's content, read every time; empty when it cannot be read.
     static std::string hashOf(const std::filesystem::path& file);
     static std::string hashOf(int fd);
     // True for an ELF binary or a "#!" script: a file the kernel would run itself.
     static bool isNative(const std::filesystem::path& file);
     // The same for the first bytes of a file.
     static bool isNativeHead(std::string_view head);
+
+    // The environment entry that hands the session's key to a started program ("VANTU_NATIVE_KEY=<hex>").
+    static std::string sessionEnvironment();
+    // How many digests this process has computed by reading a whole file.
+    static uint64_t digestsComputed();
+    // Drops what this process remembers (as a new process of the session would start).
+    static void forgetRemembered();
 
 private:
     std::filesystem::path root_;

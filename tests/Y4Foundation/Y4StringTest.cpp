@@ -42,6 +42,39 @@ TEST(Y4StringTest, Utf8RoundTripsIncludingSurrogatePairs) {
     EXPECT_EQ(Y4String(u"\u00e9").toUtf8(), "\xc3\xa9");
 }
 
+// The conversions take ASCII in runs of units: a unit of any width at any place of a run, or just after one, keeps
+// its form, and damage inside or after a run keeps exactly the units before it.
+TEST(Y4StringTest, Utf8ConversionsKeepEveryUnitAroundAsciiRuns) {
+    const struct {
+        char16_t unit;
+        const char* utf8;
+    } units[] = {{u'\x7f', "\x7f"},          {u'\x80', "\xc2\x80"},       {u'\x7ff', "\xdf\xbf"},
+                 {u'\x800', "\xe0\xa0\x80"}, {u'\xd83d', "\xed\xa0\xbd"}, {u'\xffff', "\xef\xbf\xbf"}};
+    for (const auto& u : units) {
+        for (size_t length : {1u, 15u, 16u, 17u, 33u, 70u}) {
+            for (size_t at = 0; at < length; ++at) {
+                std::u16string text(length, u'a');
+                text[at] = u.unit;
+                text[length - 1] = at == length - 1 ? u.unit : u'z';
+                std::string expected;
+                for (char16_t c : text) expected += c == u.unit ? std::string(u.utf8) : std::string(1, char(c));
+                ASSERT_EQ(y4Utf16ToUtf8(text), expected) << at << " of " << length;
+                std::u16string back;
+                ASSERT_EQ(y4Utf8ToUtf16(expected, back), Y4Utf8Result::ok);
+                ASSERT_EQ(back, text) << at << " of " << length;
+
+                std::string damaged = std::string(at, 'b') + "\xff" + std::string(length, 'c');
+                ASSERT_EQ(y4Utf8ToUtf16(damaged, back), Y4Utf8Result::error);
+                ASSERT_EQ(back, std::u16string(at, u'b'));
+            }
+        }
+    }
+    std::u16string out(u"old");
+    EXPECT_EQ(y4Utf8ToUtf16("", out), Y4Utf8Result::ok);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(y4Utf16ToUtf8(u""), "");
+}
+
 TEST(Y4StringTest, DamagedUtf8GivesEmptyText) {
     const std::string damaged[] = {
         "ab\xff"

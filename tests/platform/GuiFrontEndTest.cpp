@@ -604,8 +604,9 @@ TEST(GuiDisplayTest, ADisplayThatNeverAnswersIsUnreachableAfterTheDeadline) {
         ::setenv("DISPLAY", saved.c_str(), 1);
     else
         ::unsetenv("DISPLAY");
-    ::close(listener);
-    if (!answered) std::quick_exit(1);  // the probe's thread cannot be joined
+    // The listener stays open: the probes' threads (detached, never joined) wait on it until the process ends, so
+    // that none wakes up and runs in Xlib while the process exits.
+    if (!answered) std::quick_exit(1);
 }
 
 // A server that resets when its last client goes (as a plain Xvfb does): the probe's connection stays open for the
