@@ -52,12 +52,10 @@ uint32_t errorOfErrno(int e) {
     }
 }
 
-// What a started program's first moments need, all prepared by the starter. The
-// child shares the starter's memory until its program runs (nothing is copied,
-// however large the starter): it calls no function that allocates, takes a lock
-// or is bound on first call, only system calls through pointers taken here, and
-// it writes nothing of the starter's but the starting thread's errno, while
-// that thread waits with its signals blocked.
+// What a started program's first moments need, all prepared by the starter. The child shares the starter's memory until
+// its program runs (nothing is copied, however large the starter): it calls no function that allocates, takes a lock or
+// is bound on first call, only system calls through pointers taken here, and it writes nothing of the starter's but the
+// starting thread's errno, while that thread waits with its signals blocked.
 struct ChildStart {
     long (*sys)(long, ...);
     int (*fexecve)(int, char* const*, char* const*);
@@ -78,8 +76,7 @@ struct ChildStart {
     uid_t uid;
     gid_t gid;
     sigset_t mask;       // the starter's thread's, which the program gets
-    int handled[_NSIG];  // signals the starter handles: the program starts with
-                         // their default
+    int handled[_NSIG];  // signals the starter handles: the program starts with their default
     int handledCount;
     long openMax;
 };
@@ -112,8 +109,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void childCloseFr
         if (fd != first && fd != second) c.sys(SYS_close, fd);
 }
 
-// The system calls take their arguments as longs; the kernel's signal set is
-// _NSIG bits.
+// The system calls take their arguments as longs; the kernel's signal set is _NSIG bits.
 constexpr long kSigsetSize = _NSIG / 8;
 #ifdef SYS_setgroups32
 constexpr long kSetGroups = SYS_setgroups32, kSetGid = SYS_setgid32, kSetUid = SYS_setuid32;
@@ -125,11 +121,9 @@ constexpr long kSetGroups = SYS_setgroups, kSetGid = SYS_setgid, kSetUid = SYS_s
 __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(void* arg) {
     const ChildStart& c = *static_cast<const ChildStart*>(arg);
     c.sys(SYS_close, c.goOther);
-    // The program runs only once its record is written: a starter killed before
-    // that leaves no program the host cannot see (the pipe then closes without
-    // the word). Until the word, the starter's thread runs too: nothing here may
-    // fail and set its errno (with every signal blocked the read is never
-    // interrupted).
+    // The program runs only once its record is written: a starter killed before that leaves no program the host cannot
+    // see (the pipe then closes without the word). Until the word, the starter's thread runs too: nothing here may fail
+    // and set its errno (with every signal blocked the read is never interrupted).
     char word = 0;
     if (c.sys(SYS_read, c.go, &word, 1L) != 1) c.sys(SYS_exit_group, 127);
     if (c.input >= 0) childDup(c, c.input, 0);
@@ -142,21 +136,18 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
     int code = 0;
     if (*c.folder && c.sys(SYS_chdir, c.folder) != 0) code = -1;
     if (code == 0 && c.drop) {
-        // The system calls themselves: the C library's would change the credentials
-        // of the starter's threads.
+        // The system calls themselves: the C library's would change the credentials of the starter's threads.
         if (c.sys(kSetGroups, 1, &c.gid) != 0 || c.sys(kSetGid, c.gid) != 0 || c.sys(kSetUid, c.uid) != 0)
             code = *c.error;
     }
     if (code == 0) {
         childCloseFrom(c, c.report, c.program);
-        // The starter's handlers are its own code: the program starts with their
-        // defaults and the starter's mask.
+        // The starter's handlers are its own code: the program starts with their defaults and the starter's mask.
         static const unsigned long byDefault[8] = {};
         for (int i = 0; i < c.handledCount; ++i) c.sys(SYS_rt_sigaction, c.handled[i], byDefault, nullptr, kSigsetSize);
         c.sys(SYS_rt_sigprocmask, SIG_SETMASK, &c.mask, nullptr, kSigsetSize);
         if (c.program >= 0) {
-            // A script's interpreter reads it through the descriptor, which must stay
-            // open across the exec.
+            // A script's interpreter reads it through the descriptor, which must stay open across the exec.
             if (c.script) c.sys(SYS_fcntl, c.program, F_SETFD, 0L);
             c.fexecve(c.program, c.argv, c.envp);
         } else {
@@ -169,8 +160,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
     return 127;
 }
 
-// The signals this process handles (glibc's own, which it does not report,
-// among them).
+// The signals this process handles (glibc's own, which it does not report, among them).
 int handledSignals(int (&out)[_NSIG]) {
     int count = 0;
     for (int sig = 1; sig < _NSIG; ++sig) {
@@ -187,8 +177,7 @@ std::string readHead(int fd) {
     return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-// The host folder at `root`: the current host's held descriptor when it is that
-// folder, else `root` opened.
+// The host folder at `root`: the current host's held descriptor when it is that folder, else `root` opened.
 std::shared_ptr<const vantu::host::HostFolder> hostFolderOf(const fs::path& root) {
     std::string spelled = root.string();
     while (spelled.size() > 1 && spelled.back() == '/') spelled.pop_back();
@@ -198,9 +187,8 @@ std::shared_ptr<const vantu::host::HostFolder> hostFolderOf(const fs::path& root
     return std::make_shared<const vantu::host::HostFolder>(spelled, fd);
 }
 
-// A program file, opened once: what is checked (its kind, its content) is what
-// runs. A file of the drives is opened inside them; a stand-in the request
-// names elsewhere (the build's own) as named.
+// A program file, opened once: what is checked (its kind, its content) is what runs. A file of the drives is opened
+// inside them; a stand-in the request names elsewhere (the build's own) as named.
 vantu::host::UniqueFd openProgram(const vantu::host::HostFolder& host, const fs::path& file) {
     const std::string path = file.string();
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
@@ -226,8 +214,7 @@ vantu::host::HostDir HostProcesses::records(bool create) const {
 uint64_t HostProcesses::startTimeOf(int pid, bool* ended) {
     if (ended) *ended = true;
     if (pid <= 0) return 0;
-    // Plain reads: a process that ends meanwhile makes the read fail (ESRCH),
-    // which counts as gone.
+    // Plain reads: a process that ends meanwhile makes the read fail (ESRCH), which counts as gone.
     std::string stat;
     int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
@@ -253,27 +240,23 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     std::error_code ec;
     auto status = fs::status(req.file, ec);
     if (!fs::exists(status)) return fs::is_directory(req.file.parent_path(), ec) ? kFileNotFound : kPathNotFound;
-    // Only a regular file is a program (a FIFO or device is never opened for its
-    // head).
+    // Only a regular file is a program (a FIFO or device is never opened for its head).
     if (!fs::is_regular_file(status)) return kAccessDenied;
     if (!req.folder.empty() && !fs::is_directory(req.folder, ec)) return kDirectory;
     const auto host = hostFolderOf(root_);
     if (!host) return kPathNotFound;
 
     fs::path exe = req.file;
-    // The descriptor the child runs (the file's content as checked); none: the
-    // stand-in named by VANTU_STANDIN.
+    // The descriptor the child runs (the file's content as checked); none: the stand-in named by VANTU_STANDIN.
     vantu::host::UniqueFd program = openProgram(*host, req.file);
     if (!program.valid()) return errno == ENOENT ? kFileNotFound : kAccessDenied;
     const std::string head = readHead(program.get());
     const bool script = head.starts_with("#!");
     NativePrograms native(root_);
     if (NativePrograms::isNativeHead(head)) {
-        // Only the project's own programs run natively; any other file a package
-        // brought is no Windows program.
+        // Only the project's own programs run natively; any other file a package brought is no Windows program.
         if (!native.allows(program.get())) return kBadExeFormat;
-        // Windows files carry no execute bit; the host's copies get it on first
-        // start.
+        // Windows files carry no execute bit; the host's copies get it on first start.
         struct stat st {};
         if (::fstat(program.get(), &st) == 0 && !(st.st_mode & S_IXUSR))
             ::fchmod(program.get(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
@@ -282,8 +265,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         exe = !req.standin.empty() ? req.standin : standin && *standin ? fs::path(standin) : fs::path();
         program.reset();
         if (exe.empty() || !fs::exists(exe, ec)) return kFileNotFound;
-        // The host's own copy of the stand-in is a file of its drives like any
-        // other.
+        // The host's own copy of the stand-in is a file of its drives like any other.
         if (!req.standin.empty()) {
             program = openProgram(*host, exe);
             if (!program.valid()) return kFileNotFound;
@@ -310,12 +292,10 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         if (!overridden) envStrings.push_back(std::move(entry));
     }
     for (const auto& kv : req.env) envStrings.push_back(kv.first + "=" + kv.second);
-    // The mark that proves the process (and what it starts) belongs to this host
-    // before it is ever signalled.
+    // The mark that proves the process (and what it starts) belongs to this host before it is ever signalled.
     std::string mark = markOf(root_);
     if (!mark.empty()) envStrings.push_back(mark);
-    // What this session's processes recognised as the host's programs stays known
-    // to the programs it starts.
+    // What this session's processes recognised as the host's programs stays known to the programs it starts.
     envStrings.push_back(NativePrograms::sessionEnvironment());
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
@@ -336,13 +316,11 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 
     std::string folder = req.folder.string();
     std::string exePath = exe.string();
-    // A started program has no console of the starter's: its output goes to the
-    // host's console log.
+    // A started program has no console of the starter's: its output goes to the host's console log.
     int output = vantu::host::HostDir::open(root_.string(), "log", true)
                      .openFile("console.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    // fds: the child's exec error back to the starter; go: the starter's word
-    // that the record is written.
+    // fds: the child's exec error back to the starter; go: the starter's word that the record is written.
     int fds[2] = {-1, -1}, go[2] = {-1, -1};
     // The child's stack, below a guard page.
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
@@ -378,8 +356,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     c.gid = gid;
     c.handledCount = handledSignals(c.handled);
     c.openMax = ::sysconf(_SC_OPEN_MAX);
-    // The child starts with every signal blocked: no handler of this process runs
-    // on it.
+    // The child starts with every signal blocked: no handler of this process runs on it.
     sigset_t all;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &c.mask);
@@ -401,9 +378,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     const std::string record = recordName(child, start);
     const bool recorded =
         start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}});
-    // From the word on the child runs and sets this thread's errno: the thread
-    // waits, with its signals blocked (no handler of its runs meanwhile), until
-    // the child has left this memory (its program runs) or reported.
+    // From the word on the child runs and sets this thread's errno: the thread waits, with its signals blocked (no
+    // handler of its runs meanwhile), until the child has left this memory (its program runs) or reported.
     sigset_t mine;
     ::pthread_sigmask(SIG_SETMASK, &all, &mine);
     if (recorded) {
@@ -434,9 +410,8 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     }
 
     pid = child;
-    // The pipe closes while the new program is still being loaded, before its
-    // environment (and so the host's mark) can be read: the caller is answered
-    // once the program can be seen as the host's.
+    // The pipe closes while the new program is still being loaded, before its environment (and so the host's
+    // mark) can be read: the caller is answered once the program can be seen as the host's.
     for (int i = 0; i < 5000 && !belongsToHost(child); ++i) {
         bool ended = true;
         if (startTimeOf(child, &ended) != start || ended) break;
@@ -448,8 +423,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
 bool HostProcesses::isAlive(const ProcessRecord& r) const {
     bool ended = true;
     uint64_t start = startTimeOf(r.pid, &ended);
-    // A record is a file anyone in the host can plant: the process itself must
-    // carry this host's mark.
+    // A record is a file anyone in the host can plant: the process itself must carry this host's mark.
     return start != 0 && start == r.startTime && !ended && belongsToHost(r.pid);
 }
 
@@ -457,12 +431,10 @@ bool HostProcesses::belongsToHost(int pid) const {
     std::string mark = markOf(root_);
     if (mark.empty() || pid <= 0) return false;
     mark.push_back('\0');
-    // While a process is in execve (a script's interpreter starting its program)
-    // its new environment is not set up yet and reads as empty for a moment: read
-    // again before calling it foreign.
+    // While a process is in execve (a script's interpreter starting its program) its new environment is not set
+    // up yet and reads as empty for a moment: read again before calling it foreign.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        // The environment the process was started with; unreadable (another user's)
-        // counts as not ours.
+        // The environment the process was started with; unreadable (another user's) counts as not ours.
         int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         std::string environment;
@@ -501,9 +473,8 @@ std::vector<ProcessRecord> HostProcesses::running() const {
             dir.remove(name);
             continue;
         }
-        // A live process without this host's mark is not listed (its record may be
-        // planted), but a check that misfires must not lose the record of one of
-        // ours.
+        // A live process without this host's mark is not listed (its record may be planted), but a check that
+        // misfires must not lose the record of one of ours.
         if (!belongsToHost(r.pid)) continue;
         auto rows = TableFile(root_, "processes", name).read();
         if (rows.empty() || rows[0].size() < 2) continue;
