@@ -1,7 +1,5 @@
 #include "platform/msi/MsiPackage.h"
 
-#include <libgcab.h>
-#include <libmsi.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,14 +7,19 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/msi/MsiLibrary.h"
+
 namespace vantu::msi {
 
 namespace {
 
+// The libraries' functions; open() made sure they are there before any package exists.
+const MsiLibrary& lib() { return MsiLibrary::current(); }
+
 template <typename T>
 struct GUnref {
     void operator()(T* p) const {
-        if (p) g_object_unref(p);
+        if (p) lib().g_object_unref(p);
     }
 };
 template <typename T>
@@ -24,24 +27,24 @@ using GRef = std::unique_ptr<T, GUnref<T>>;
 
 std::string takeError(GError*& err, const std::string& fallback) {
     std::string text = err && err->message ? err->message : fallback;
-    g_clear_error(&err);
+    lib().g_clear_error(&err);
     return text;
 }
 
 std::string field(LibmsiRecord* rec, unsigned i) {
-    gchar* s = libmsi_record_get_string(rec, i);
+    gchar* s = lib().libmsi_record_get_string(rec, i);
     std::string out = s ? s : "";
-    g_free(s);
+    lib().g_free(s);
     return out;
 }
 
 std::optional<std::string> nullableField(LibmsiRecord* rec, unsigned i) {
-    if (libmsi_record_is_null(rec, i)) return std::nullopt;
+    if (lib().libmsi_record_is_null(rec, i)) return std::nullopt;
     return field(rec, i);
 }
 
 int intField(LibmsiRecord* rec, unsigned i) {
-    return libmsi_record_is_null(rec, i) ? 0 : libmsi_record_get_int(rec, i);
+    return lib().libmsi_record_is_null(rec, i) ? 0 : lib().libmsi_record_get_int(rec, i);
 }
 
 }  // namespace
@@ -54,12 +57,12 @@ struct MsiPackage::Db {
     // when it fails.
     bool start(const char* sql, GRef<LibmsiQuery>& query, std::string& error, LibmsiRecord* params = nullptr) const {
         GError* err = nullptr;
-        query.reset(libmsi_query_new(handle.get(), sql, &err));
+        query.reset(lib().libmsi_query_new(handle.get(), sql, &err));
         if (!query) {
-            g_clear_error(&err);
+            lib().g_clear_error(&err);
             return true;
         }
-        if (!libmsi_query_execute(query.get(), params, &err)) {
+        if (!lib().libmsi_query_execute(query.get(), params, &err)) {
             query.reset();
             error = takeError(err, "query failed");
             return false;
@@ -74,13 +77,13 @@ struct MsiPackage::Db {
         GError* err = nullptr;
         bool whole = true;
         while (whole) {
-            GRef<LibmsiRecord> rec(libmsi_query_fetch(query.get(), &err));
+            GRef<LibmsiRecord> rec(lib().libmsi_query_fetch(query.get(), &err));
             if (!rec) break;
             whole = row(rec.get());
         }
         // Fetching past the last row reports "no more items"; that is the normal end.
-        g_clear_error(&err);
-        libmsi_query_close(query.get(), nullptr);
+        lib().g_clear_error(&err);
+        lib().libmsi_query_close(query.get(), nullptr);
         query.reset();
         return whole;
     }
@@ -101,11 +104,12 @@ struct MsiPackage::Db {
 MsiPackage::~MsiPackage() = default;
 
 std::unique_ptr<MsiPackage> MsiPackage::open(const std::string& path, std::string& error) {
+    if (!MsiLibrary::get(error)) return nullptr;
     std::unique_ptr<MsiPackage> p(new MsiPackage);
     p->path_ = path;
     p->db_ = std::make_unique<Db>();
     GError* err = nullptr;
-    p->db_->handle.reset(libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &err));
+    p->db_->handle.reset(lib().libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &err));
     if (!p->db_->handle) {
         error = takeError(err, "cannot open " + path);
         return nullptr;
@@ -116,12 +120,12 @@ std::unique_ptr<MsiPackage> MsiPackage::open(const std::string& path, std::strin
 
 bool MsiPackage::load(std::string& error) {
     GError* err = nullptr;
-    GRef<LibmsiSummaryInfo> si(libmsi_summary_info_new(db_->handle.get(), 0, &err));
+    GRef<LibmsiSummaryInfo> si(lib().libmsi_summary_info_new(db_->handle.get(), 0, &err));
     if (si) {
-        const gchar* uuid = libmsi_summary_info_get_string(si.get(), LIBMSI_PROPERTY_UUID, &err);
+        const gchar* uuid = lib().libmsi_summary_info_get_string(si.get(), LIBMSI_PROPERTY_UUID, &err);
         if (uuid) packageCode_ = uuid;
     }
-    g_clear_error(&err);
+    lib().g_clear_error(&err);
 
     Db& db = *db_;
     bool ok = db.each(
@@ -191,7 +195,8 @@ void MsiPackage::releaseTables() {
 bool MsiPackage::isIdentifier(const std::string& key) {
     if (key.empty() || key == "." || key == "..") return false;
     for (char c : key)
-        if (!(g_ascii_isalnum(c) || c == '_' || c == '.')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
+            return false;
     return true;
 }
 
@@ -215,9 +220,9 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
 
         void flush() {
             if (last == nullptr) return;
-            GBytes* bytes = gcab_file_get_bytes(last);
+            GBytes* bytes = lib().gcab_file_get_bytes(last);
             gsize size = 0;
-            const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+            const auto* data = bytes ? static_cast<const char*>(lib().g_bytes_get_data(bytes, &size)) : nullptr;
             bool ok = bytes != nullptr;
             for (gsize written = 0; ok && written < size;) {
                 const ssize_t n = ::write(lastFd, data + written, size - written);
@@ -226,9 +231,9 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
                 if (ok) written += static_cast<gsize>(n);
             }
             ok = ::close(lastFd) == 0 && ok;
-            GBytes* empty = g_bytes_new(nullptr, 0);
-            gcab_file_set_bytes(last, empty);
-            g_bytes_unref(empty);
+            GBytes* empty = lib().g_bytes_new(nullptr, 0);
+            lib().gcab_file_set_bytes(last, empty);
+            lib().g_bytes_unref(empty);
             if (!ok && failed.empty()) failed = (*keys)[lastIndex];
             last = nullptr;
             lastFd = -1;
@@ -255,15 +260,16 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
         GRef<GInputStream> in;
         if (m.cabinet[0] == '#') {
             // The package's own stream, read in place as the cabinet is walked.
-            GRef<LibmsiRecord> name(libmsi_record_new(1));
-            libmsi_record_set_string(name.get(), 1, m.cabinet.c_str() + 1);
+            GRef<LibmsiRecord> name(lib().libmsi_record_new(1));
+            lib().libmsi_record_set_string(name.get(), 1, m.cabinet.c_str() + 1);
             db_->each(
                 "SELECT `Data` FROM `_Streams` WHERE `Name` = ?",
                 [&](LibmsiRecord* r) {
-                    if (!in) in.reset(libmsi_record_get_stream(r, 1));
+                    if (!in) in.reset(lib().libmsi_record_get_stream(r, 1));
                 },
                 error, name.get());
-            if (!in || !G_IS_SEEKABLE(in.get())) {
+            if (!in || !lib().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(in.get()),
+                                                         lib().g_seekable_get_type())) {
                 error = "embedded cabinet not found: " + m.cabinet.substr(1);
                 return false;
             }
@@ -273,15 +279,15 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
                 return false;
             }
             const std::string dir = path_.substr(0, path_.rfind('/') + 1);
-            GRef<GFile> f(g_file_new_for_path((dir + m.cabinet).c_str()));
-            in.reset(G_INPUT_STREAM(g_file_read(f.get(), nullptr, &err)));
+            GRef<GFile> f(lib().g_file_new_for_path((dir + m.cabinet).c_str()));
+            in.reset(reinterpret_cast<GInputStream*>(lib().g_file_read(f.get(), nullptr, &err)));
             if (!in) {
                 error = takeError(err, "cannot open cabinet " + m.cabinet);
                 return false;
             }
         }
-        GRef<GCabCabinet> cab(gcab_cabinet_new());
-        if (!gcab_cabinet_load(cab.get(), in.get(), nullptr, &err)) {
+        GRef<GCabCabinet> cab(lib().gcab_cabinet_new());
+        if (!lib().gcab_cabinet_load(cab.get(), in.get(), nullptr, &err)) {
             error = takeError(err, "damaged cabinet " + m.cabinet);
             return false;
         }
@@ -289,7 +295,7 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
             auto* p = static_cast<Pass*>(data);
             p->flush();
             if (!p->refused.empty() || !p->failed.empty()) return FALSE;
-            const auto wanted = p->wanted.find(gcab_file_get_name(file));
+            const auto wanted = p->wanted.find(lib().gcab_file_get_name(file));
             if (wanted == p->wanted.end() || p->found[wanted->second]) return FALSE;
             const int fd = (*p->destination)(wanted->second);
             if (fd < 0) return FALSE;
@@ -300,7 +306,7 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
             p->lastFd = fd;
             return TRUE;
         };
-        const bool extracted = gcab_cabinet_extract(cab.get(), nullptr, select, nullptr, &pass, nullptr, &err);
+        const bool extracted = lib().gcab_cabinet_extract(cab.get(), nullptr, select, nullptr, &pass, nullptr, &err);
         if (extracted) {
             pass.flush();
         } else if (pass.lastFd >= 0) {

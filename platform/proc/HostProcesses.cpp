@@ -1,8 +1,9 @@
 #include "platform/proc/HostProcesses.h"
 
 #include <fcntl.h>
-#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -51,23 +52,123 @@ uint32_t errorOfErrno(int e) {
     }
 }
 
-// Closes every descriptor from `lowest` on but the two kept (-1: none).
-void closeFrom(int lowest, int keep, int alsoKeep) {
-    const int first = std::min(keep, alsoKeep) < 0 ? std::max(keep, alsoKeep) : std::min(keep, alsoKeep);
-    const int second = std::max(keep, alsoKeep);
+// What a started program's first moments need, all prepared by the starter. The child shares the starter's memory until
+// its program runs (nothing is copied, however large the starter): it calls no function that allocates, takes a lock or
+// is bound on first call, only system calls through pointers taken here, and it writes nothing of the starter's but the
+// starting thread's errno, while that thread waits with its signals blocked.
+struct ChildStart {
+    long (*sys)(long, ...);
+    int (*fexecve)(int, char* const*, char* const*);
+    int (*execve)(const char*, char* const*, char* const*);
+    const int* error;  // where those calls leave their error: the starting thread's errno
+    int go;            // the starter's word that the record is written
+    int goOther;       // the starter's end of that pipe
+    int report;        // the exec error back to the starter
+    int input;         // -1: none
+    int output;        // -1: none
+    int program;       // the descriptor run; -1: exePath
+    bool script;
+    const char* folder;  // empty: the starter's
+    const char* exePath;
+    char* const* argv;
+    char* const* envp;
+    bool drop;
+    uid_t uid;
+    gid_t gid;
+    sigset_t mask;       // the starter's thread's, which the program gets
+    int handled[_NSIG];  // signals the starter handles: the program starts with their default
+    int handledCount;
+    long openMax;
+};
+
+// Makes `to` a copy of `from` that stays open across the exec.
+__attribute__((no_sanitize("address", "thread", "undefined"))) void childDup(const ChildStart& c, int from, int to) {
+    if (from == to)
+        c.sys(SYS_fcntl, to, F_SETFD, 0L);
+    else
+        c.sys(SYS_dup3, from, to, 0);
+}
+
+// Closes every descriptor from 3 on but the two kept (-1: none).
+__attribute__((no_sanitize("address", "thread", "undefined"))) void childCloseFrom(const ChildStart& c, int keep,
+                                                                                   int alsoKeep) {
+    const int low = keep < alsoKeep ? keep : alsoKeep;
+    const int second = keep < alsoKeep ? alsoKeep : keep;
+    const int first = low < 0 ? second : low;
 #ifdef SYS_close_range
-    int from = lowest;
+    int from = 3;
     bool done = true;
     for (int kept : {first, second}) {
         if (kept < from) continue;
-        if (kept > from) done = ::syscall(SYS_close_range, from, kept - 1, 0) == 0 && done;
+        if (kept > from) done = c.sys(SYS_close_range, from, kept - 1, 0) == 0 && done;
         from = kept + 1;
     }
-    if (::syscall(SYS_close_range, from, ~0U, 0) == 0 && done) return;
+    if (c.sys(SYS_close_range, from, ~0U, 0) == 0 && done) return;
 #endif
-    long max = ::sysconf(_SC_OPEN_MAX);
-    for (int fd = lowest; fd < max; ++fd)
-        if (fd != first && fd != second) ::close(fd);
+    for (long fd = 3; fd < c.openMax; ++fd)
+        if (fd != first && fd != second) c.sys(SYS_close, fd);
+}
+
+// The system calls take their arguments as longs; the kernel's signal set is _NSIG bits.
+constexpr long kSigsetSize = _NSIG / 8;
+#ifdef SYS_setgroups32
+constexpr long kSetGroups = SYS_setgroups32, kSetGid = SYS_setgid32, kSetUid = SYS_setuid32;
+#else
+constexpr long kSetGroups = SYS_setgroups, kSetGid = SYS_setgid, kSetUid = SYS_setuid;
+#endif
+
+// The started child, on a stack of its own, with every signal blocked.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(void* arg) {
+    const ChildStart& c = *static_cast<const ChildStart*>(arg);
+    c.sys(SYS_close, c.goOther);
+    // The program runs only once its record is written: a starter killed before that leaves no program the host cannot
+    // see (the pipe then closes without the word). Until the word, the starter's thread runs too: nothing here may fail
+    // and set its errno (with every signal blocked the read is never interrupted).
+    char word = 0;
+    if (c.sys(SYS_read, c.go, &word, 1L) != 1) c.sys(SYS_exit_group, 127);
+    if (c.input >= 0) childDup(c, c.input, 0);
+    if (c.output >= 0) {
+        childDup(c, c.output, 1);
+        childDup(c, c.output, 2);
+        // The log is opened without blocking; the program writes it as any console.
+        c.sys(SYS_fcntl, 1, F_SETFL, c.sys(SYS_fcntl, 1, F_GETFL) & ~O_NONBLOCK);
+    }
+    int code = 0;
+    if (*c.folder && c.sys(SYS_chdir, c.folder) != 0) code = -1;
+    if (code == 0 && c.drop) {
+        // The system calls themselves: the C library's would change the credentials of the starter's threads.
+        if (c.sys(kSetGroups, 1, &c.gid) != 0 || c.sys(kSetGid, c.gid) != 0 || c.sys(kSetUid, c.uid) != 0)
+            code = *c.error;
+    }
+    if (code == 0) {
+        childCloseFrom(c, c.report, c.program);
+        // The starter's handlers are its own code: the program starts with their defaults and the starter's mask.
+        static const unsigned long byDefault[8] = {};
+        for (int i = 0; i < c.handledCount; ++i) c.sys(SYS_rt_sigaction, c.handled[i], byDefault, nullptr, kSigsetSize);
+        c.sys(SYS_rt_sigprocmask, SIG_SETMASK, &c.mask, nullptr, kSigsetSize);
+        if (c.program >= 0) {
+            // A script's interpreter reads it through the descriptor, which must stay open across the exec.
+            if (c.script) c.sys(SYS_fcntl, c.program, F_SETFD, 0L);
+            c.fexecve(c.program, c.argv, c.envp);
+        } else {
+            c.execve(c.exePath, c.argv, c.envp);
+        }
+        code = *c.error;
+    }
+    c.sys(SYS_write, c.report, &code, sizeof code);
+    c.sys(SYS_exit_group, 127);
+    return 127;
+}
+
+// The signals this process handles (glibc's own, which it does not report, among them).
+int handledSignals(int (&out)[_NSIG]) {
+    int count = 0;
+    for (int sig = 1; sig < _NSIG; ++sig) {
+        struct sigaction action {};
+        if (::sigaction(sig, nullptr, &action) != 0 || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN))
+            out[count++] = sig;
+    }
+    return count;
 }
 
 std::string readHead(int fd) {
@@ -221,57 +322,52 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     // fds: the child's exec error back to the starter; go: the starter's word that the record is written.
     int fds[2] = {-1, -1}, go[2] = {-1, -1};
-    if (::pipe2(fds, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) {
+    // The child's stack, below a guard page.
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t stackSize = page + 64 * 1024;
+    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED || ::mprotect(stack, page, PROT_NONE) != 0 || ::pipe2(fds, O_CLOEXEC) != 0 ||
+        ::pipe2(go, O_CLOEXEC) != 0) {
         int e = errno;
         for (int fd : {fds[0], fds[1], output, input})
             if (fd >= 0) ::close(fd);
+        if (stack != MAP_FAILED) ::munmap(stack, stackSize);
         return errorOfErrno(e);
     }
 
-    pid_t child = ::fork();
+    ChildStart c{};
+    c.sys = &::syscall;
+    c.fexecve = &::fexecve;
+    c.execve = &::execve;
+    c.error = &errno;
+    c.go = go[0];
+    c.goOther = go[1];
+    c.report = fds[1];
+    c.input = input;
+    c.output = output;
+    c.program = programFd;
+    c.script = script;
+    c.folder = folder.c_str();
+    c.exePath = exePath.c_str();
+    c.argv = argv.data();
+    c.envp = envp.data();
+    c.drop = drop;
+    c.uid = uid;
+    c.gid = gid;
+    c.handledCount = handledSignals(c.handled);
+    c.openMax = ::sysconf(_SC_OPEN_MAX);
+    // The child starts with every signal blocked: no handler of this process runs on it.
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &c.mask);
+    pid_t child = ::clone(childMain, static_cast<char*>(stack) + stackSize, CLONE_VM | SIGCHLD, &c);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &c.mask, nullptr);
     if (child < 0) {
-        int e = errno;
         for (int fd : {fds[0], fds[1], go[0], go[1], output, input})
             if (fd >= 0) ::close(fd);
-        return errorOfErrno(e);
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here on.
-        ::close(go[1]);
-        if (input >= 0) ::dup2(input, 0);
-        if (output >= 0) {
-            ::dup2(output, 1);
-            ::dup2(output, 2);
-            // The log is opened without blocking; the program writes it as any console.
-            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) & ~O_NONBLOCK);
-        }
-        int code = 0;
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) code = -1;
-        if (code == 0 && drop) {
-            if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) code = errno;
-        }
-        // The program runs only once its record is written: a starter killed before that leaves no program
-        // the host cannot see (the pipe then closes without the word).
-        char word = 0;
-        ssize_t got;
-        do {
-            got = ::read(go[0], &word, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got != 1) ::_exit(127);
-        if (code == 0) {
-            closeFrom(3, fds[1], programFd);
-            if (programFd >= 0) {
-                // A script's interpreter reads it through the descriptor, which must stay open across the exec.
-                if (script) ::fcntl(programFd, F_SETFD, 0);
-                ::fexecve(programFd, argv.data(), envp.data());
-            } else {
-                ::execve(exePath.c_str(), argv.data(), envp.data());
-            }
-            code = errno;
-        }
-        ssize_t ignored = ::write(fds[1], &code, sizeof code);
-        (void)ignored;
-        ::_exit(127);
+        ::munmap(stack, stackSize);
+        return errorOfErrno(cloneError);
     }
     ::close(fds[1]);
     ::close(go[0]);
@@ -282,6 +378,10 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     const std::string record = recordName(child, start);
     const bool recorded =
         start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}});
+    // From the word on the child runs and sets this thread's errno: the thread waits, with its signals blocked (no
+    // handler of its runs meanwhile), until the child has left this memory (its program runs) or reported.
+    sigset_t mine;
+    ::pthread_sigmask(SIG_SETMASK, &all, &mine);
     if (recorded) {
         const char word = 1;
         ssize_t sent = ::write(go[1], &word, 1);
@@ -294,10 +394,16 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
         n = ::read(fds[0], &childError, sizeof childError);
     } while (n < 0 && errno == EINTR);
     ::close(fds[0]);
-    if (!recorded || n == static_cast<ssize_t>(sizeof childError)) {
+    const bool failed = !recorded || n == static_cast<ssize_t>(sizeof childError);
+    if (failed) {
+        // A child that reported still runs on its stack until it ends.
         int st;
         while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
         }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mine, nullptr);
+    ::munmap(stack, stackSize);
+    if (failed) {
         if (recorded) recordsDir.remove(record);
         if (!recorded) return kAccessDenied;
         return childError == -1 ? kDirectory : errorOfErrno(childError);

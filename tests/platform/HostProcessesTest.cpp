@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/proc/HostProcesses.h"
@@ -288,6 +290,118 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "a b|c|" + (root_ / "drives").string() + "|v");
+}
+
+TEST_F(HostProcessesTest, ProgramsThatCannotBeRunAreReportedByTheirStartAndLeaveNoRecord) {
+    HostProcesses procs(root_);
+    // A stand-in the environment names that is no program: the start runs it by path.
+    const fs::path notAProgram = root_ / "standin.txt";
+    std::ofstream(notAProgram) << "text";
+    const fs::path standin = root_ / "drives" / "C" / "msiexec.exe";
+    std::ofstream(standin) << "VANTU-STANDIN\n";
+    const char* previous = std::getenv("VANTU_STANDIN");
+    const std::string kept = previous ? previous : "";
+    ::setenv("VANTU_STANDIN", notAProgram.c_str(), 1);
+    // One of the host's programs whose interpreter is missing: the exec of the checked descriptor fails.
+    const fs::path orphan = root_ / "drives" / "C" / "orphan.exe";
+    std::ofstream(orphan) << "#!/nonexistent/vantu-interpreter\n";
+    ASSERT_TRUE(NativePrograms(root_).add(orphan));
+    struct Case {
+        fs::path file;
+        uint32_t error;
+    } cases[] = {{orphan, 2}, {standin, 5}};
+    for (const auto& c : cases) {
+        int pid = -1;
+        EXPECT_EQ(procs.spawn({c.file, "C:\\x.exe", {"x"}, {}, {}, false, {}}, pid), c.error) << c.file;
+        EXPECT_EQ(pid, 0);
+        EXPECT_TRUE(procs.running().empty());
+        EXPECT_TRUE(!fs::exists(root_ / "processes") || fs::is_empty(root_ / "processes")) << c.file;
+    }
+    if (previous)
+        ::setenv("VANTU_STANDIN", kept.c_str(), 1);
+    else
+        ::unsetenv("VANTU_STANDIN");
+}
+
+TEST_F(HostProcessesTest, ProgramsGetTheStartersSignalMaskAndIgnoredSignalsButNoneOfItsHandlers) {
+    HostProcesses procs(root_);
+    const fs::path out = root_ / "status.txt";
+    const fs::path s = script("status.exe", "exec cat /proc/self/status > " + out.string());
+    struct sigaction handled {
+    }, ignored{}, oldHup{}, oldUsr2{};
+    handled.sa_handler = [](int) {};
+    ignored.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGHUP, &handled, &oldHup), 0);
+    ASSERT_EQ(::sigaction(SIGUSR2, &ignored, &oldUsr2), 0);
+    sigset_t usr1, oldMask;
+    ::sigemptyset(&usr1);
+    ::sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+    int pid = 0;
+    const uint32_t started = procs.spawn({s, "C:\\status.exe", {"x"}, {}, {}, false, {}}, pid);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGHUP, &oldHup, nullptr);
+    ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+    ASSERT_EQ(started, 0u);
+    children_.push_back(pid);
+    EXPECT_EQ(reap(pid), 0);
+    std::map<std::string, unsigned long long> sets;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* name : {"SigBlk", "SigIgn", "SigCgt"})
+            if (line.starts_with(std::string(name) + ":")) sets[name] = std::stoull(line.substr(7), nullptr, 16);
+    }
+    ASSERT_EQ(sets.size(), 3u);
+    const auto bit = [](int sig) { return 1ULL << (sig - 1); };
+    EXPECT_EQ(sets["SigBlk"], bit(SIGUSR1));
+    EXPECT_EQ(sets["SigIgn"] & (bit(SIGUSR2) | bit(SIGHUP)), bit(SIGUSR2));
+    EXPECT_EQ(sets["SigCgt"], 0u);
+}
+
+TEST_F(HostProcessesTest, ProgramsStartedFromSeveralThreadsAtOnceEachGetTheirOwnArguments) {
+    HostProcesses procs(root_);
+    const fs::path s = script("write.exe", "echo \"$2\" > \"$1\"");
+    // Meanwhile another thread keeps writing the memory the starts share with this process.
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        std::vector<std::string> churn;
+        while (!stop) {
+            churn.emplace_back(4096, 'x');
+            if (churn.size() > 256) churn.clear();
+        }
+    });
+    constexpr int kThreads = 4, kEach = 6;
+    std::vector<std::vector<int>> pids(kThreads);
+    std::vector<std::thread> starters;
+    for (int t = 0; t < kThreads; ++t) {
+        starters.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = std::to_string(t) + "-" + std::to_string(i);
+                int pid = 0;
+                if (procs.spawn({s, "C:\\write.exe", {"w", (root_ / name).string(), name}, {}, {}, false, {}}, pid) ==
+                    0)
+                    pids[t].push_back(pid);
+            }
+        });
+    }
+    for (auto& t : starters) t.join();
+    stop = true;
+    busy.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(pids[t].size(), size_t(kEach)) << "thread " << t;
+        for (int pid : pids[t]) {
+            children_.push_back(pid);
+            EXPECT_EQ(reap(pid), 0);
+        }
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::string name = std::to_string(t) + "-" + std::to_string(i);
+            std::string line;
+            std::getline(std::ifstream(root_ / name), line);
+            EXPECT_EQ(line, name);
+        }
+    }
 }
 
 TEST_F(HostProcessesTest, JournalMergesWaitsPriorityAndExit) {

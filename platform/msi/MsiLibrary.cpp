@@ -1,0 +1,98 @@
+#include "platform/msi/MsiLibrary.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace vantu::msi {
+namespace {
+
+std::mutex g_mutex;
+MsiLibrary::Names g_names;  // under g_mutex
+std::atomic<const MsiLibrary*> g_current{nullptr};
+
+// The tables opened, by the names they were opened with. Neither they nor their libraries are ever released: a
+// table handed out stays valid for every thread until the process ends.
+std::map<std::string, std::unique_ptr<const MsiLibrary>>& tables() {
+    static auto* opened = new std::map<std::string, std::unique_ptr<const MsiLibrary>>;
+    return *opened;
+}
+
+void* openLibrary(const std::string& name, std::string& error) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        error = "not a library name: " + name;
+        return nullptr;
+    }
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        error = "cannot load " + name + (why ? std::string(": ") + why : std::string());
+    }
+    return handle;
+}
+
+template <typename Function>
+bool bind(void* handle, const std::string& library, const char* name, Function& to, std::string& error) {
+    to = reinterpret_cast<Function>(::dlsym(handle, name));
+    if (!to) error = library + " has no " + name;
+    return to != nullptr;
+}
+
+std::unique_ptr<const MsiLibrary> open(const MsiLibrary::Names& names, std::string& error) {
+    void* const glib = openLibrary(names.glib, error);
+    void* const gobject = glib ? openLibrary(names.gobject, error) : nullptr;
+    void* const gio = gobject ? openLibrary(names.gio, error) : nullptr;
+    void* const gcab = gio ? openLibrary(names.gcab, error) : nullptr;
+    void* const msi = gcab ? openLibrary(names.msi, error) : nullptr;
+    if (!msi) return nullptr;
+    auto t = std::make_unique<MsiLibrary>();
+#define VANTU_BIND(library, function) bind(library, names.library, #function, t->function, error)
+    const bool bound = VANTU_BIND(msi, libmsi_database_new) && VANTU_BIND(msi, libmsi_summary_info_new) &&
+                       VANTU_BIND(msi, libmsi_summary_info_get_string) && VANTU_BIND(msi, libmsi_query_new) &&
+                       VANTU_BIND(msi, libmsi_query_execute) && VANTU_BIND(msi, libmsi_query_fetch) &&
+                       VANTU_BIND(msi, libmsi_query_close) && VANTU_BIND(msi, libmsi_record_new) &&
+                       VANTU_BIND(msi, libmsi_record_is_null) && VANTU_BIND(msi, libmsi_record_get_int) &&
+                       VANTU_BIND(msi, libmsi_record_get_string) && VANTU_BIND(msi, libmsi_record_set_string) &&
+                       VANTU_BIND(msi, libmsi_record_get_stream) && VANTU_BIND(gcab, gcab_cabinet_new) &&
+                       VANTU_BIND(gcab, gcab_cabinet_load) && VANTU_BIND(gcab, gcab_cabinet_extract) &&
+                       VANTU_BIND(gcab, gcab_file_get_name) && VANTU_BIND(gcab, gcab_file_get_bytes) &&
+                       VANTU_BIND(gcab, gcab_file_set_bytes) && VANTU_BIND(gio, g_file_new_for_path) &&
+                       VANTU_BIND(gio, g_file_read) && VANTU_BIND(gio, g_seekable_get_type) &&
+                       VANTU_BIND(gobject, g_type_check_instance_is_a) && VANTU_BIND(gobject, g_object_unref) &&
+                       VANTU_BIND(glib, g_bytes_new) && VANTU_BIND(glib, g_bytes_get_data) &&
+                       VANTU_BIND(glib, g_bytes_unref) && VANTU_BIND(glib, g_clear_error) && VANTU_BIND(glib, g_free);
+#undef VANTU_BIND
+    if (!bound) return nullptr;
+    return t;
+}
+
+}  // namespace
+
+const MsiLibrary* MsiLibrary::get(std::string& error) {
+    std::lock_guard lock(g_mutex);
+    const std::string key =
+        g_names.msi + '\n' + g_names.gcab + '\n' + g_names.gio + '\n' + g_names.gobject + '\n' + g_names.glib;
+    auto& known = tables()[key];
+    if (!known) known = open(g_names, error);
+    if (!known) return nullptr;
+    g_current.store(known.get(), std::memory_order_release);
+    return known.get();
+}
+
+const MsiLibrary& MsiLibrary::current() { return *g_current.load(std::memory_order_acquire); }
+
+MsiLibrary::ScopedNames::ScopedNames(Names names) {
+    std::lock_guard lock(g_mutex);
+    previous_ = std::exchange(g_names, std::move(names));
+}
+
+MsiLibrary::ScopedNames::~ScopedNames() {
+    std::lock_guard lock(g_mutex);
+    g_names = std::move(previous_);
+}
+
+}  // namespace vantu::msi
