@@ -58,4 +58,6 @@ uint32_t Y4Object::hash() const { return 0; }
 
 Y4String Y4Object::toString() const { return Y4String(); }
 
+std::u16string Y4ObjectFormat::describe(const Y4Object& object) { return object.toString().str(); }
+
 }  // namespace Zorv

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <type_traits>
+
+#include "platform/base/FormatObject.h"
 
 namespace Zorv {
 
@@ -58,4 +61,20 @@ public:
     }
 };
 
+// How the formatting engine prints a Y4Object for %@: by its toString().
+struct Y4ObjectFormat {
+    using Root = Y4Object;
+    static std::u16string describe(const Y4Object& object);
+};
+
 }  // namespace Zorv
+
+namespace vantu::base {
+
+// Every Y4Object, wherever it is complete, is an object to the formatting engine.
+template <class T>
+requires std::is_base_of_v<Zorv::Y4Object, T>
+struct FormatObject<T> : Zorv::Y4ObjectFormat {
+};
+
+}  // namespace vantu::base

@@ -1,5 +1,6 @@
 #include "installer/pages/DiskSpaceDlg.h"
 
+#include "Y4Foundation/Y4Format.h"
 #include "installer/pages/BaseInstallDlg.h"
 #include "installer/shared/Translator.h"
 #include "platform/ui/wm/ResourceLoader.h"

@@ -1,5 +1,6 @@
 #include "installer/pages/InstallationCompleteDlg.h"
 
+#include "Y4Foundation/Y4Format.h"
 #include "installer/shared/Translator.h"
 
 namespace Zorv {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Y4Foundation/Y4Format.h"
+#include "platform/base/Format.h"
 #include "platform/win/WinUserTypes.h"
 
 class CString;
@@ -139,8 +139,8 @@ public:
     }
     // Formats with the framework flavour (%s UTF-16, %S 8-bit, %I64d); framework strings pass as UTF-16 text.
     template <class... A>
-    void Format(Zorv::FrameworkFormatString<cstring_detail::ArgType<A>...> fmt, const A&... args) {
-        s_ = Zorv::frameworkFormat<cstring_detail::ArgType<A>...>(fmt, cstring_detail::arg(args)...);
+    void Format(vantu::base::FrameworkFormatString<cstring_detail::ArgType<A>...> fmt, const A&... args) {
+        s_ = vantu::base::frameworkFormat<cstring_detail::ArgType<A>...>(fmt, cstring_detail::arg(args)...);
     }
 
     // A writable buffer of at least `length` characters; ReleaseBuffer takes the text up to its terminator.

@@ -102,11 +102,7 @@ void GuiInput::key(HWND dialog, XKeyEvent& e) {
         case XK_Tab:
         case XK_ISO_Left_Tab: {
             HWND target = dialog;
-            {
-                auto& m = Manager::get();
-                std::lock_guard lk(m.mu);
-                if (Window* w = m.find(dialog); w && w->focus) target = w->focus;
-            }
+            if (auto w = Manager::get().lockWindow(dialog); w && w->focus) target = w->focus;
             PostMessageW(target, WM_KEYDOWN, VK_TAB, (e.state & ShiftMask) || sym == XK_ISO_Left_Tab ? 1 : 0);
             return;
         }
@@ -137,9 +133,7 @@ void GuiInput::key(HWND dialog, XKeyEvent& e) {
                 // The box's own selection: the drawn one may lag behind a quick run of keys.
                 int now = c->cursel;
                 {
-                    auto& m = Manager::get();
-                    std::lock_guard lk(m.mu);
-                    if (Window* cw = m.find(c->hwnd)) now = cw->cursel;
+                    if (auto cw = Manager::get().lockWindow(c->hwnd)) now = cw->cursel;
                 }
                 int last = static_cast<int>(c->items.size()) - 1;
                 int to = std::clamp(now + (sym == XK_Up ? -1 : 1), 0, last);
@@ -191,10 +185,8 @@ bool GuiInput::type(HWND dialog, KeySym sym, const std::string& typed) {
     int id = 0;
     size_t caret = 0;
     {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* d = m.find(dialog);
-        Window* f = d && d->focus ? m.find(d->focus) : nullptr;
+        auto d = Manager::get().lockWindow(dialog);
+        Window* f = d && d->focus ? d.find(d->focus) : nullptr;
         if (!f || f->kind != Kind::Edit || (f->style & (WS_DISABLED | ES_READONLY))) return false;
         edit = d->focus, current = f->text, id = f->id, caret = std::min(f->caret, f->text.size());
     }
@@ -252,11 +244,7 @@ void GuiInput::commitTyping() {
     HWND edit = std::exchange(typingEdit_, nullptr);
     if (!edit || !IsWindow(edit) || !Manager::get().isModalOpen(typingDialog_)) return;
     std::u16string current;
-    {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        if (Window* w = m.find(edit)) current = w->text;
-    }
+    if (auto w = Manager::get().lockWindow(edit)) current = w->text;
     if (current == typing_) {
         SendMessageW(edit, EM_SETSEL, typingCaret_, static_cast<LPARAM>(typingCaret_));
         return;
@@ -319,11 +307,7 @@ const ControlView* GuiInput::focusedControl(HWND dialog) {
     if (!v) return nullptr;
     settle(dialog);
     HWND focus = nullptr;
-    {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        if (Window* d = m.find(dialog)) focus = d->focus;
-    }
+    if (auto d = Manager::get().lockWindow(dialog)) focus = d->focus;
     for (const auto& c : v->controls)
         if (focus ? c.hwnd == focus : c.focused) return &c;
     return nullptr;
@@ -336,10 +320,8 @@ void GuiInput::radioStep(HWND dialog, bool back) {
     settle(dialog);
     HWND focus = nullptr;
     {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* d = m.find(dialog);
-        Window* f = d && d->focus ? m.find(d->focus) : nullptr;
+        auto d = Manager::get().lockWindow(dialog);
+        Window* f = d && d->focus ? d.find(d->focus) : nullptr;
         DWORD type = f ? f->style & BS_TYPEMASK : 0;
         if (f && f->kind == Kind::Button && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)) focus = d->focus;
     }

@@ -7,9 +7,7 @@
 namespace vantu::ui::gui {
 
 std::optional<WindowView> viewOf(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     if (!w) return std::nullopt;
     WindowView v;
     v.hwnd = hwnd;
@@ -19,7 +17,7 @@ std::optional<WindowView> viewOf(HWND hwnd) {
     v.exStyle = w->exStyle;
     v.font = fontOf(w->font);
     for (HWND c : w->children) {
-        Window* cw = m.find(c);
+        Window* cw = w.find(c);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
         ControlView cv;
         cv.hwnd = c;

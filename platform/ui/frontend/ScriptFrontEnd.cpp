@@ -231,11 +231,7 @@ void ScriptFrontEnd::controlChanged(HWND, const ControlSnapshot& control) {
 
 void ScriptFrontEnd::textDrawn(HWND hwnd, const std::u16string& text, const RECT&, UINT) {
     std::u16string caption;
-    {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        if (Window* w = m.find(hwnd)) caption = w->text;
-    }
+    if (auto w = Manager::get().lockWindow(hwnd)) caption = w->text;
     std::lock_guard lk(mu_);
     auto& last = lastDrawn_[hwnd];
     if (last == text) return;
@@ -247,9 +243,7 @@ void ScriptFrontEnd::windowShown(HWND hwnd, bool shown) {
     std::u16string caption;
     bool minimized = false;
     {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
+        auto w = Manager::get().lockWindow(hwnd);
         if (!w) return;
         caption = w->text;
         minimized = w->minimized;
@@ -293,9 +287,7 @@ std::string ScriptFrontEnd::failure() const {
 }
 
 std::string ScriptFrontEnd::captionOf(HWND dialog) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(dialog);
+    auto w = Manager::get().lockWindow(dialog);
     return toUtf8(w ? w->text : u"");
 }
 

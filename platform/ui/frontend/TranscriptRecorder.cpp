@@ -28,11 +28,7 @@ void TranscriptRecorder::controlChanged(const ControlSnapshot& control) {
 
 void TranscriptRecorder::textDrawn(HWND hwnd, const std::u16string& text) {
     std::u16string caption;
-    {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        if (Window* w = m.find(hwnd)) caption = w->text;
-    }
+    if (auto w = Manager::get().lockWindow(hwnd)) caption = w->text;
     std::lock_guard lk(mu_);
     auto& last = lastDrawn_[hwnd];
     if (last != text) {
@@ -47,9 +43,7 @@ void TranscriptRecorder::windowShown(HWND hwnd, bool shown) {
     bool minimized = false;
     bool report = true;
     {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
+        auto w = Manager::get().lockWindow(hwnd);
         if (!w) return;
         caption = w->text;
         minimized = w->minimized;

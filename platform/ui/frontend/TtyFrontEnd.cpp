@@ -465,11 +465,7 @@ private:
     ControlSnapshot focusedControl(HWND dialog) {
         settle(dialog);
         HWND focus = nullptr;
-        {
-            auto& m = Manager::get();
-            std::lock_guard lk(m.mu);
-            if (Window* w = m.find(dialog)) focus = w->focus;
-        }
+        if (auto w = Manager::get().lockWindow(dialog)) focus = w->focus;
         return focus ? snapshotControl(focus) : ControlSnapshot{};
     }
 

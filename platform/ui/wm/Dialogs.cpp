@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/wm/ControlKinds.h"
 #include "platform/ui/wm/DialogTemplate.h"
 #include "platform/ui/wm/FrontEnd.h"
 #include "platform/ui/wm/ModalDialog.h"
@@ -19,17 +20,15 @@ namespace {
 thread_local int t_templateId = 0;
 
 HWND rootOf(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
-    while (w && (w->style & WS_CHILD) && w->parent) w = m.find(w->parent);
+    auto lk = Manager::get().lock();
+    Window* w = lk.find(hwnd);
+    while (w && (w->style & WS_CHILD) && w->parent) w = lk.find(w->parent);
     return w ? w->hwnd : nullptr;
 }
 
 bool isDescendant(HWND dialog, HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    for (Window* w = m.find(hwnd); w; w = m.find(w->parent)) {
+    auto lk = Manager::get().lock();
+    for (Window* w = lk.find(hwnd); w; w = lk.find(w->parent)) {
         if (w->hwnd == dialog) return true;
         if ((w->style & WS_CHILD) == 0) break;
     }
@@ -47,13 +46,11 @@ bool isRadio(const Window& w) {
 }
 
 int defaultId(HWND dialog) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* d = m.find(dialog);
+    auto d = Manager::get().lockWindow(dialog);
     if (!d) return IDOK;
     if (d->defId) return d->defId;
     for (HWND c : d->children) {
-        Window* w = m.find(c);
+        Window* w = d.find(c);
         if (w && w->kind == Kind::Button && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return w->id;
     }
     return IDOK;
@@ -61,18 +58,14 @@ int defaultId(HWND dialog) {
 
 // Focusable controls in tab order; of a radio group only the checked button (or the first one) takes part.
 std::vector<HWND> tabStops(HWND dialog) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
     std::vector<HWND> out;
-    Window* d = m.find(dialog);
+    auto d = Manager::get().lockWindow(dialog);
     if (!d) return out;
     for (HWND c : d->children) {
-        Window* w = m.find(c);
+        Window* w = d.find(c);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) continue;
-        bool focusable = (w->style & WS_TABSTOP) || isRadio(*w) || w->kind == Kind::Edit || w->kind == Kind::Combo ||
-                         w->kind == Kind::ListView || w->kind == Kind::ListBox || isPushButton(*w) ||
-                         (w->kind == Kind::Button && (w->style & BS_TYPEMASK) != BS_GROUPBOX);
-        if (focusable) out.push_back(c);
+        auto tabStop = vantu::ui::controlKind(w->kind).tabStop;
+        if ((w->style & WS_TABSTOP) || (tabStop && tabStop(*w))) out.push_back(c);
     }
     return out;
 }
@@ -171,10 +164,9 @@ HWND createFromTemplate(const void* data, size_t size, HWND parent, DLGPROC proc
 namespace vantu::ui {
 
 std::vector<HWND> radioGroup(HWND dialog, HWND radio) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
+    auto lk = Manager::get().lock();
     std::vector<HWND> out;
-    for (Window* o : m.groupOf(dialog, radio))
+    for (Window* o : lk.groupOf(dialog, radio))
         if (isRadio(*o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) out.push_back(o->hwnd);
     return out;
 }
@@ -188,22 +180,13 @@ INT_PTR runModal(HWND dialog) {
     if (ownerEnabled) EnableWindow(owner, FALSE);
     if (!IsWindowVisible(dialog)) {
         // Shown without a "window shown" report: the front end hears of the dialog when its modal loop starts.
-        {
-            std::lock_guard lk(m.mu);
-            if (Window* w = m.find(dialog)) w->style |= WS_VISIBLE, w->minimized = false;
-        }
+        if (auto w = m.lockWindow(dialog)) w->style |= WS_VISIBLE, w->minimized = false;
         SendMessageW(dialog, WM_SHOWWINDOW, TRUE, 0);
     }
     std::u16string caption;
-    {
-        std::lock_guard lk(m.mu);
-        if (Window* w = m.find(dialog)) caption = w->text;
-    }
+    if (auto w = m.lockWindow(dialog)) caption = w->text;
     INT_PTR result = m.runModalLoop(dialog);
-    {
-        std::lock_guard lk(m.mu);
-        if (Window* w = m.find(dialog)) caption = w->text;
-    }
+    if (auto w = m.lockWindow(dialog)) caption = w->text;
     if (ownerEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (auto fe = frontEnd()) fe->dialogClosed(dialog, caption, result);
     return result;
@@ -241,10 +224,8 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
-    auto& m = Manager::get();
     {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(dialog);
+        auto w = Manager::get().lockWindow(dialog);
         if (!w) return FALSE;
         w->ended = true;
         w->result = result;
@@ -257,8 +238,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& m = Manager::get();
     DLGPROC proc = nullptr;
     {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(dialog);
+        auto w = m.lockWindow(dialog);
         if (!w) return 0;
         proc = w->dlgProc;
         w->msgResult = 0;
@@ -292,11 +272,10 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case DM_SETDEFID: {
             HWND changed[2] = {nullptr, nullptr};
             {
-                std::lock_guard lk(m.mu);
-                Window* d = m.find(dialog);
+                auto d = m.lockWindow(dialog);
                 if (!d) return FALSE;
                 for (HWND c : d->children) {
-                    Window* b = m.find(c);
+                    Window* b = d.find(c);
                     if (!b || b->kind != Kind::Button) continue;
                     DWORD type = b->style & BS_TYPEMASK;
                     if (b->id != static_cast<int>(wParam) && type == BS_DEFPUSHBUTTON) {
@@ -305,7 +284,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                     }
                 }
                 d->defId = static_cast<int>(wParam);
-                if (Window* b = m.findById(dialog, d->defId)) {
+                if (Window* b = d.findById(dialog, d->defId)) {
                     if (isPushButton(*b)) {
                         b->style = (b->style & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON;
                         changed[1] = b->hwnd;
@@ -331,16 +310,13 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
         Window focused{};
         bool haveFocus = false;
-        {
-            std::lock_guard lk(m.mu);
-            if (Window* f = m.find(msg->hwnd)) {
-                focused.kind = f->kind;
-                focused.style = f->style;
-                focused.id = f->id;
-                focused.hwnd = f->hwnd;
-                focused.dropped = f->dropped;
-                haveFocus = msg->hwnd != dialog;
-            }
+        if (auto f = m.lockWindow(msg->hwnd)) {
+            focused.kind = f->kind;
+            focused.style = f->style;
+            focused.id = f->id;
+            focused.hwnd = f->hwnd;
+            focused.dropped = f->dropped;
+            haveFocus = msg->hwnd != dialog;
         }
         switch (msg->wParam) {
             case VK_RETURN: {
@@ -391,9 +367,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
                     }
                     return TRUE;
                 }
-                if (haveFocus && (focused.kind == Kind::Combo || focused.kind == Kind::ListBox ||
-                                  focused.kind == Kind::ListView || focused.kind == Kind::Edit))
-                    break;
+                if (haveFocus && vantu::ui::controlKind(focused.kind).keepsArrows) break;
                 HWND next = GetNextDlgTabItem(dialog, haveFocus ? msg->hwnd : nullptr, back);
                 if (next) SetFocus(next);
                 return TRUE;
@@ -416,16 +390,13 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.findById(dialog, id);
+    auto lk = Manager::get().lock();
+    Window* w = lk.findById(dialog, id);
     return w ? w->hwnd : nullptr;
 }
 
 int GetDlgCtrlID(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return w ? w->id : 0;
 }
 
@@ -468,9 +439,7 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(dialog);
+    auto w = Manager::get().lockWindow(dialog);
     if (!w || !rect) return FALSE;
     rect->left = MulDiv(rect->left, w->baseX, 4);
     rect->right = MulDiv(rect->right, w->baseX, 4);

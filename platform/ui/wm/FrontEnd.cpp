@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/ui/wm/GdiObjects.h"
+#include "platform/ui/wm/ControlKinds.h"
 #include "platform/ui/wm/WindowManager.h"
 
 namespace vantu::ui {
@@ -18,55 +18,6 @@ std::mutex g_mu;
 std::shared_ptr<FrontEnd> g_frontEnd;
 std::vector<std::function<void()>>* g_hooks = new std::vector<std::function<void()>>();
 std::function<void(const std::string&)>* g_failHandler = new std::function<void(const std::string&)>();
-
-std::string roleOf(const Window& w) {
-    switch (w.kind) {
-        case Kind::Button:
-            switch (w.style & BS_TYPEMASK) {
-                case BS_CHECKBOX:
-                case BS_AUTOCHECKBOX:
-                case BS_3STATE:
-                case BS_AUTO3STATE:
-                    return "checkbox";
-                case BS_RADIOBUTTON:
-                case BS_AUTORADIOBUTTON:
-                    return "radio";
-                case BS_GROUPBOX:
-                    return "group";
-                default:
-                    return "button";
-            }
-        case Kind::Static:
-            switch (w.style & SS_TYPEMASK) {
-                case SS_ICON:
-                    return "icon";
-                case SS_BITMAP:
-                    return "bitmap";
-                case SS_ETCHEDHORZ:
-                    return "line";
-                default:
-                    return "text";
-            }
-        case Kind::Edit:
-            return "edit";
-        case Kind::Combo:
-            return "combo";
-        case Kind::ListBox:
-            return "listbox";
-        case Kind::Progress:
-            return "progress";
-        case Kind::ListView:
-            return "list";
-        case Kind::Animate:
-            return "animation";
-        case Kind::Dialog:
-            return "dialog";
-        case Kind::Generic:
-            return toUtf8(toLower(w.className));
-        default:
-            return "window";
-    }
-}
 
 }  // namespace
 
@@ -87,12 +38,13 @@ std::string quoteText(const std::u16string& text) {
 
 namespace {
 
-ControlSnapshot snapshotLocked(Manager& m, Window& w, HWND focus) {
+ControlSnapshot snapshotLocked(const Window& w, HWND focus) {
+    const ControlKind& kind = controlKind(w.kind);
     ControlSnapshot c;
     c.hwnd = w.hwnd;
     c.id = w.id;
     c.className = toUtf8(w.className);
-    c.role = roleOf(w);
+    c.role = kind.roleOf ? kind.roleOf(w) : kind.role;
     c.text = w.text;
     c.rect = w.rect;
     c.visible = (w.style & WS_VISIBLE) != 0;
@@ -108,46 +60,14 @@ ControlSnapshot snapshotLocked(Manager& m, Window& w, HWND focus) {
     c.position = w.pos;
     c.rangeMin = w.rangeMin;
     c.rangeMax = w.rangeMax;
-    std::string d;
-    switch (w.kind) {
-        case Kind::Static:
-        case Kind::Button:
-            if (w.image) d = "image=" + imageName(w.image);
-            break;
-        case Kind::Combo:
-        case Kind::ListBox: {
-            d = "items=[";
-            for (size_t i = 0; i < w.items.size(); ++i) d += (i ? "," : "") + quoteText(w.items[i]);
-            d += "] selected=" + std::to_string(w.cursel);
-            break;
-        }
-        case Kind::Progress:
-            d = "pos=" + std::to_string(w.pos) + " range=" + std::to_string(w.rangeMin) + "-" +
-                std::to_string(w.rangeMax);
-            break;
-        case Kind::ListView: {
-            d = "columns=[";
-            for (size_t i = 0; i < w.columns.size(); ++i) d += (i ? "," : "") + quoteText(w.columns[i].text);
-            d += "] rows=[";
-            for (size_t r = 0; r < w.rows.size(); ++r) {
-                d += r ? ",[" : "[";
-                for (size_t i = 0; i < w.rows[r].cells.size(); ++i) d += (i ? "," : "") + quoteText(w.rows[r].cells[i]);
-                d += "]";
-                if (w.rows[r].image >= 0) d += "/" + std::to_string(w.rows[r].image);
-            }
-            d += "]";
-            if (w.smallImages) d += " images=" + std::to_string(imageListCount(w.smallImages));
-            break;
-        }
-        case Kind::Animate:
-            d = "animation=" + toUtf8(w.animation) + (w.playing ? " playing" : "");
-            break;
-        default:
-            break;
-    }
-    c.detail = d;
-    (void)m;
+    if (kind.detail) c.detail = kind.detail(w);
     return c;
+}
+
+// The dialog's focused control, or the dialog itself where none has the focus.
+HWND focusOf(HWND dialog) {
+    auto d = Manager::get().lockWindow(dialog);
+    return d && d->focus && d.find(d->focus) ? d->focus : dialog;
 }
 
 }  // namespace
@@ -169,10 +89,8 @@ std::shared_ptr<FrontEnd> frontEnd() {
 }
 
 DialogSnapshot snapshotDialog(HWND dialog) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
     DialogSnapshot s;
-    Window* d = m.find(dialog);
+    auto d = Manager::get().lockWindow(dialog);
     if (!d) return s;
     s.hwnd = dialog;
     s.caption = d->text;
@@ -184,42 +102,22 @@ DialogSnapshot snapshotDialog(HWND dialog) {
     s.baseX = d->baseX;
     s.baseY = d->baseY;
     for (HWND c : d->children) {
-        if (Window* w = m.find(c)) s.controls.push_back(snapshotLocked(m, *w, d->focus));
+        if (Window* w = d.find(c)) s.controls.push_back(snapshotLocked(*w, d->focus));
     }
     return s;
 }
 
 ControlSnapshot snapshotControl(HWND control) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(control);
+    auto w = Manager::get().lockWindow(control);
     if (!w) return {};
-    Window* root = w;
-    while (root && (root->style & WS_CHILD) && root->parent) root = m.find(root->parent);
-    return snapshotLocked(m, *w, root ? root->focus : nullptr);
+    Window* root = w.get();
+    while (root && (root->style & WS_CHILD) && root->parent) root = w.find(root->parent);
+    return snapshotLocked(*w, root ? root->focus : nullptr);
 }
 
-void postKey(HWND dialog, WPARAM virtualKey) {
-    HWND target = dialog;
-    {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* d = m.find(dialog);
-        if (d && d->focus && m.find(d->focus)) target = d->focus;
-    }
-    PostMessageW(target, WM_KEYDOWN, virtualKey, 0);
-}
+void postKey(HWND dialog, WPARAM virtualKey) { PostMessageW(focusOf(dialog), WM_KEYDOWN, virtualKey, 0); }
 
-void postChar(HWND dialog, char16_t ch) {
-    HWND target = dialog;
-    {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* d = m.find(dialog);
-        if (d && d->focus && m.find(d->focus)) target = d->focus;
-    }
-    PostMessageW(target, WM_CHAR, ch, 0);
-}
+void postChar(HWND dialog, char16_t ch) { PostMessageW(focusOf(dialog), WM_CHAR, ch, 0); }
 
 void postClick(HWND control) { PostMessageW(control, BM_CLICK, 0, 0); }
 
@@ -230,8 +128,7 @@ std::vector<HWND> openDialogs() { return Manager::get().modalDialogs(); }
 void setScreenSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
     auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    if (Window* d = m.find(m.desktop())) d->rect = RECT{0, 0, width, height};
+    if (auto d = m.lockWindow(m.desktop())) d->rect = RECT{0, 0, width, height};
 }
 
 void addEmergencyHook(std::function<void()> hook) {

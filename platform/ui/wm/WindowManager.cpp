@@ -57,7 +57,9 @@ Window* Manager::find(HWND hwnd) {
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
-Window* Manager::findById(HWND parent, int id) {
+Window* Manager::Lock::find(HWND hwnd) const { return manager_.find(hwnd); }
+
+Window* Manager::Lock::findById(HWND parent, int id) const {
     Window* p = find(parent);
     if (!p) return nullptr;
     for (HWND c : p->children) {
@@ -67,7 +69,7 @@ Window* Manager::findById(HWND parent, int id) {
     return nullptr;
 }
 
-std::vector<Window*> Manager::groupOf(HWND parent, HWND child) {
+std::vector<Window*> Manager::Lock::groupOf(HWND parent, HWND child) const {
     std::vector<Window*> group;
     Window* p = find(parent);
     if (!p) return group;
@@ -109,7 +111,7 @@ std::shared_ptr<ThreadState> Manager::currentThread() {
 
 HWND Manager::create(std::unique_ptr<Window> window) {
     currentThread();
-    std::lock_guard lk(mu);
+    auto lk = lock();
     uintptr_t value = nextHandle_;
     nextHandle_ += 2;
     HWND hwnd = reinterpret_cast<HWND>(value);
@@ -123,18 +125,18 @@ HWND Manager::create(std::unique_ptr<Window> window) {
 }
 
 void Manager::remove(HWND hwnd) {
-    std::lock_guard lk(mu);
+    auto lk = lock();
     Window* w = find(hwnd);
     if (!w) return;
     if (Window* p = find(w->parent)) std::erase(p->children, hwnd);
-    if (foreground == hwnd) foreground = nullptr;
+    if (foreground_ == hwnd) foreground_ = nullptr;
     bool topLevel = (w->style & WS_CHILD) == 0;
     windows_.erase(reinterpret_cast<uintptr_t>(hwnd));
     if (topLevel) publishTopLevel();
 }
 
 void Manager::publishTopLevel() {
-    std::lock_guard lk(mu);
+    auto lk = lock();
     std::vector<PublishedWindow> list;
     for (auto& [value, w] : windows_) {
         if ((w->style & WS_CHILD) != 0 || w->hwnd == desktop_) continue;
@@ -144,7 +146,7 @@ void Manager::publishTopLevel() {
 }
 
 std::vector<HWND> Manager::allWindows() {
-    std::lock_guard lk(mu);
+    auto lk = lock();
     std::vector<HWND> out;
     for (auto& [k, w] : windows_) out.push_back(w->hwnd);
     return out;
@@ -163,8 +165,7 @@ LRESULT Manager::send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc = nullptr;
     std::thread::id thread;
     {
-        std::lock_guard lk(mu);
-        Window* w = find(hwnd);
+        auto w = lockWindow(hwnd);
         if (!w) return 0;
         proc = w->proc;
         thread = w->thread;
@@ -211,8 +212,7 @@ void Manager::processSent(ThreadState& state) {
         }
         WNDPROC proc = nullptr;
         {
-            std::lock_guard lk(mu);
-            if (Window* w = find(sm->hwnd)) proc = w->proc;
+            if (auto w = lockWindow(sm->hwnd)) proc = w->proc;
         }
         LRESULT r = proc ? proc(sm->hwnd, sm->message, sm->wParam, sm->lParam) : 0;
         sm->result = r;
@@ -241,8 +241,7 @@ bool Manager::post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     } else {
         std::thread::id thread;
         {
-            std::lock_guard lk(mu);
-            Window* w = find(hwnd);
+            auto w = lockWindow(hwnd);
             if (!w) return false;
             thread = w->thread;
         }
@@ -288,8 +287,7 @@ void Manager::waitForMessage(int milliseconds) {
 bool Manager::isSettled(HWND dialog) {
     std::thread::id thread;
     {
-        std::lock_guard lk(mu);
-        Window* w = find(dialog);
+        auto w = lockWindow(dialog);
         if (!w) return false;
         thread = w->thread;
     }
@@ -300,8 +298,18 @@ bool Manager::isSettled(HWND dialog) {
 }
 
 std::vector<HWND> Manager::modalDialogs() {
-    std::lock_guard lk(mu);
-    return open;
+    auto lk = lock();
+    return open_;
+}
+
+HWND Manager::foreground() {
+    auto lk = lock();
+    return foreground_;
+}
+
+void Manager::setForeground(HWND hwnd) {
+    auto lk = lock();
+    foreground_ = hwnd;
 }
 
 bool Manager::isModalOpen(HWND dialog) {
@@ -321,15 +329,14 @@ INT_PTR Manager::runModalLoop(HWND dialog) {
         self->modalStack.push_back(dialog);
     }
     {
-        std::lock_guard lk(mu);
-        open.push_back(dialog);
+        auto lk = lock();
+        open_.push_back(dialog);
     }
     if (auto fe = frontEnd()) fe->dialogOpened(snapshotDialog(dialog));
     INT_PTR result = -1;
     while (true) {
         {
-            std::lock_guard lk(mu);
-            Window* w = find(dialog);
+            auto w = lockWindow(dialog);
             if (!w) break;
             if (w->ended) {
                 result = w->result;
@@ -359,8 +366,8 @@ INT_PTR Manager::runModalLoop(HWND dialog) {
         if (it != self->modalStack.end()) self->modalStack.erase(it);
     }
     {
-        std::lock_guard lk(mu);
-        std::erase(open, dialog);
+        auto lk = lock();
+        std::erase(open_, dialog);
     }
     return result;
 }
@@ -409,8 +416,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg->hwnd) return 0;
     WNDPROC proc = nullptr;
     {
-        std::lock_guard lk(Manager::get().mu);
-        Window* w = Manager::get().find(msg->hwnd);
+        auto w = Manager::get().lockWindow(msg->hwnd);
         if (!w) return 0;
         proc = w->proc;
     }

@@ -111,21 +111,48 @@ class Manager {
 public:
     static Manager& get();
 
-    std::recursive_mutex mu;
+    // The manager's lock, held for the guard's lifetime; the window table is reached only through one. The lock is
+    // recursive: a holder may call the manager's own functions, but never a window procedure.
+    class Lock {
+    public:
+        Window* find(HWND hwnd) const;
+        Window* findById(HWND parent, int id) const;
+        // The group of sibling controls that holds child: from the nearest one with WS_GROUP at or before it up to
+        // the next one after it with WS_GROUP. Empty when child has no parent holding it.
+        std::vector<Window*> groupOf(HWND parent, HWND child) const;
 
-    // These require the lock.
-    Window* find(HWND hwnd);
-    Window* findById(HWND parent, int id);
-    // The group of sibling controls that holds child: from the nearest one with WS_GROUP at or before it up to the
-    // next one after it with WS_GROUP. Empty when child has no parent holding it.
-    std::vector<Window*> groupOf(HWND parent, HWND child);
+    protected:
+        friend class Manager;
+        explicit Lock(Manager& manager) : manager_(manager), lock_(manager.mu_) {}
+        Manager& manager_;
+
+    private:
+        std::unique_lock<std::recursive_mutex> lock_;
+    };
+
+    // One window under the manager's lock, held for the handle's lifetime; empty when there is no such window.
+    class LockedWindow : public Lock {
+    public:
+        explicit operator bool() const { return window_ != nullptr; }
+        Window* operator->() const { return window_; }
+        Window& operator*() const { return *window_; }
+        Window* get() const { return window_; }
+
+    private:
+        friend class Manager;
+        LockedWindow(Manager& manager, HWND hwnd) : Lock(manager), window_(find(hwnd)) {}
+        Window* window_;
+    };
+
+    [[nodiscard]] Lock lock() { return Lock(*this); }
+    [[nodiscard]] LockedWindow lockWindow(HWND hwnd) { return LockedWindow(*this, hwnd); }
 
     std::shared_ptr<ThreadState> threadState(std::thread::id id);
     std::shared_ptr<ThreadState> currentThread();
 
     HWND create(std::unique_ptr<Window> window);
     void remove(HWND hwnd);
-    // Publishes this process's top-level windows to the host (see HostWindows); requires the lock.
+    // Publishes this process's top-level windows to the host (see HostWindows).
     void publishTopLevel();
     std::vector<HWND> allWindows();
 
@@ -154,8 +181,8 @@ public:
     void setPreTranslateHook(PreTranslateHook hook) { preTranslate_ = std::move(hook); }
 
     HWND desktop() const { return desktop_; }
-    HWND foreground = nullptr;
-    std::vector<HWND> open;  // dialogs in modal loops, in the order they opened (under the lock)
+    HWND foreground();
+    void setForeground(HWND hwnd);
 
     // Front-end helpers (any thread).
     bool isSettled(HWND dialog);
@@ -165,6 +192,9 @@ public:
 
 private:
     Manager();
+    Window* find(HWND hwnd);
+
+    std::recursive_mutex mu_;
     std::map<uintptr_t, std::unique_ptr<Window>> windows_;
     uintptr_t nextHandle_ = 0x10010;
     std::mutex threadsMu_;
@@ -172,6 +202,8 @@ private:
     CreateHook createHook_;
     PreTranslateHook preTranslate_;
     HWND desktop_ = nullptr;
+    HWND foreground_ = nullptr;
+    std::vector<HWND> open_;  // dialogs in modal loops, in the order they opened
     bool aborted_ = false;
 };
 

@@ -40,11 +40,10 @@ bool isTopLevel(const Window& w) { return (w.style & WS_CHILD) == 0; }
 
 // The top-level window a window belongs to.
 HWND rootOf(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto lk = Manager::get().lock();
+    Window* w = lk.find(hwnd);
     while (w && !isTopLevel(*w) && w->parent) {
-        Window* p = m.find(w->parent);
+        Window* p = lk.find(w->parent);
         if (!p) break;
         w = p;
     }
@@ -54,10 +53,8 @@ HWND rootOf(HWND hwnd) {
 void notifyShown(HWND hwnd, bool shown) {
     bool topLevel = false;
     {
-        auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
-        topLevel = w && isTopLevel(*w) && hwnd != m.desktop();
+        auto w = Manager::get().lockWindow(hwnd);
+        topLevel = w && isTopLevel(*w) && hwnd != Manager::get().desktop();
     }
     if (topLevel) {
         if (auto fe = vantu::ui::frontEnd()) fe->windowShown(hwnd, shown);
@@ -66,32 +63,9 @@ void notifyShown(HWND hwnd, bool shown) {
 
 }  // namespace
 
-namespace vantu::ui {
-
-Kind kindOfClass(std::u16string_view name) {
-    std::u16string n = toLower(name);
-    if (n == u"button") return Kind::Button;
-    if (n == u"static") return Kind::Static;
-    if (n == u"edit" || n == u"richedit") return Kind::Edit;
-    if (n == u"combobox" || n == u"comboboxex32") return Kind::Combo;
-    if (n == u"listbox") return Kind::ListBox;
-    if (n == u"msctls_progress32") return Kind::Progress;
-    if (n == u"syslistview32") return Kind::ListView;
-    if (n == u"sysanimate32") return Kind::Animate;
-    if (n == u"#32770") return Kind::Dialog;
-    if (n == u"scrollbar" || n == u"msctls_updown32" || n == u"msctls_trackbar32" || n == u"msctls_hotkey32" ||
-        n == u"systreeview32" || n == u"systabcontrol32" || n == u"sysdatetimepick32" || n == u"sysmonthcal32" ||
-        n == u"sysipaddress32")
-        return Kind::Generic;
-    return Kind::Window;
-}
-
-}  // namespace vantu::ui
-
 ATOM RegisterClassW(const WNDCLASSW* wc) {
     if (!wc || !wc->lpszClassName) return 0;
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
+    auto lk = Manager::get().lock();
     std::u16string key = vantu::ui::toLower(wc->lpszClassName);
     if (classes().count(key) || vantu::ui::kindOfClass(key) != Kind::Window) return 0;
     RegisteredClass rc{wc->lpszClassName, *wc};
@@ -102,8 +76,7 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
 
 BOOL GetClassInfoW(HINSTANCE, LPCWSTR name, WNDCLASSW* wc) {
     std::u16string n = className(name);
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
+    auto lk = Manager::get().lock();
     auto it = classes().find(vantu::ui::toLower(n));
     if (it != classes().end()) {
         if (wc) *wc = it->second.wc;
@@ -127,7 +100,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR classNameArg, LPCWSTR windowName, DW
     auto w = std::make_unique<Window>();
     w->kind = vantu::ui::kindOfClass(cls);
     if (w->kind == Kind::Window) {
-        std::lock_guard lk(m.mu);
+        auto lk = m.lock();
         auto it = classes().find(vantu::ui::toLower(cls));
         if (it == classes().end()) return nullptr;
         w->proc = it->second.wc.lpfnWndProc;
@@ -138,8 +111,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR classNameArg, LPCWSTR windowName, DW
         w->proc = vantu::ui::controlProc;
     }
     if ((style & WS_CHILD) != 0) {
-        std::lock_guard lk(m.mu);
-        if (!m.find(parent)) return nullptr;
+        if (!m.lockWindow(parent)) return nullptr;
         w->parent = parent;
         w->id = static_cast<int>(reinterpret_cast<uintptr_t>(menuOrId));
     } else {
@@ -168,14 +140,13 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> owned;
     bool wasVisible = false;
     {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
+        auto w = m.lockWindow(hwnd);
         if (!w || w->destroying || hwnd == m.desktop()) return FALSE;
         w->destroying = true;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         children = w->children;
         for (HWND other : m.allWindows()) {
-            Window* o = m.find(other);
+            Window* o = w.find(other);
             if (o && o->owner == hwnd && o->thread == std::this_thread::get_id()) owned.push_back(other);
         }
     }
@@ -185,16 +156,13 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND c : children) DestroyWindow(c);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     {
-        std::lock_guard lk(m.mu);
+        auto lk = m.lock();
         auto st = m.currentThread();
         std::lock_guard sl(st->mu);
         if (st->focus == hwnd) st->focus = nullptr;
     }
     HFONT ownedFont = nullptr;
-    {
-        std::lock_guard lk(m.mu);
-        if (Window* w = m.find(hwnd)) ownedFont = w->ownedFont;
-    }
+    if (auto w = m.lockWindow(hwnd)) ownedFont = w->ownedFont;
     m.remove(hwnd);
     if (ownedFont) DeleteObject(ownedFont);
     return TRUE;
@@ -202,16 +170,13 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
     if (HostWindows::isForeign(hwnd)) return HostWindows::findForeign(hwnd) ? TRUE : FALSE;
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return w && !w->destroying ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    for (Window* w = m.find(hwnd); w; w = m.find(w->parent)) {
+    auto lk = Manager::get().lock();
+    for (Window* w = lk.find(hwnd); w; w = lk.find(w->parent)) {
         if ((w->style & WS_VISIBLE) == 0) return FALSE;
         if (!w->parent) return TRUE;
     }
@@ -219,18 +184,14 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return w && (w->style & WS_DISABLED) == 0 ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-    auto& m = Manager::get();
     bool wasDisabled = false;
     {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
+        auto w = Manager::get().lockWindow(hwnd);
         if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         if (enable)
@@ -246,13 +207,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-    auto& m = Manager::get();
     bool was = false;
     bool visible = cmd != SW_HIDE;
     bool minimizedBefore = false, minimizedAfter = false;
     {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
+        auto w = Manager::get().lockWindow(hwnd);
         if (!w) return FALSE;
         was = (w->style & WS_VISIBLE) != 0;
         minimizedBefore = w->minimized;
@@ -275,17 +234,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL IsIconic(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return w && w->minimized ? TRUE : FALSE;
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
-    auto& m = Manager::get();
     {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(hwnd);
+        auto w = Manager::get().lockWindow(hwnd);
         if (!w) return FALSE;
         if ((flags & SWP_NOMOVE) == 0) {
             LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
@@ -311,12 +266,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto lk = Manager::get().lock();
+    Window* w = lk.find(hwnd);
     if (!w || !rect) return FALSE;
     RECT r = w->rect;
-    for (Window* p = m.find(w->parent); p && !isTopLevel(*w); p = m.find(p->parent)) {
+    for (Window* p = lk.find(w->parent); p && !isTopLevel(*w); p = lk.find(p->parent)) {
         r.left += p->rect.left, r.right += p->rect.left, r.top += p->rect.top, r.bottom += p->rect.top;
         w = p;
         if (isTopLevel(*p)) break;
@@ -326,9 +280,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     if (!w || !rect) return FALSE;
     *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     return TRUE;
@@ -382,9 +334,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max) {
         auto other = HostWindows::findForeign(hwnd);
         return copyText(other ? other->title : std::u16string(), buffer, max);
     }
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return copyText(w ? w->text : std::u16string(), buffer, max);
 }
 
@@ -393,9 +343,7 @@ int GetWindowTextLengthW(HWND hwnd) {
         auto other = HostWindows::findForeign(hwnd);
         return other ? static_cast<int>(other->title.size()) : 0;
     }
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return w ? static_cast<int>(w->text.size()) : 0;
 }
 
@@ -405,28 +353,22 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int max) {
         auto other = HostWindows::findForeign(hwnd);
         return other ? copyText(other->className, buffer, max) : 0;
     }
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     return w ? copyText(w->className, buffer, max) : 0;
 }
 
 HWND GetParent(HWND hwnd) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     if (!w) return nullptr;
     return isTopLevel(*w) ? w->owner : w->parent;
 }
 
 HWND GetWindow(HWND hwnd, UINT relation) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     if (!w) return nullptr;
     if (relation == GW_OWNER) return w->owner;
     if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
-    Window* p = m.find(w->parent);
+    Window* p = w.find(w->parent);
     if (!p) return nullptr;
     auto it = std::find(p->children.begin(), p->children.end(), hwnd);
     if (relation == GW_HWNDNEXT) return it + 1 < p->children.end() ? *(it + 1) : nullptr;
@@ -446,9 +388,9 @@ HWND FindWindowW(LPCWSTR classNameArg, LPCWSTR windowName) {
     };
     {
         auto& m = Manager::get();
-        std::lock_guard lk(m.mu);
+        auto lk = m.lock();
         for (HWND h : m.allWindows()) {
-            Window* w = m.find(h);
+            Window* w = lk.find(h);
             if (!w || !isTopLevel(*w) || h == m.desktop() || w->destroying) continue;
             if (matches(w->className, w->text)) return h;
         }
@@ -461,9 +403,9 @@ HWND FindWindowW(LPCWSTR classNameArg, LPCWSTR windowName) {
 BOOL SetForegroundWindow(HWND hwnd) {
     if (HostWindows::isForeign(hwnd)) return HostWindows::setForeground(hwnd) ? TRUE : FALSE;
     auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    if (!m.find(hwnd)) return FALSE;
-    m.foreground = hwnd;
+    auto w = m.lockWindow(hwnd);
+    if (!w) return FALSE;
+    m.setForeground(hwnd);
     HostWindows::setForeground(hwnd);
     return TRUE;
 }
@@ -471,11 +413,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
 HWND GetForegroundWindow() {
     auto& m = Manager::get();
     auto shared = HostWindows::foreground([&m](HWND own) {
-        std::lock_guard lk(m.mu);
-        Window* w = m.find(own);
+        auto w = m.lockWindow(own);
         return w && !w->destroying;
     });
-    return shared ? *shared : m.foreground;
+    return shared ? *shared : m.foreground();
 }
 
 HWND SetFocus(HWND hwnd) {
@@ -488,9 +429,9 @@ HWND SetFocus(HWND hwnd) {
     }
     HWND root = rootOf(hwnd);
     {
-        std::lock_guard lk(m.mu);
-        if (hwnd && !m.find(hwnd)) return nullptr;
-        if (Window* r = m.find(root)) r->focus = hwnd;
+        auto lk = m.lock();
+        if (hwnd && !lk.find(hwnd)) return nullptr;
+        if (Window* r = lk.find(root)) r->focus = hwnd;
         std::lock_guard sl(st->mu);
         st->focus = hwnd;
     }
@@ -518,9 +459,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return IsWindow(hwnd); }
 BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     if (!w) return 0;
     switch (index) {
         case GWLP_WNDPROC:
@@ -545,9 +484,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-    auto& m = Manager::get();
-    std::lock_guard lk(m.mu);
-    Window* w = m.find(hwnd);
+    auto w = Manager::get().lockWindow(hwnd);
     if (!w) return 0;
     LONG_PTR old = GetWindowLongPtrW(hwnd, index);
     switch (index) {
@@ -593,8 +530,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTEXT: {
             {
-                std::lock_guard lk(m.mu);
-                Window* w = m.find(hwnd);
+                auto w = m.lockWindow(hwnd);
                 if (!w) return FALSE;
                 w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
                 w->caret = w->text.size();
@@ -607,22 +543,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
         case WM_GETTEXTLENGTH:
             return GetWindowTextLengthW(hwnd);
-        case WM_SETFONT: {
-            std::lock_guard lk(m.mu);
-            if (Window* w = m.find(hwnd)) w->font = reinterpret_cast<HFONT>(wParam);
+        case WM_SETFONT:
+            if (auto w = m.lockWindow(hwnd)) w->font = reinterpret_cast<HFONT>(wParam);
             return 0;
-        }
         case WM_GETFONT: {
-            std::lock_guard lk(m.mu);
-            Window* w = m.find(hwnd);
+            auto w = m.lockWindow(hwnd);
             return w ? reinterpret_cast<LRESULT>(w->font) : 0;
         }
         case WM_SHOWWINDOW: {
             // Also reached by a posted WM_SHOWWINDOW, which then changes the visibility by itself.
             bool changed = false;
             {
-                std::lock_guard lk(m.mu);
-                Window* w = m.find(hwnd);
+                auto w = m.lockWindow(hwnd);
                 if (!w) return 0;
                 bool was = (w->style & WS_VISIBLE) != 0;
                 if (wParam)

@@ -1,14 +1,13 @@
-#include "Y4Foundation/Y4Format.h"
+#include "platform/base/Format.h"
 
 #include <locale.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Y4Foundation/Y4String.h"
-#include "Y4Foundation/Y4Utf8.h"
+#include "platform/base/Utf8.h"
 
-namespace Zorv {
+namespace vantu::base {
 
 namespace format_detail {
 
@@ -23,7 +22,7 @@ void error_argument_type_cannot_be_formatted() {}
 namespace {
 
 using format_detail::Spec;
-using K = Y4FormatArg::Kind;
+using K = FormatArg::Kind;
 
 constexpr size_t kConversionLimit = 255;
 
@@ -64,7 +63,7 @@ std::u16string printNumber(const std::string& f, V... value) {
     return std::u16string(buf.begin(), buf.end());
 }
 
-std::u16string formatInteger(const Spec& spec, const Y4FormatArg& arg) {
+std::u16string formatInteger(const Spec& spec, const FormatArg& arg) {
     using L = Spec::Length;
     bool is64 = spec.length == L::I64 || spec.length == L::ll || spec.length == L::I || spec.length == L::z ||
                 spec.length == L::j || spec.length == L::t;
@@ -110,12 +109,12 @@ std::u16string pad(const Spec& spec, std::u16string text) {
 
 std::u16string narrowToWide(std::string_view bytes) {
     std::u16string out;
-    if (y4Utf8ToUtf16(bytes, out) == Y4Utf8Result::error) out.clear();
+    if (utf8ToUtf16(bytes, out) == Utf8Result::error) out.clear();
     return out;
 }
 
-void appendConversion(Y4FormatFlavour flavour, std::u16string& out, const Spec& spec, const Y4FormatArg& arg) {
-    bool y4 = flavour == Y4FormatFlavour::y4String;
+void appendConversion(FormatFlavour flavour, std::u16string& out, const Spec& spec, const FormatArg& arg) {
+    bool limited = flavour == FormatFlavour::y4String;
     std::u16string piece;
     size_t limit = kConversionLimit;
     switch (spec.conversion) {
@@ -123,7 +122,7 @@ void appendConversion(Y4FormatFlavour flavour, std::u16string& out, const Spec& 
             if (arg.kind == K::null)
                 out += u"(null)";
             else
-                out += arg.object->toString().str();
+                out += arg.describe(arg.object);
             return;
         case u'c':
         case u'C': {
@@ -156,7 +155,7 @@ void appendConversion(Y4FormatFlavour flavour, std::u16string& out, const Spec& 
             hex.width = static_cast<int>(sizeof(void*) * 2);
             hex.conversion = u'X';
             hex.length = Spec::Length::I64;
-            Y4FormatArg a;
+            FormatArg a;
             const void* p = arg.kind == K::narrowText ? static_cast<const void*>(arg.narrow)
                             : arg.kind == K::wideText ? static_cast<const void*>(arg.wide)
                                                       : arg.pointer;
@@ -178,14 +177,13 @@ void appendConversion(Y4FormatFlavour flavour, std::u16string& out, const Spec& 
             piece = formatInteger(spec, arg);
             break;
     }
-    if (y4 && piece.size() > limit) piece.resize(limit);
+    if (limited && piece.size() > limit) piece.resize(limit);
     out += piece;
 }
 
 }  // namespace
 
-void y4VFormat(Y4FormatFlavour flavour, std::u16string& out, std::u16string_view fmt, const Y4FormatArg* args,
-               size_t count) {
+void vformat(FormatFlavour flavour, std::u16string& out, std::u16string_view fmt, const FormatArg* args, size_t count) {
     std::u16string result;
     size_t next = 0;
     size_t pos = 0;
@@ -215,7 +213,7 @@ void y4VFormat(Y4FormatFlavour flavour, std::u16string& out, std::u16string_view
             result.append(specText);
             continue;
         }
-        const Y4FormatArg& arg = args[next++];
+        const FormatArg& arg = args[next++];
         if (!format_detail::accepts(spec, arg.kind) || !format_detail::textMatches(flavour, spec, arg.kind)) {
             result.append(specText);
             continue;
@@ -225,12 +223,4 @@ void y4VFormat(Y4FormatFlavour flavour, std::u16string& out, std::u16string_view
     out = std::move(result);
 }
 
-void _y4_wstring_vformat(std::u16string& out, std::u16string_view fmt, const Y4FormatArg* args, size_t count) {
-    y4VFormat(Y4FormatFlavour::y4String, out, fmt, args, count);
-}
-
-void _framework_vformat(std::u16string& out, std::u16string_view fmt, const Y4FormatArg* args, size_t count) {
-    y4VFormat(Y4FormatFlavour::framework, out, fmt, args, count);
-}
-
-}  // namespace Zorv
+}  // namespace vantu::base

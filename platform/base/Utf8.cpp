@@ -1,10 +1,10 @@
-#include "Y4Foundation/Y4Utf8.h"
+#include "platform/base/Utf8.h"
 
 #include <algorithm>
 
-namespace Zorv {
+namespace vantu::base {
 
-size_t y4Utf8OfUnit(char16_t unit, char out[3]) {
+size_t utf8OfUnit(char16_t unit, char out[3]) {
     if (unit < 0x80) {
         out[0] = static_cast<char>(unit);
         return 1;
@@ -49,7 +49,7 @@ size_t asciiRuns(const char* bytes, size_t n, char16_t* out) {
 
 }  // namespace
 
-std::string y4Utf16ToUtf8(std::u16string_view text) {
+std::string utf16ToUtf8(std::u16string_view text) {
     // The exact length first (a pass that vectorises), so the text is written in place and never moved.
     size_t length = text.size();
     for (char16_t u : text) length += (u >= 0x80) + (u >= 0x800);
@@ -60,20 +60,20 @@ std::string y4Utf16ToUtf8(std::u16string_view text) {
         const size_t ascii = asciiRuns(text.data() + i, text.size() - i, p);
         i += ascii, p += ascii;
         // Up to the next run: one unit at a time.
-        for (const size_t stop = std::min(text.size(), i + kRun); i < stop; ++i) p += y4Utf8OfUnit(text[i], p);
+        for (const size_t stop = std::min(text.size(), i + kRun); i < stop; ++i) p += utf8OfUnit(text[i], p);
     }
     return out;
 }
 
-Y4Utf8Result y4Utf8ToUtf16(std::string_view bytes, std::u16string& out) {
+Utf8Result utf8ToUtf16(std::string_view bytes, std::u16string& out) {
     // Every byte gives at most one unit.
     out.assign(bytes.size(), u'\0');
     char16_t* p = out.data();
     const size_t ascii = asciiRuns(bytes.data(), bytes.size(), p);
     p += ascii;
-    const Y4Utf8Result result = y4DecodeUtf8(bytes.substr(ascii), [&p](char16_t unit) { *p++ = unit; });
+    const Utf8Result result = decodeUtf8(bytes.substr(ascii), [&p](char16_t unit) { *p++ = unit; });
     out.resize(static_cast<size_t>(p - out.data()));
     return result;
 }
 
-}  // namespace Zorv
+}  // namespace vantu::base
