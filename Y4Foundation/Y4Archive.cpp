@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "Y4Foundation/Y4ByteOrder.h"
 #include "Y4Foundation/Y4Exception.h"
@@ -75,22 +76,6 @@ void readRaw(Y4Stream& s, uint64_t& v) { v = s.readUInt64(); }
 void readRaw(Y4Stream& s, float& v) { v = s.readFloat(); }
 void readRaw(Y4Stream& s, double& v) { v = s.readDouble(); }
 
-// A leaf value from its bytes in a memory stream's buffer, as readRaw would read it from the stream.
-template <class T>
-T decodeRaw(const uint8_t* bytes, bool swap) {
-    if constexpr (std::is_same_v<T, bool>) {
-        return bytes[0] != 0;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
-        const Bits bits = byteorder::load<Bits>(bytes, swap);
-        T value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    } else {
-        return byteorder::load<T>(bytes, swap);
-    }
-}
-
 // Sets a header field by field: callers have just stored the fields they pass that way, and copying a header as a
 // whole would load it in wider pieces than it was stored in, which stalls on store forwarding.
 void setHeader(Y4Archive::ItemHeader& header, uint32_t position, uint8_t id, uint8_t type, uint32_t next,
@@ -100,29 +85,6 @@ void setHeader(Y4Archive::ItemHeader& header, uint32_t position, uint8_t id, uin
     header.type = type;
     header.next = next;
     header.sizeOrFirstChild = sizeOrFirstChild;
-}
-
-// A header's bytes, little-endian whatever the stream's swap flag.
-void encodeHeader(uint8_t* bytes, uint8_t id, uint8_t type, uint32_t next, uint32_t sizeOrFirstChild) {
-    bytes[0] = id;
-    bytes[1] = type;
-    byteorder::store<uint32_t>(bytes + 2, next, false);
-    byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
-}
-
-// Stores a leaf value into a memory stream's buffer as writeRaw would write it to the stream.
-template <class T>
-void encodeRaw(uint8_t* bytes, T value, bool swap) {
-    if constexpr (std::is_same_v<T, bool>) {
-        bytes[0] = value ? 1 : 0;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
-        Bits bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        byteorder::store<Bits>(bytes, bits, swap);
-    } else {
-        byteorder::store<T>(bytes, value, swap);
-    }
 }
 
 }  // namespace
@@ -144,9 +106,11 @@ inline uint64_t Y4Archive::streamSize() const {
 
 void Y4Archive::open(Y4Stream& stream, bool create) {
     _stream = &stream;
-    _memory = dynamic_cast<Y4MemoryStream*>(&stream);
+    // Only a plain memory stream is read and written in its buffer: the stream's own calls are bypassed there, which
+    // a class derived from it could have changed.
+    _memory = typeid(stream) == typeid(Y4MemoryStream) ? static_cast<Y4MemoryStream*>(&stream) : nullptr;
     _start = stream.position();
-    _paths.clear();
+    _depth = 0;
     _recent = ItemHeader{};
     if (create) {
         writeHeader();
@@ -164,8 +128,8 @@ void Y4Archive::writeHeader() {
     ItemHeader root;
     root.position = _start + kRootOffset;
     writeItemHeader(root);
-    _paths.assign(1, root);
-    enterChain(0, root);
+    _depth = 0;
+    pushPath(root);
 }
 
 void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
@@ -188,8 +152,8 @@ void Y4Archive::readHeaderInto(uint8_t& version, ItemHeader& root) const {
 void Y4Archive::readHeader() {
     ItemHeader root;
     readHeaderInto(_version, root);
-    _paths.assign(1, root);
-    enterChain(0, root);
+    _depth = 0;
+    pushPath(root);
 }
 
 inline void Y4Archive::readItemHeader(uint32_t position, ItemHeader& header, const char16_t* where) const {
@@ -259,20 +223,18 @@ uint64_t Y4Archive::maxItems() const {
     return size > first ? (size - first) / kItemHeaderSize : 0;
 }
 
-void Y4Archive::enterChain(size_t level, const ItemHeader& path) {
-    if (_chains.size() <= level) _chains.resize(level + 1);
-    Chain& c = _chains[level];
-    c.known[0] = c.known[1] = c.known[2] = c.known[3] = 0;
-    c.next = path.sizeOrFirstChild;
-    c.read = 0;
-    c.last = 0;
-    _chain = &_chains[_paths.size() - 1];
+void Y4Archive::pushPath(const ItemHeader& path) {
+    if (_depth == _chains.size()) _chains.resize(_depth + 1);
+    Chain& c = _chains[_depth++];
+    c.path = path;
+    resetChain(c);
+    _chain = &c;
 }
 
 // Headers are read again from the start of every chain: a write in place may have changed them.
 void Y4Archive::forgetChains() {
     _recent = ItemHeader{};
-    for (size_t level = 0; level < _paths.size(); ++level) enterChain(level, _paths[level]);
+    for (size_t level = 0; level < _depth; ++level) resetChain(_chains[level]);
 }
 
 // The next child of the chain, which the caller must then mark known.
@@ -358,28 +320,19 @@ uint32_t Y4Archive::readDataSize(uint8_t id) {
 
 void Y4Archive::pathInto(uint8_t id) {
     ItemHeader header;
-    if (_paths.back().sizeOrFirstChild == 0 || !lookUp(id, header, u"Y4Archive::pathInto()")) {
+    if (_chain->path.sizeOrFirstChild == 0 || !lookUp(id, header, u"Y4Archive::pathInto()")) {
         throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
     }
-    if (_paths.size() >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
-    _paths.push_back(header);
-    enterChain(_paths.size() - 1, header);
-}
-
-int Y4Archive::leavePath() {
-    const int depthBefore = static_cast<int>(_paths.size());
-    if (_paths.size() <= 1) return depthBefore;
-    _paths.pop_back();
-    _chain = &_chains[_paths.size() - 1];
-    return depthBefore;
+    if (_depth >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
+    pushPath(header);
 }
 
 // Appends keep the last child of each open PATH in hand (its position in the chain's state): linking the new item
 // only sets the one field that points at it, the predecessor's next or the PATH's first child. Only a chain that
 // was not read to its end yet is read on first.
 void Y4Archive::linkItem(ItemHeader& item) {
-    ItemHeader& path = _paths.back();
     Chain& c = chain();
+    ItemHeader& path = c.path;
     if (path.sizeOrFirstChild == 0) {
         path.sizeOrFirstChild = item.position;
         writeLink(path.position + 6, item.position);
@@ -432,68 +385,15 @@ void Y4Archive::finishAppend(ItemHeader& header) {
     if (_listener != nullptr) _listener->itemAdded(*this, header.id);
 }
 
-// The fast form of an append: the stream is a memory stream that moves headers as blocks, and the current PATH's
-// chain is known to its end without the id, so the item is new and goes at the end. Returns where its header and
-// payload bytes go, or null when the general form must do the work.
-inline uint8_t* Y4Archive::claimAppend(uint8_t id, uint32_t payload, uint32_t& position) {
-    Chain& c = chain();
-    if (_memory == nullptr || _memory->isFieldWise() || c.next != 0 || isKnown(c, id)) return nullptr;
-    position = _memory->Y4MemoryStream::size();
-    _memory->Y4MemoryStream::seek(position);
-    return _memory->claim(kItemHeaderSize + payload);
-}
-
-// Links the item claimAppend placed: the one field that points at it is set in the buffer.
-inline void Y4Archive::linkAppended(uint8_t id, uint8_t type, uint32_t size, uint32_t position) {
-    ItemHeader& path = _paths.back();
-    Chain& c = chain();
-    uint8_t* const buffer = _memory->buffer();
-    if (path.sizeOrFirstChild == 0) {
-        path.sizeOrFirstChild = position;
-        byteorder::store<uint32_t>(buffer + path.position + 6, position, false);
-    } else {
-        if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
-        byteorder::store<uint32_t>(buffer + c.last + 2, position, false);
-    }
-    ++c.read;
-    setKnown(c, id, position);
-    c.last = position;
-    setHeader(_recent, position, id, type, 0, size);
-}
-
 void Y4Archive::addPath(uint8_t id) {
-    uint32_t position = 0;
-    if (uint8_t* bytes = claimAppend(id, 0, position)) {
-        encodeHeader(bytes, id, PATH, 0, 0);
-        linkAppended(id, PATH, 0, position);
-        return;
-    }
+    if (appendNew(id, PATH, 0, 0, [](uint8_t*) {}) != 0) return;
     ItemHeader header = beginAppend(id, PATH, 0);
     linkItem(header);
 }
 
+// The general forms behind the inline ones, kept out of line so that those keep to a few registers.
 template <class T>
-bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
-    Chain& c = chain();
-    if (_memory != nullptr && !_memory->isFieldWise() && c.next != 0 && !isKnown(c, id)) {
-        // Read in chain order, the next child is usually the one asked for: taken here when it is that leaf and
-        // every check the general form makes holds; anything else is left to the general form.
-        constexpr uint32_t width = sizeof(T);
-        const uint64_t size = _memory->Y4MemoryStream::size(), first = static_cast<uint64_t>(_start) + kHeaderSize;
-        const uint64_t at = c.next;
-        if (at >= first && at + kItemHeaderSize + width <= size && (c.read + 1) * kItemHeaderSize <= size - first) {
-            const uint8_t* bytes = _memory->buffer() + at;
-            if (bytes[0] == id && bytes[1] == type && byteorder::load<uint32_t>(bytes + 6, false) == width) {
-                ++c.read;
-                c.last = static_cast<uint32_t>(at);
-                c.next = byteorder::load<uint32_t>(bytes + 2, false);
-                setKnown(c, id, static_cast<uint32_t>(at));
-                value = decodeRaw<T>(bytes + kItemHeaderSize, _memory->swapsBytes());
-                _memory->Y4MemoryStream::seek(static_cast<uint32_t>(at + kItemHeaderSize + width));
-                return true;
-            }
-        }
-    }
+__attribute__((noinline)) bool Y4Archive::readValueByLookup(uint8_t id, uint8_t type, T& value) {
     if (!seekItem(id, type, widthOf(type))) return false;
     if (_memory != nullptr) {
         // findItem checked the payload against the stream's size, which the buffer holds.
@@ -507,15 +407,7 @@ bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
 }
 
 template <class T>
-void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
-    uint32_t position = 0;
-    if (uint8_t* bytes = claimAppend(id, sizeof(T), position)) {
-        encodeHeader(bytes, id, type, 0, sizeof(T));
-        encodeRaw(bytes + kItemHeaderSize, value, _memory->swapsBytes());
-        linkAppended(id, type, sizeof(T), position);
-        if (_listener != nullptr) _listener->itemAdded(*this, id);
-        return;
-    }
+__attribute__((noinline)) void Y4Archive::writeValueByLookup(uint8_t id, uint8_t type, T value) {
     auto put = [&] {
         if (_memory != nullptr)
             encodeRaw(_memory->claim(widthOf(type)), value, _memory->swapsBytes());
@@ -533,45 +425,30 @@ void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
     finishAppend(header);
 }
 
-bool Y4Archive::readBool(uint8_t id, bool& value) { return readValue(id, BOOL, value); }
-bool Y4Archive::readInt8(uint8_t id, int8_t& value) { return readValue(id, INT8, value); }
-bool Y4Archive::readUInt8(uint8_t id, uint8_t& value) { return readValue(id, UINT8, value); }
-bool Y4Archive::readInt16(uint8_t id, int16_t& value) { return readValue(id, INT16, value); }
-bool Y4Archive::readUInt16(uint8_t id, uint16_t& value) { return readValue(id, UINT16, value); }
-bool Y4Archive::readInt32(uint8_t id, int32_t& value) { return readValue(id, INT32, value); }
-bool Y4Archive::readUInt32(uint8_t id, uint32_t& value) { return readValue(id, UINT32, value); }
-bool Y4Archive::readInt64(uint8_t id, int64_t& value) { return readValue(id, INT64, value); }
-bool Y4Archive::readUInt64(uint8_t id, uint64_t& value) { return readValue(id, UINT64, value); }
-bool Y4Archive::readFloat(uint8_t id, float& value) { return readValue(id, FLOAT32, value); }
-bool Y4Archive::readDouble(uint8_t id, double& value) { return readValue(id, FLOAT64, value); }
+// The types of the leaf calls the header defines.
+#define Y4_ARCHIVE_LEAF(T)                                               \
+    template bool Y4Archive::readValueByLookup<T>(uint8_t, uint8_t, T&); \
+    template void Y4Archive::writeValueByLookup<T>(uint8_t, uint8_t, T);
+Y4_ARCHIVE_LEAF(bool)
+Y4_ARCHIVE_LEAF(int8_t)
+Y4_ARCHIVE_LEAF(uint8_t)
+Y4_ARCHIVE_LEAF(int16_t)
+Y4_ARCHIVE_LEAF(uint16_t)
+Y4_ARCHIVE_LEAF(int32_t)
+Y4_ARCHIVE_LEAF(uint32_t)
+Y4_ARCHIVE_LEAF(int64_t)
+Y4_ARCHIVE_LEAF(uint64_t)
+Y4_ARCHIVE_LEAF(float)
+Y4_ARCHIVE_LEAF(double)
+#undef Y4_ARCHIVE_LEAF
 
-bool Y4Archive::readBinary(uint8_t id, void* buffer, uint32_t n) {
+bool Y4Archive::readBinaryByLookup(uint8_t id, void* buffer, uint32_t n) {
     if (!seekItem(id, BINARY, n)) return false;
     _stream->read(buffer, n);
     return true;
 }
 
-void Y4Archive::writeBool(uint8_t id, bool value) { writeValue(id, BOOL, value); }
-void Y4Archive::writeInt8(uint8_t id, int8_t value) { writeValue(id, INT8, value); }
-void Y4Archive::writeUInt8(uint8_t id, uint8_t value) { writeValue(id, UINT8, value); }
-void Y4Archive::writeInt16(uint8_t id, int16_t value) { writeValue(id, INT16, value); }
-void Y4Archive::writeUInt16(uint8_t id, uint16_t value) { writeValue(id, UINT16, value); }
-void Y4Archive::writeInt32(uint8_t id, int32_t value) { writeValue(id, INT32, value); }
-void Y4Archive::writeUInt32(uint8_t id, uint32_t value) { writeValue(id, UINT32, value); }
-void Y4Archive::writeInt64(uint8_t id, int64_t value) { writeValue(id, INT64, value); }
-void Y4Archive::writeUInt64(uint8_t id, uint64_t value) { writeValue(id, UINT64, value); }
-void Y4Archive::writeFloat(uint8_t id, float value) { writeValue(id, FLOAT32, value); }
-void Y4Archive::writeDouble(uint8_t id, double value) { writeValue(id, FLOAT64, value); }
-
-void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
-    uint32_t position = 0;
-    if (uint8_t* bytes = claimAppend(id, n, position)) {
-        encodeHeader(bytes, id, BINARY, 0, n);
-        if (n != 0) std::memcpy(bytes + kItemHeaderSize, data, n);
-        linkAppended(id, BINARY, n, position);
-        if (_listener != nullptr) _listener->itemAdded(*this, id);
-        return;
-    }
+void Y4Archive::writeBinaryByLookup(uint8_t id, const void* data, uint32_t n) {
     if (findItem(id, BINARY, n)) {
         _stream->write(data, n);
         forgetChains();
@@ -666,6 +543,14 @@ void Y4Archive::writeUInt16Array(uint8_t id, const uint16_t* data, uint32_t coun
 void Y4Archive::writeInt32Array(uint8_t id, const int32_t* data, uint32_t count) { writeArray(id, data, count); }
 
 bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
+    if (const uint8_t* bytes = takeNext(id, PATH, 0)) {
+        // Entered as found, as pathInto would enter it after a second lookup.
+        if (_depth >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
+        enterPath(_chain->last, id, _chain->next, byteorder::load<uint32_t>(bytes + 6, false));
+        object.readFromArchive(*this);
+        leavePath();
+        return true;
+    }
     if (!seekItem(id, PATH, 0)) return false;
     pathInto(id);
     object.readFromArchive(*this);
@@ -674,16 +559,10 @@ bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
 }
 
 void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
-    uint32_t position = 0;
-    if (_paths.size() < static_cast<size_t>(kMaxDepth)) {
-        if (uint8_t* bytes = claimAppend(id, 0, position)) {
-            // A new element: its PATH is entered as written, without looking it up again.
-            encodeHeader(bytes, id, PATH, 0, 0);
-            linkAppended(id, PATH, 0, position);
-            ItemHeader header;
-            setHeader(header, position, id, PATH, 0, 0);
-            _paths.push_back(header);
-            enterChain(_paths.size() - 1, header);
+    if (_depth < static_cast<size_t>(kMaxDepth)) {
+        // A new element: its PATH is entered as written, without looking it up again.
+        if (const uint32_t position = appendNew(id, PATH, 0, 0, [](uint8_t*) {}); position != 0) {
+            enterPath(position, id, 0, 0);
             object.writeToArchive(*this);
             leavePath();
             if (_listener != nullptr) _listener->itemAdded(*this, id);

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "Y4Foundation/Y4ByteOrder.h"
 #include "Y4Foundation/Y4Exception.h"
+#include "Y4Foundation/Y4MemoryStream.h"
 #include "Y4Foundation/Y4Object.h"
 #include "Y4Foundation/Y4Stream.h"
 
@@ -110,7 +114,7 @@ public:
     uint32_t startPosition() const { return _start; }
     uint8_t version() const { return _version; }
     // Number of PATHs on the path stack, the root included.
-    int depth() const { return static_cast<int>(_paths.size()); }
+    int depth() const { return static_cast<int>(_depth); }
     void setListener(Listener* listener) { _listener = listener; }
 
     // Child id of the current PATH: false when absent; throws code 6 for another type and 7 for a leaf of another
@@ -119,34 +123,40 @@ public:
     bool itemInfo(uint8_t id, uint8_t* type, uint32_t* size);
     uint32_t readDataSize(uint8_t id);
     void pathInto(uint8_t id);
-    int leavePath();
+    int leavePath() {
+        const int depthBefore = static_cast<int>(_depth);
+        if (_depth <= 1) return depthBefore;
+        --_depth;
+        --_chain;
+        return depthBefore;
+    }
     void addPath(uint8_t id);
 
-    bool readBool(uint8_t id, bool& value);
-    bool readInt8(uint8_t id, int8_t& value);
-    bool readUInt8(uint8_t id, uint8_t& value);
-    bool readInt16(uint8_t id, int16_t& value);
-    bool readUInt16(uint8_t id, uint16_t& value);
-    bool readInt32(uint8_t id, int32_t& value);
-    bool readUInt32(uint8_t id, uint32_t& value);
-    bool readInt64(uint8_t id, int64_t& value);
-    bool readUInt64(uint8_t id, uint64_t& value);
-    bool readFloat(uint8_t id, float& value);
-    bool readDouble(uint8_t id, double& value);
-    bool readBinary(uint8_t id, void* buffer, uint32_t n);
+    bool readBool(uint8_t id, bool& value) { return readValue(id, BOOL, value); }
+    bool readInt8(uint8_t id, int8_t& value) { return readValue(id, INT8, value); }
+    bool readUInt8(uint8_t id, uint8_t& value) { return readValue(id, UINT8, value); }
+    bool readInt16(uint8_t id, int16_t& value) { return readValue(id, INT16, value); }
+    bool readUInt16(uint8_t id, uint16_t& value) { return readValue(id, UINT16, value); }
+    bool readInt32(uint8_t id, int32_t& value) { return readValue(id, INT32, value); }
+    bool readUInt32(uint8_t id, uint32_t& value) { return readValue(id, UINT32, value); }
+    bool readInt64(uint8_t id, int64_t& value) { return readValue(id, INT64, value); }
+    bool readUInt64(uint8_t id, uint64_t& value) { return readValue(id, UINT64, value); }
+    bool readFloat(uint8_t id, float& value) { return readValue(id, FLOAT32, value); }
+    bool readDouble(uint8_t id, double& value) { return readValue(id, FLOAT64, value); }
+    __attribute__((always_inline)) bool readBinary(uint8_t id, void* buffer, uint32_t n);
 
-    void writeBool(uint8_t id, bool value);
-    void writeInt8(uint8_t id, int8_t value);
-    void writeUInt8(uint8_t id, uint8_t value);
-    void writeInt16(uint8_t id, int16_t value);
-    void writeUInt16(uint8_t id, uint16_t value);
-    void writeInt32(uint8_t id, int32_t value);
-    void writeUInt32(uint8_t id, uint32_t value);
-    void writeInt64(uint8_t id, int64_t value);
-    void writeUInt64(uint8_t id, uint64_t value);
-    void writeFloat(uint8_t id, float value);
-    void writeDouble(uint8_t id, double value);
-    void writeBinary(uint8_t id, const void* data, uint32_t n);
+    __attribute__((always_inline)) void writeBool(uint8_t id, bool value) { writeValue(id, BOOL, value); }
+    __attribute__((always_inline)) void writeInt8(uint8_t id, int8_t value) { writeValue(id, INT8, value); }
+    __attribute__((always_inline)) void writeUInt8(uint8_t id, uint8_t value) { writeValue(id, UINT8, value); }
+    __attribute__((always_inline)) void writeInt16(uint8_t id, int16_t value) { writeValue(id, INT16, value); }
+    __attribute__((always_inline)) void writeUInt16(uint8_t id, uint16_t value) { writeValue(id, UINT16, value); }
+    __attribute__((always_inline)) void writeInt32(uint8_t id, int32_t value) { writeValue(id, INT32, value); }
+    __attribute__((always_inline)) void writeUInt32(uint8_t id, uint32_t value) { writeValue(id, UINT32, value); }
+    __attribute__((always_inline)) void writeInt64(uint8_t id, int64_t value) { writeValue(id, INT64, value); }
+    __attribute__((always_inline)) void writeUInt64(uint8_t id, uint64_t value) { writeValue(id, UINT64, value); }
+    __attribute__((always_inline)) void writeFloat(uint8_t id, float value) { writeValue(id, FLOAT32, value); }
+    __attribute__((always_inline)) void writeDouble(uint8_t id, double value) { writeValue(id, FLOAT64, value); }
+    __attribute__((always_inline)) void writeBinary(uint8_t id, const void* data, uint32_t n);
 
     // Arrays: PATH id holding item 1 UINT32 count and item 2 BINARY elements. count 0 reads from start to the end.
     uint32_t readArrayCount(uint8_t id);
@@ -183,9 +193,11 @@ public:
 
 private:
     struct Walk;
-    // What is known of each entered PATH's chain of children (index as in _paths; entries past the depth are spare):
-    // the chain is read from its first child on and never again, so a lookup or an append costs a few header reads.
+    // Each entered PATH, the root first (entries from the depth on are spare): its header, and what is known of its
+    // chain of children. The chain is read from its first child on and never again, so a lookup or an append costs a
+    // few header reads.
     struct Chain {
+        ItemHeader path;      // the PATH's own header, as it stands in the stream
         uint32_t first[256];  // position of the first child read with each id, where known says so
         uint64_t known[4];    // bit per id
         uint32_t next;        // position of the first child not read yet; 0 when the whole chain is known
@@ -211,7 +223,13 @@ private:
     // findItem's work, inlined into the typed reads.
     bool seekItem(uint8_t id, uint8_t type, uint64_t size);
     Chain& chain() { return *_chain; }
-    void enterChain(size_t level, const ItemHeader& path);
+    void pushPath(const ItemHeader& path);
+    static void resetChain(Chain& chain) {
+        chain.known[0] = chain.known[1] = chain.known[2] = chain.known[3] = 0;
+        chain.next = chain.path.sizeOrFirstChild;
+        chain.read = 0;
+        chain.last = 0;
+    }
     void forgetChains();
     bool readChildHeader(Chain& chain, ItemHeader& header, const char16_t* where);
     bool readNextChild(Chain& chain, ItemHeader& header, const char16_t* where);
@@ -223,14 +241,32 @@ private:
     void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
     void writeLink(uint32_t at, uint32_t position);
-    uint8_t* claimAppend(uint8_t id, uint32_t payload, uint32_t& position);
-    void linkAppended(uint8_t id, uint8_t type, uint32_t size, uint32_t position);
+    template <class Store>
+    __attribute__((always_inline)) uint32_t appendNew(uint8_t id, uint8_t type, uint32_t size, uint32_t payload,
+                                                      Store store);
+    __attribute__((always_inline)) const uint8_t* takeNext(uint8_t id, uint8_t type, uint32_t payload);
+    __attribute__((always_inline)) void enterPath(uint32_t position, uint8_t id, uint32_t next, uint32_t firstChild);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);
+    // A header's bytes, little-endian whatever the stream's swap flag; a leaf value's bytes as the stream's write
+    // or read call would store or load them.
+    static void encodeHeader(uint8_t* bytes, uint8_t id, uint8_t type, uint32_t next, uint32_t sizeOrFirstChild);
     template <class T>
-    bool readValue(uint8_t id, uint8_t type, T& value);
+    static void encodeRaw(uint8_t* bytes, T value, bool swap);
     template <class T>
-    void writeValue(uint8_t id, uint8_t type, T value);
+    static T decodeRaw(const uint8_t* bytes, bool swap);
+    // The leaf calls: inline, so that a run of them in a caller costs stores and checks rather than calls; the
+    // ByLookup forms do everything else.
+    template <class T>
+    __attribute__((always_inline)) bool readValue(uint8_t id, uint8_t type, T& value);
+    template <class T>
+    bool readValueByLookup(uint8_t id, uint8_t type, T& value);
+    template <class T>
+    __attribute__((always_inline)) void writeValue(uint8_t id, uint8_t type, T value);
+    template <class T>
+    void writeValueByLookup(uint8_t id, uint8_t type, T value);
+    bool readBinaryByLookup(uint8_t id, void* buffer, uint32_t n);
+    void writeBinaryByLookup(uint8_t id, const void* data, uint32_t n);
     template <class T>
     bool readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count);
     template <class T>
@@ -265,16 +301,171 @@ private:
     }
 
     Y4Stream* _stream = nullptr;
-    class Y4MemoryStream* _memory =
-        nullptr;  // the stream, when it is a memory stream: headers and values read from its buffer
+    // The stream, when it is a plain memory stream: headers and values are read and written in its buffer.
+    Y4MemoryStream* _memory = nullptr;
     uint32_t _start = 0;
     uint8_t _version = kVersion;
-    std::vector<ItemHeader> _paths;
+    size_t _depth = 0;  // PATHs entered, the root included
     std::vector<Chain> _chains;
-    Chain* _chain = nullptr;     // the current PATH's: _chains[depth() - 1]
+    Chain* _chain = nullptr;     // the current PATH's: _chains[_depth - 1]
     mutable ItemHeader _recent;  // the header read or written last, as it stands in the stream; position 0 when none
     Listener* _listener = nullptr;
 };
+
+inline void Y4Archive::encodeHeader(uint8_t* bytes, uint8_t id, uint8_t type, uint32_t next,
+                                    uint32_t sizeOrFirstChild) {
+    bytes[0] = id;
+    bytes[1] = type;
+    byteorder::store<uint32_t>(bytes + 2, next, false);
+    byteorder::store<uint32_t>(bytes + 6, sizeOrFirstChild, false);
+}
+
+template <class T>
+void Y4Archive::encodeRaw(uint8_t* bytes, T value, bool swap) {
+    if constexpr (std::is_same_v<T, bool>) {
+        bytes[0] = value ? 1 : 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        byteorder::store<Bits>(bytes, bits, swap);
+    } else {
+        byteorder::store<T>(bytes, value, swap);
+    }
+}
+
+template <class T>
+T Y4Archive::decodeRaw(const uint8_t* bytes, bool swap) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return bytes[0] != 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        const Bits bits = byteorder::load<Bits>(bytes, swap);
+        T value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    } else {
+        return byteorder::load<T>(bytes, swap);
+    }
+}
+
+// The fast form of an append: the stream is a plain memory stream that moves headers as blocks, and the current
+// PATH's chain is known to its end without the id, so the item is new and goes at the end. Its header is stored
+// with next 0 and the given size field, the payload bytes by store(where), and the one field that points at it,
+// the predecessor's next or the PATH's first child, is set in the buffer. Returns the item's position, or 0 (no
+// item lies there) when the general form must do the work.
+template <class Store>
+__attribute__((always_inline)) inline uint32_t Y4Archive::appendNew(uint8_t id, uint8_t type, uint32_t size,
+                                                                    uint32_t payload, Store store) {
+    Y4MemoryStream* const memory = _memory;
+    Chain& c = *_chain;
+    if (memory == nullptr || memory->isFieldWise() || c.next != 0 || isKnown(c, id)) return 0;
+    ItemHeader& path = c.path;
+    const bool first = path.sizeOrFirstChild == 0;
+    if (!first && c.last == 0) return 0;  // no sound chain: the general form refuses it
+    const uint32_t linkAt = first ? path.position + 6 : c.last + 2;
+    const uint32_t position = memory->Y4MemoryStream::size();
+    const uint64_t end = static_cast<uint64_t>(position) + kItemHeaderSize + payload;
+    if (end > memory->capacity()) {
+        memory->Y4MemoryStream::seek(position);
+        memory->reallocIfNeeded(end);
+    }
+    memory->Y4MemoryStream::seek(position);
+    memory->Y4MemoryStream::advance(kItemHeaderSize + payload);
+    // The archive's own state is set before the bytes: a byte store may alias anything, which would make every
+    // field used after it a load again. (The count of children read only serves chains still being read.)
+    if (first) path.sizeOrFirstChild = position;
+    setKnown(c, id, position);
+    c.last = position;
+    _recent.position = 0;  // the predecessor it may hold changes below
+    uint8_t* const buffer = memory->buffer();
+    byteorder::store<uint32_t>(buffer + linkAt, position, false);
+    encodeHeader(buffer + position, id, type, 0, size);
+    store(buffer + position + kItemHeaderSize);
+    return position;
+}
+
+// The fast form of a lookup while reading in chain order: the next child of the current PATH's chain, when it is
+// the item asked for (a leaf with payload bytes, or a PATH) and every check the general form makes holds; the
+// chain then stands past it and the stream at the end of its payload. Null when the general form must do the
+// work.
+__attribute__((always_inline)) inline const uint8_t* Y4Archive::takeNext(uint8_t id, uint8_t type, uint32_t payload) {
+    Y4MemoryStream* const memory = _memory;
+    Chain& c = *_chain;
+    if (memory == nullptr || memory->isFieldWise() || c.next == 0 || isKnown(c, id)) return nullptr;
+    const uint64_t size = memory->Y4MemoryStream::size(), first = static_cast<uint64_t>(_start) + kHeaderSize;
+    const uint64_t at = c.next;
+    // As readChildHeader, readItemHeader and checkLeaf: the header and payload lie in the stream behind the archive
+    // header, and the chain holds no more headers than fit.
+    if (at < first || at + kItemHeaderSize + payload > size || (c.read + 1) * kItemHeaderSize > size - first)
+        return nullptr;
+    const uint8_t* const bytes = memory->buffer() + at;
+    if (bytes[0] != id || bytes[1] != type) return nullptr;
+    if (type != PATH && byteorder::load<uint32_t>(bytes + 6, false) != payload) return nullptr;
+    ++c.read;
+    c.last = static_cast<uint32_t>(at);
+    c.next = byteorder::load<uint32_t>(bytes + 2, false);
+    setKnown(c, id, static_cast<uint32_t>(at));
+    memory->Y4MemoryStream::seek(static_cast<uint32_t>(at + kItemHeaderSize + payload));
+    return bytes;
+}
+
+template <class T>
+__attribute__((always_inline)) inline bool Y4Archive::readValue(uint8_t id, uint8_t type, T& value) {
+    // Read in chain order, the next child is usually the one asked for.
+    if (const uint8_t* bytes = takeNext(id, type, sizeof(T))) {
+        value = decodeRaw<T>(bytes + kItemHeaderSize, _stream->swapsBytes());
+        return true;
+    }
+    return readValueByLookup(id, type, value);
+}
+
+template <class T>
+__attribute__((always_inline)) inline void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
+    const bool swap = _stream->swapsBytes();
+    if (appendNew(id, type, sizeof(T), sizeof(T), [&](uint8_t* bytes) { encodeRaw(bytes, value, swap); }) != 0) {
+        if (_listener != nullptr) _listener->itemAdded(*this, id);
+        return;
+    }
+    writeValueByLookup(id, type, value);
+}
+
+__attribute__((always_inline)) inline bool Y4Archive::readBinary(uint8_t id, void* buffer, uint32_t n) {
+    if (const uint8_t* bytes = takeNext(id, BINARY, n)) {
+        if (n != 0) std::memcpy(buffer, bytes + kItemHeaderSize, n);
+        return true;
+    }
+    return readBinaryByLookup(id, buffer, n);
+}
+
+__attribute__((always_inline)) inline void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
+    if (appendNew(id, BINARY, n, n, [&](uint8_t* bytes) {
+            if (n != 0) std::memcpy(bytes, data, n);
+        }) != 0) {
+        if (_listener != nullptr) _listener->itemAdded(*this, id);
+        return;
+    }
+    writeBinaryByLookup(id, data, n);
+}
+
+// Enters a child of the current PATH just found or written, given its header's fields as they stand in the stream.
+__attribute__((always_inline)) inline void Y4Archive::enterPath(uint32_t position, uint8_t id, uint32_t next,
+                                                                uint32_t firstChild) {
+    if (_chain + 1 == _chains.data() + _chains.size()) _chains.resize(_depth + 1);
+    Chain& c = _chains[_depth++];
+    // Stored field by field: a header built aside and copied in would be loaded in wider pieces than it was
+    // stored in.
+    c.path.position = position;
+    c.path.id = id;
+    c.path.type = PATH;
+    c.path.next = next;
+    c.path.sizeOrFirstChild = firstChild;
+    c.known[0] = c.known[1] = c.known[2] = c.known[3] = 0;
+    c.next = firstChild;
+    c.read = 0;
+    c.last = 0;
+    _chain = &c;
+}
 
 template <class Iterator>
 void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {

@@ -5,7 +5,9 @@
 //   the wall and CPU ratios are counters (CPU: this process and the children it reaped).
 // - BM_InstallWorkerFreshInstall against BM_DirectBaseline: the install worker in this process (after the flow's
 //   extraction of the additional programs) against the same extractions, msiexec of oBRI.msi and program starts.
-// Every host lives in one temporary folder of the run, which goes at its end; a host goes once its processes ended.
+// Every host lives in one temporary folder of the run, which goes at its end, after a failure and on SIGINT, SIGTERM,
+// SIGHUP or an abort too; a host goes once its processes ended. A run's folder is named by its process, so that the
+// next run removes what a killed one left.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,28 +50,111 @@ namespace {
 constexpr const char16_t* kTarget = u"C:\\oBRI";
 constexpr const char16_t* kStaging = u"C:\\oBRI\\Install\\3.3.6(OBR3363)";
 
-// The run's temporary folder; every host and extraction of the run lies in it.
+// Ends what a host still runs (the started client): a program that writes into its host while it is removed would
+// leave part of it behind.
+void endHostProcesses(const std::string& dir);
+void reapChildren(bool wait);
+
+// Removes a folder, again while something still writes into it.
+void removeFolder(const fs::path& dir) {
+    std::error_code ec;
+    for (int attempt = 0; attempt < 10 && fs::exists(dir, ec); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fs::remove_all(dir, ec);
+    }
+}
+
+constexpr const char* kRunPrefix = "vantu-installbench-";
+
+// The program this process runs and waits for (Install.exe, msiextract), 0 when none.
+volatile sig_atomic_t runningChild = 0;
+
+// The run's temporary folder, "<prefix><process id>-XXXXXX"; every host and extraction of the run lies in it.
 class RunFolder {
 public:
     RunFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vantu-installbench-XXXXXX").string();
+        removeAbandoned();
+        std::string pattern =
+            (fs::temp_directory_path() / (kRunPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
         dir_ = pattern;
+        catchSignals();
     }
     ~RunFolder() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        for (const auto& entry : fs::directory_iterator(dir_, ec))
+            if (entry.path().filename().string().starts_with("host-")) endHostProcesses(entry.path().string());
+        reapChildren(true);
+        removeFolder(dir_);
     }
     std::string next(const char* what) { return (dir_ / (what + std::to_string(++count_))).string(); }
 
 private:
+    // Folders of earlier runs whose process is gone (killed, or ended by a signal before it could clean up).
+    static void removeAbandoned() {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(kRunPrefix)) continue;
+            const pid_t owner = static_cast<pid_t>(std::atoi(name.c_str() + std::strlen(kRunPrefix)));
+            if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) removeFolder(entry.path());
+        }
+    }
+
+    // On a signal that ends the run, the program the run waits for is ended and the folder goes through rm, which a
+    // signal handler may start (kill, fork, execve and waitpid are safe there, a walk of the folder is not). What
+    // that program started may still write a little: rm runs twice. Then the signal ends the run as it would have.
+    void catchSignals() {
+        removeCommand_ = {"/bin/rm", "-rf", dir_.string()};
+        for (auto& a : removeCommand_) removeArgv_.push_back(a.data());
+        removeArgv_.push_back(nullptr);
+        signalRemoval() = this;
+        struct sigaction action {};
+        action.sa_handler = [](int signal) {
+            if (const pid_t child = runningChild; child > 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+            if (RunFolder* folder = signalRemoval()) {
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (pass > 0) {
+                        const timespec pause{0, 200000000};
+                        ::nanosleep(&pause, nullptr);
+                    }
+                    const pid_t pid = ::fork();
+                    if (pid == 0) {
+                        ::execve(folder->removeArgv_[0], folder->removeArgv_.data(), environ);
+                        ::_exit(127);
+                    }
+                    if (pid > 0) ::waitpid(pid, nullptr, 0);
+                }
+            }
+            ::signal(signal, SIG_DFL);
+            ::raise(signal);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) ::sigaction(signal, &action, nullptr);
+    }
+    static RunFolder*& signalRemoval() {
+        static RunFolder* folder = nullptr;
+        return folder;
+    }
+
     fs::path dir_;
     int count_ = 0;
+    std::vector<std::string> removeCommand_;
+    std::vector<char*> removeArgv_;
 };
 
 RunFolder& runFolder() {
     static RunFolder folder;
     return folder;
+}
+
+void endHostProcesses(const std::string& dir) {
+    vantu::proc::HostProcesses processes(dir);
+    for (const auto& r : processes.running()) processes.terminate(r, 1);
 }
 
 // Reaps every child that has ended; with wait, waits up to the time-out for all of them.
@@ -89,8 +178,7 @@ public:
         try {
             vantu::host::HostBuilder::create(dir_, options);
         } catch (...) {
-            std::error_code ec;
-            fs::remove_all(dir_, ec);
+            removeFolder(dir_);
             throw;
         }
         if (inProcess) {
@@ -101,13 +189,9 @@ public:
         }
     }
     ~DemoHost() {
-        // What the host still runs (the started client) ends before the folder goes: a program that writes into
-        // its host while it is removed would leave part of it behind.
-        vantu::proc::HostProcesses processes(dir_);
-        for (const auto& r : processes.running()) processes.terminate(r, 1);
+        endHostProcesses(dir_);
         reapChildren(true);
-        std::error_code ec;
-        for (int attempt = 0; attempt < 5 && fs::exists(dir_, ec); ++attempt) fs::remove_all(dir_, ec);
+        removeFolder(dir_);
     }
     DemoHost(const DemoHost&) = delete;
     DemoHost& operator=(const DemoHost&) = delete;
@@ -138,9 +222,11 @@ int runProcess(const std::vector<std::string>& argv, const std::string& folder,
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
+    runningChild = pid;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    runningChild = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -171,6 +257,16 @@ bool extractDirectly(const std::string& out) {
     ok = ok && runProcess({"/usr/bin/msiextract", "-C", out + "/runtime", staging + "/vcredist_x86/vcredist.msi"}, "",
                           {}) == 0;
     return ok;
+}
+
+// A fresh host, or null (the benchmark then failed) when it cannot be made.
+std::unique_ptr<DemoHost> makeHost(benchmark::State& state, bool inProcess) {
+    try {
+        return std::make_unique<DemoHost>(inProcess);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
 }
 
 struct Span {
@@ -204,9 +300,10 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
     for (auto _ : state) {
         Span i, d;
         auto runA = [&] {
-            DemoHost host(false);
+            std::unique_ptr<DemoHost> host = makeHost(state, false);
+            if (!host) return;
             i = timed([&] {
-                if (!runInstall(host)) state.SkipWithError("Install failed");
+                if (!runInstall(*host)) state.SkipWithError("Install failed");
             });
         };
         auto runB = [&] {
@@ -214,8 +311,7 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
             d = timed([&] {
                 if (!extractDirectly(out)) state.SkipWithError("the direct extraction failed");
             });
-            std::error_code ec;
-            fs::remove_all(out, ec);
+            removeFolder(out);
         };
         if (installFirst) {
             runA();
@@ -224,6 +320,7 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
             runB();
             runA();
         }
+        if (state.error_occurred()) break;
         installFirst = !installFirst;
         install.wall += i.wall, install.cpu += i.cpu, direct.wall += d.wall, direct.cpu += d.cpu;
         state.SetIterationTime(i.wall);
@@ -244,8 +341,9 @@ void BM_InstallWorkerFreshInstall(benchmark::State& state) {
     vantu::host::ScopedTimeScale scale(0.001);
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_unique<DemoHost>(true);
+        std::unique_ptr<DemoHost> host = makeHost(state, true);
         state.ResumeTiming();
+        if (!host) break;
         if (!Zorv::extractPackage(u"C:\\Setup\\bin", kStaging, u"EpsaryPrograms")) state.SkipWithError("extract");
         Zorv::InstallWorker worker(u"", kTarget, 4096, 0x10000, kStaging,
                                    Zorv::ProductIdentity(0, Zorv::ProductIdentity::kClientEdition));
@@ -261,8 +359,9 @@ void BM_DirectBaseline(benchmark::State& state) {
     vantu::host::ScopedTimeScale scale(0.001);
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_unique<DemoHost>(true);
+        std::unique_ptr<DemoHost> host = makeHost(state, true);
         state.ResumeTiming();
+        if (!host) break;
         bool ok = Zorv::extractPackage(u"C:\\Setup\\bin", kStaging, u"EpsaryPrograms") &&
                   Zorv::extractPackage(u"C:\\Setup\\bin", kStaging, u"oBRI");
         SHCreateDirectoryExW(nullptr, u"C:\\oKAL_temp_bench", nullptr);

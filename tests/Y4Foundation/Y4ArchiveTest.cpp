@@ -520,6 +520,103 @@ TEST(Y4ArchiveTest, MemoryStreamsHoldTheBytesOtherStreamsAreWritten) {
     }
 }
 
+namespace {
+
+// A memory stream of a derived class: the archive leaves its buffer alone and goes through its calls.
+class CountingMemoryStream : public Y4MemoryStream {
+public:
+    CountingMemoryStream() : Y4MemoryStream(16, true) {}
+    void advance(uint32_t n) override {
+        ++advances;
+        Y4MemoryStream::advance(n);
+    }
+    int advances = 0;
+};
+
+// Leaves, a binary, objects nested three deep and an object array in groups, then a leaf and a nested object
+// rewritten in place and a new leaf behind them.
+struct Deep : Y4Object {
+    uint32_t count = 0;
+    double scale = 0;
+    char name[16] = {};
+    Nested nested;
+    std::vector<Element> elements;
+    bool rewrite = false;
+    ~Deep() override = default;
+    void writeToArchive(Y4Archive& a) const override {
+        a.writeUInt32(1, count);
+        a.writeDouble(2, scale);
+        a.writeBinary(3, name, sizeof name);
+        a.writeObject(4, nested);
+        a.writeObjects(5, elements.begin(), elements.end());
+        if (rewrite) {
+            a.writeUInt32(1, count + 1);
+            a.writeObject(4, nested);
+            a.writeInt8(6, -6);
+        }
+    }
+    void readFromArchive(Y4Archive& a) override {
+        a.readUInt32(1, count);
+        a.readDouble(2, scale);
+        a.readBinary(3, name, sizeof name);
+        a.readObject(4, nested);
+        elements.assign(a.readArrayCount(5), Element());
+        a.readObjects(5, elements);
+    }
+};
+
+}  // namespace
+
+TEST(Y4ArchiveTest, NestedLevelsHoldTheSameBytesWhateverTheStream) {
+    // A plain memory stream is written and read in its buffer, item by item at the end of each level; every other
+    // stream through its calls. Both must hold the same bytes at every level and read back the same values.
+    Deep d;
+    d.count = 7;
+    d.scale = 2.5;
+    std::memcpy(d.name, "fifteen letters", 16);
+    d.nested.value = 300;
+    d.nested.inner.value = -9;
+    d.elements.resize(600);
+    for (size_t i = 0; i < d.elements.size(); ++i) d.elements[i].value = static_cast<uint8_t>(i * 3);
+    for (bool rewrite : {false, true}) {
+        SCOPED_TRACE(rewrite ? "rewritten" : "appended");
+        d.rewrite = rewrite;
+        Y4MemoryStream plain(16, true);
+        CountingMemoryStream derived;
+        VectorStream other;
+        for (Y4Stream* s :
+             {static_cast<Y4Stream*>(&plain), static_cast<Y4Stream*>(&derived), static_cast<Y4Stream*>(&other)}) {
+            s->fill(0xEE, 3);  // the archive starts behind other bytes
+            Y4Archive a;
+            a.open(*s, true);
+            a.writeObject(1, d);
+            a.writeUInt8(2, 2);
+        }
+        EXPECT_EQ(bytesOf(plain), other.bytes);
+        EXPECT_EQ(bytesOf(derived), other.bytes);
+        EXPECT_GT(derived.advances, 0);
+
+        for (Y4Stream* s : {static_cast<Y4Stream*>(&plain), static_cast<Y4Stream*>(&other)}) {
+            s->seek(3);
+            Y4Archive a;
+            a.open(*s, false);
+            Deep back;
+            ASSERT_TRUE(a.readObject(1, back));
+            EXPECT_EQ(back.count, rewrite ? 8u : 7u);
+            EXPECT_EQ(back.scale, 2.5);
+            EXPECT_EQ(std::memcmp(back.name, d.name, 16), 0);
+            EXPECT_EQ(back.nested.value, 300);
+            EXPECT_EQ(back.nested.inner.value, -9);
+            ASSERT_EQ(back.elements.size(), 600u);
+            for (size_t i = 0; i < back.elements.size(); ++i) ASSERT_EQ(back.elements[i].value, d.elements[i].value);
+            uint8_t u8 = 0;
+            EXPECT_TRUE(a.readUInt8(2, u8));
+            EXPECT_EQ(u8, 2);
+            EXPECT_EQ(a.depth(), 1);
+        }
+    }
+}
+
 TEST(Y4ArchiveTest, ObjectArraysUseGroupsFrom255Elements) {
     for (uint32_t n : {0u, 1u, 254u, 255u, 600u}) {
         SCOPED_TRACE(n);
