@@ -16,6 +16,7 @@
 
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4MemoryStream.h"
+#include "bench/Timing.h"
 
 namespace {
 
@@ -275,23 +276,9 @@ void readTlv(const TlvWriter& in, std::vector<Record>& records) {
 
 // Both coders in turn in every iteration (the archive into a fresh stream); the time is the archive's. The ratios
 // are of thread CPU time, which a loaded machine's preemption does not inflate; the wall ratios are beside them.
-double threadSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using vantu::bench::Span;
 
-struct Span {
-    double wall = 0, cpu = 0;
-};
-
-template <class Run>
-Span timed(Run run) {
-    const double c = threadSeconds();
-    const auto w = std::chrono::steady_clock::now();
-    run();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - w).count(), threadSeconds() - c};
-}
+Span timed(auto run) { return vantu::bench::timed(vantu::bench::threadSeconds, run); }
 
 void BM_ArchiveAgainstTagLengthValue(benchmark::State& state) {
     // Fixed thresholds keep both coders' buffers on a heap that is not handed back to the system between

@@ -4,7 +4,6 @@
 // 20,000 files of 4 KiB in one folder. The archives are made at run time in a temporary host.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "bench/PlainVpkLoop.h"
+#include "bench/Timing.h"
 #include "installer/worker/PackageArchive.h"
 #include "platform/builder/HostBuilder.h"
 #include "tools/vpkwrite/VpkWriter.h"
@@ -103,21 +103,9 @@ BenchHost& benchHost() {
     return host;
 }
 
-struct Times {
-    double wall = 0, cpu = 0;
-};
+using Times = vantu::bench::Span;
 
-template <class Run>
-Times timed(Run run) {
-    timespec c0{}, c1{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
-    const auto w0 = std::chrono::steady_clock::now();
-    run();
-    const auto w1 = std::chrono::steady_clock::now();
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
-    return {std::chrono::duration<double>(w1 - w0).count(),
-            double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9};
-}
+Times timed(auto run) { return vantu::bench::timed(vantu::bench::processSeconds, run); }
 
 // Argument: the number of small files, 0 for the large-file archive. The time is the extraction's wall time.
 void BM_ExtractAgainstPlainLoop(benchmark::State& state) {
@@ -144,14 +132,7 @@ void BM_ExtractAgainstPlainLoop(benchmark::State& state) {
                     state.SkipWithError("plain loop failed");
             });
         };
-        if (extractFirst) {
-            runExtract();
-            runPlain();
-        } else {
-            runPlain();
-            runExtract();
-        }
-        extractFirst = !extractFirst;
+        vantu::bench::inTurn(extractFirst, runExtract, runPlain);
         extract.wall += e.wall, extract.cpu += e.cpu, plain.wall += p.wall, plain.cpu += p.cpu;
         state.SetIterationTime(e.wall);
     }

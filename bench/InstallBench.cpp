@@ -13,7 +13,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "bench/PlainVpkLoop.h"
+#include "bench/Timing.h"
 #include "installer/shared/PackageUtil.h"
 #include "installer/worker/InstallWorker.h"
 #include "installer/worker/PackageArchive.h"
@@ -269,27 +269,9 @@ std::unique_ptr<DemoHost> makeHost(benchmark::State& state, bool inProcess) {
     }
 }
 
-struct Span {
-    double wall = 0, cpu = 0;
-};
+using vantu::bench::Span;
 
-double cpuSeconds() {
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage u{};
-        ::getrusage(who, &u);
-        for (const timeval& t : {u.ru_utime, u.ru_stime}) total += double(t.tv_sec) + double(t.tv_usec) * 1e-6;
-    }
-    return total;
-}
-
-template <class Run>
-Span timed(Run run) {
-    const double c = cpuSeconds();
-    const auto w = std::chrono::steady_clock::now();
-    run();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - w).count(), cpuSeconds() - c};
-}
+Span timed(auto run) { return vantu::bench::timed(vantu::bench::processAndChildrenSeconds, run); }
 
 void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
     // Programs the install leaves running become this process's children when their parents end, so that they
@@ -313,15 +295,8 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
             });
             removeFolder(out);
         };
-        if (installFirst) {
-            runA();
-            runB();
-        } else {
-            runB();
-            runA();
-        }
+        vantu::bench::inTurn(installFirst, runA, runB);
         if (state.error_occurred()) break;
-        installFirst = !installFirst;
         install.wall += i.wall, install.cpu += i.cpu, direct.wall += d.wall, direct.cpu += d.cpu;
         state.SetIterationTime(i.wall);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Y4Foundation/Y4MemoryStream.h"
+#include "bench/Timing.h"
 
 namespace {
 
@@ -92,14 +93,8 @@ void BM_MemoryStreamAgainstDoublingBuffer(benchmark::State& state) {
     double stream = 0, buffer = 0;
     bool streamFirst = true;
     for (auto _ : state) {
-        if (streamFirst) {
-            stream += seconds(fillStream);
-            buffer += seconds(fillBuffer);
-        } else {
-            buffer += seconds(fillBuffer);
-            stream += seconds(fillStream);
-        }
-        streamFirst = !streamFirst;
+        vantu::bench::inTurn(
+            streamFirst, [&] { stream += seconds(fillStream); }, [&] { buffer += seconds(fillBuffer); });
     }
     state.counters["ratio"] = stream / buffer;
     state.counters["stream_ms"] = 1000 * stream / double(state.iterations());
