@@ -598,17 +598,9 @@ bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
     return true;
 }
 
-void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
-    if (_depth < static_cast<size_t>(kMaxDepth)) {
-        // A new element: its PATH is entered as written, without looking it up again.
-        auto store = [&](uint8_t* bytes) { encodeHeader(bytes, id, PATH, 0, 0); };
-        if (uint32_t position; appendNew(id, 0, store, position)) {
-            enterPath(position, id, 0, 0, true);
-            object.writeToArchive(*this);
-            leavePath();
-            return;
-        }
-    }
+void Y4Archive::writeObject(uint8_t id, const Y4Object& object) { writeElement(id, object); }
+
+void Y4Archive::writeObjectByLookup(uint8_t id, const Y4Object& object) {
     const bool existed = findItem(id, PATH, 0);
     if (!existed) addPath(id);
     pathInto(id);

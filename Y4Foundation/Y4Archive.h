@@ -292,6 +292,9 @@ private:
     template <class T>
     void writeValueByLookup(uint8_t id, uint8_t type, T value);
     bool readBinaryByLookup(uint8_t id, void* buffer, uint32_t n);
+    // writeObject's work: inline in the loops of writeObjects, so that an element costs no call of its own.
+    __attribute__((always_inline)) void writeElement(uint8_t id, const Y4Object& object);
+    __attribute__((noinline)) void writeObjectByLookup(uint8_t id, const Y4Object& object);
     void writeBinaryByLookup(uint8_t id, const void* data, uint32_t n);
     template <class T>
     bool readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count);
@@ -413,10 +416,12 @@ template <class Store>
 __attribute__((always_inline)) inline bool Y4Archive::appendNew(uint8_t id, uint32_t payload, Store store,
                                                                 uint32_t& position) {
     Chain& c = *_chain;
-    if (id <= c.top) return false;
+    if (id <= c.top) [[unlikely]]
+        return false;
     // A chain that passes has a known end, and the archive has its stream at hand.
     Y4MemoryStream* const memory = _appendTo;
-    if (!memory->storesPlainBytes()) return false;
+    if (!memory->storesPlainBytes()) [[unlikely]]
+        return false;
     const uint32_t linkAt = c.tail;
     position = memory->Y4MemoryStream::size();
     uint8_t* const bytes = memory->append(kItemHeaderSize + payload);
@@ -514,6 +519,23 @@ __attribute__((always_inline)) inline void Y4Archive::enterPath(uint32_t positio
     c.top = appendable ? -1 : kClosed;
 }
 
+__attribute__((always_inline)) inline void Y4Archive::writeElement(uint8_t id, const Y4Object& object) {
+    if (_depth < static_cast<size_t>(kMaxDepth)) {
+        // A new element: its PATH is entered as written, without looking it up again.
+        auto store = [&](uint8_t* bytes) {
+            byteorder::store<uint64_t>(bytes, id | uint64_t(PATH) << 8, false);  // next and first child 0
+            byteorder::store<uint16_t>(bytes + 8, 0, false);
+        };
+        if (uint32_t position; appendNew(id, 0, store, position)) {
+            enterPath(position, id, 0, 0, true);
+            object.writeToArchive(*this);
+            leavePath();
+            return;
+        }
+    }
+    writeObjectByLookup(id, object);
+}
+
 template <class Iterator>
 void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
     uint64_t n = 0;
@@ -527,7 +549,7 @@ void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
     writeUInt32(1, static_cast<uint32_t>(n));
     if (n <= 254) {
         uint8_t elementId = 2;
-        for (Iterator it = first; it != last; ++it) writeObject(elementId++, objectOf(*it));
+        for (Iterator it = first; it != last; ++it) writeElement(elementId++, objectOf(*it));
     } else {
         uint8_t group = 2;
         Iterator it = first;
@@ -535,7 +557,7 @@ void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
             if (!findItem(group, PATH, 0)) addPath(group);
             pathInto(group);
             for (uint32_t elementId = 1; elementId <= 255 && it != last; ++elementId, ++it) {
-                writeObject(static_cast<uint8_t>(elementId), objectOf(*it));
+                writeElement(static_cast<uint8_t>(elementId), objectOf(*it));
             }
             leavePath();
             ++group;
