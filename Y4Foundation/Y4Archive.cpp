@@ -423,9 +423,8 @@ void Y4Archive::finishAppend(ItemHeader& header) {
 
 void Y4Archive::addPath(uint8_t id) {
     uint32_t position;
-    if (appendNew(
-            id, 0, [&](uint8_t* bytes) { encodeHeader(bytes, id, PATH, 0, 0); }, position))
-        return;
+    auto store = [&](uint8_t* bytes) { encodeHeader(bytes, id, PATH, 0, 0); };
+    if (appendNew(id, 0, store, position)) return;
     ItemHeader header = beginAppend(id, PATH, 0);
     linkItem(header);
 }

@@ -409,9 +409,10 @@ T Y4Archive::decodeRaw(const uint8_t* bytes, bool swap) {
 // The fast form of an append: the stream is a plain memory stream that stores plain bytes and no listener is told,
 // the current PATH's chain has a known end and the id is higher than every id in it, so the item is new and goes at
 // the end. Its bytes, a header with next 0 and the payload, are stored by store(where), and the one field that
-// points at it, the predecessor's next or the PATH's first child, is set in the buffer; the
-// stream's position does not move. The chain's index does not take the item in (a lookup reads on to it), nor the
-// PATH's header copy a first child (settleFirstChild). False when the general form must do the work.
+// points at it, the predecessor's next or the PATH's first child, is set in the buffer; the stream's position does
+// not move. The chain's index does not take the item in (a lookup reads on to it), nor the PATH's header copy a
+// first child (settleFirstChild). False when the general form must do the work; those branches are laid out of
+// line, so that a run of appends executes straight through.
 template <class Store>
 __attribute__((always_inline)) inline bool Y4Archive::appendNew(uint8_t id, uint32_t payload, Store store,
                                                                 uint32_t& position) {
@@ -442,16 +443,20 @@ __attribute__((always_inline)) inline bool Y4Archive::appendNew(uint8_t id, uint
 __attribute__((always_inline)) inline const uint8_t* Y4Archive::takeNext(uint8_t id, uint8_t type, uint32_t payload) {
     Y4MemoryStream* const memory = _memory;
     Chain& c = *_chain;
-    if (memory == nullptr || memory->isFieldWise() || c.next == 0 || isKnown(c, id)) return nullptr;
+    if (memory == nullptr || memory->isFieldWise() || c.next == 0 || isKnown(c, id)) [[unlikely]]
+        return nullptr;
     const uint64_t size = memory->Y4MemoryStream::size(), first = static_cast<uint64_t>(_start) + kHeaderSize;
     const uint64_t at = c.next;
     // As readChildHeader, readItemHeader and checkLeaf: the header and payload lie in the stream behind the archive
     // header, and the chain holds no more headers than fit.
     if (at < first || at + kItemHeaderSize + payload > size || (c.read + 1) * kItemHeaderSize > size - first)
+        [[unlikely]]
         return nullptr;
     const uint8_t* const bytes = memory->buffer() + at;
-    if (bytes[0] != id || bytes[1] != type) return nullptr;
-    if (type != PATH && byteorder::load<uint32_t>(bytes + 6, false) != payload) return nullptr;
+    if (bytes[0] != id || bytes[1] != type) [[unlikely]]
+        return nullptr;
+    if (type != PATH && byteorder::load<uint32_t>(bytes + 6, false) != payload) [[unlikely]]
+        return nullptr;
     ++c.read;
     c.last = static_cast<uint32_t>(at);
     c.next = byteorder::load<uint32_t>(bytes + 2, false);
@@ -473,9 +478,8 @@ __attribute__((always_inline)) inline bool Y4Archive::readValue(uint8_t id, uint
 template <class T>
 __attribute__((always_inline)) inline void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
     uint32_t position;
-    if (!appendNew(
-            id, sizeof(T), [&](uint8_t* bytes) { encodeLeaf(bytes, id, type, value); }, position))
-        writeValueByLookup(id, type, value);
+    auto store = [&](uint8_t* bytes) { encodeLeaf(bytes, id, type, value); };
+    if (!appendNew(id, sizeof(T), store, position)) writeValueByLookup(id, type, value);
 }
 
 __attribute__((always_inline)) inline bool Y4Archive::readBinary(uint8_t id, void* buffer, uint32_t n) {
