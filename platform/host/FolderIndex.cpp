@@ -44,41 +44,54 @@ public:
         else if (::stat(folder.c_str(), &st) != 0)
             return std::nullopt;
         if (!S_ISDIR(st.st_mode)) return std::nullopt;
-        if (auto it = byIdentity_.find({st.st_dev, st.st_ino}); it != byIdentity_.end()) {
-            Listing& listing = byWatch_.at(it->second);
-            listing.used = ++clock_;
-            auto match = listing.names.find(key);
-            if (match == listing.names.end()) return std::nullopt;
-            return match->second;
-        }
+        if (Listing* listing = kept(st)) return entry(*listing, key);
         return list(folder, key);
+    }
+
+    FolderIndex::Known known(const struct stat& status, std::u16string_view name) {
+        const std::u16string key = foldCase(name);
+        std::lock_guard<std::mutex> guard(mutex_);
+        prepare();
+        drain();
+        if (!S_ISDIR(status.st_mode)) return {};
+        Listing* listing = kept(status);
+        if (listing == nullptr) return {};
+        return {true, entry(*listing, key)};
     }
 
     void reset() {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        ready_ = false;
-        byWatch_.clear();
-        byIdentity_.clear();
+        prepare();
+        dropAll();
     }
 
 private:
-    // A forked child shares the parent's event queue: it must not read (and so take) the parent's events.
+    Listing* kept(const struct stat& st) {
+        auto it = byIdentity_.find({st.st_dev, st.st_ino});
+        if (it == byIdentity_.end()) return nullptr;
+        Listing& listing = byWatch_.at(it->second);
+        listing.used = ++clock_;
+        return &listing;
+    }
+
+    static std::optional<std::string> entry(const Listing& listing, const std::u16string& key) {
+        auto match = listing.names.find(key);
+        if (match == listing.names.end()) return std::nullopt;
+        return match->second;
+    }
+
+    // Watches of an earlier queue (before a fork) are gone: the listings kept with them too.
     void prepare() {
-        const unsigned generation = forkGeneration();
-        if (ready_ && generation_ == generation) return;
-        if (fd_ >= 0) ::close(fd_);
+        const unsigned epoch = InotifyQueue::shared().epoch();
+        if (epoch_ == epoch) return;
         byWatch_.clear();
         byIdentity_.clear();
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        generation_ = generation;
-        ready_ = true;
+        epoch_ = epoch;
     }
 
     // Applies every queued change; called before each answer, so changes made before the call are all seen.
     void drain() {
-        drainInotify(fd_, [this](const inotify_event& event) { apply(event); });
+        InotifyQueue::shared().take(InotifyQueue::kFolders, [this](const inotify_event& event) { apply(event); });
     }
 
     void apply(const inotify_event& event) {
@@ -115,21 +128,18 @@ private:
             return std::nullopt;
         }
         // The watch goes on the very folder opened, whatever its path names by now.
-        int wd = -1;
-        if (fd_ >= 0) {
-            if (byWatch_.size() >= kMaxFolders) evictOldest();
-            const std::string self = "/proc/self/fd/" + std::to_string(dir);
-            wd = ::inotify_add_watch(fd_, self.c_str(), kWatched);
-            // A watch already held names another kept folder: the two cannot be told apart, so keep neither.
-            if (wd >= 0 && byWatch_.count(wd) != 0) {
-                drop(byWatch_.find(wd));
-                wd = -1;
-            }
+        if (byWatch_.size() >= kMaxFolders) evictOldest();
+        const std::string self = "/proc/self/fd/" + std::to_string(dir);
+        int wd = InotifyQueue::shared().addWatch(InotifyQueue::kFolders, self, kWatched);
+        // A watch already held names another kept folder: the two cannot be told apart, so keep neither.
+        if (wd >= 0 && byWatch_.count(wd) != 0) {
+            drop(byWatch_.find(wd));
+            wd = -1;
         }
         DIR* d = ::fdopendir(dir);
         if (d == nullptr) {
             ::close(dir);
-            if (wd >= 0) ::inotify_rm_watch(fd_, wd);
+            if (wd >= 0) InotifyQueue::shared().removeWatch(InotifyQueue::kFolders, wd);
             return std::nullopt;
         }
         Listing listing;
@@ -153,7 +163,7 @@ private:
     }
 
     void drop(std::unordered_map<int, Listing>::iterator it) {
-        ::inotify_rm_watch(fd_, it->first);
+        InotifyQueue::shared().removeWatch(InotifyQueue::kFolders, it->first);
         byIdentity_.erase({it->second.device, it->second.inode});
         byWatch_.erase(it);
     }
@@ -171,9 +181,7 @@ private:
     }
 
     std::mutex mutex_;
-    int fd_ = -1;
-    bool ready_ = false;
-    unsigned generation_ = 0;
+    unsigned epoch_ = 0;
     uint64_t clock_ = 0;
     std::unordered_map<int, Listing> byWatch_;
     std::map<std::pair<dev_t, ino_t>, int> byIdentity_;
@@ -189,6 +197,10 @@ Index& index() {
 std::optional<std::string> FolderIndex::find(const std::string& folder, std::u16string_view name,
                                              const struct stat* status) {
     return index().find(folder, name, status);
+}
+
+FolderIndex::Known FolderIndex::known(const struct stat& folder, std::u16string_view name) {
+    return index().known(folder, name);
 }
 
 void FolderIndex::reset() { index().reset(); }

@@ -21,6 +21,13 @@ public:
     // status, when given, is the folder's status just taken by the caller (links followed), which spares a stat.
     static std::optional<std::string> find(const std::string& folder, std::u16string_view name,
                                            const struct stat* status = nullptr);
+    // What the kept listing of a folder tells of a name, without listing the folder: kept is false when the folder
+    // (status: its status just taken, by identity) has no kept listing; else entry is the matching name, if any.
+    struct Known {
+        bool kept = false;
+        std::optional<std::string> entry;
+    };
+    static Known known(const struct stat& folder, std::u16string_view name);
     // Drops every kept listing (tests; a forked child starts afresh on its own).
     static void reset();
 };

@@ -1,7 +1,6 @@
 #include "platform/host/HostSettings.h"
 
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
@@ -163,33 +162,28 @@ public:
     }
 
 private:
-    // A forked child shares the parent's event queue: it must not take the parent's events, so it starts its own.
+    // Watches of an earlier queue (before a fork) are gone: the watch and what it kept current too.
     void prepare() {
-        const unsigned generation = forkGeneration();
-        if (ready_ && generation_ == generation) return;
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const unsigned epoch = InotifyQueue::shared().epoch();
+        if (epoch_ == epoch) return;
         wd_ = -1;
         watchedHost_.reset();
         cached_.reset();
-        generation_ = generation;
-        ready_ = true;
+        epoch_ = epoch;
     }
 
     void watch(const std::shared_ptr<const HostFolder>& host) {
-        if (fd_ >= 0 && wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
-        wd_ = -1;
+        if (wd_ >= 0) InotifyQueue::shared().removeWatch(InotifyQueue::kSettings, wd_);
         cached_.reset();
         watchedHost_ = host;
-        if (fd_ < 0) return;
         // The watch goes on the very folder the host check kept, whatever its path names by now.
         const std::string self = "/proc/self/fd/" + std::to_string(host->fd());
-        wd_ = ::inotify_add_watch(fd_, self.c_str(), kWatched);
+        wd_ = InotifyQueue::shared().addWatch(InotifyQueue::kSettings, self, kWatched);
         stale_ = true;
     }
 
     void drain() {
-        drainInotify(fd_, [this](const inotify_event& event) { apply(event); });
+        InotifyQueue::shared().take(InotifyQueue::kSettings, [this](const inotify_event& event) { apply(event); });
     }
 
     void apply(const inotify_event& event) {
@@ -211,11 +205,9 @@ private:
     }
 
     std::mutex mutex_;
-    int fd_ = -1;
     int wd_ = -1;
-    bool ready_ = false;
     bool stale_ = true;
-    unsigned generation_ = 0;
+    unsigned epoch_ = 0;
     std::weak_ptr<const HostFolder> watchedHost_;
     std::string cachedPath_;
     FileStamp cachedStamp_;

@@ -1,33 +1,79 @@
 #pragma once
 
-// What the host's inotify users share: a count of forks (a forked child shares its parent's event queue and must
-// not take the parent's events, so it opens its own when the count moved) and the loop that empties a queue.
+// The one inotify queue of the host's watchers (the folder index, the settings cache): a single read takes the
+// events of all of them, each watcher's share kept until it asks. Inside a Snapshot (one Windows call) the queue is
+// read once: every change made before the call is seen, and the watchers asked later in the same call need no read
+// of their own. A forked child shares its parent's queue and must not take the parent's events, so it opens its own;
+// the epoch moves and each watcher starts afresh (its watches belonged to the old queue).
 
-#include <limits.h>
 #include <sys/inotify.h>
-#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vantu::host {
 
 // How many times this process has been forked into the current one (counted in the child as it happens).
 unsigned forkGeneration();
 
-// Hands every event queued on the (non-blocking) inotify descriptor to apply(const inotify_event&).
-template <class Apply>
-void drainInotify(int fd, Apply&& apply) {
-    if (fd < 0) return;
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            apply(*event);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+class InotifyQueue {
+public:
+    enum Watcher : unsigned { kFolders = 0, kSettings = 1, kWatchers = 2 };
+
+    // Marks one call of the calling thread: while one is open, the queue is read at most once for the thread.
+    class Snapshot {
+    public:
+        Snapshot();
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+    };
+
+    static InotifyQueue& shared();
+
+    // The queue's epoch, opening it for this process first; a watcher holding watches of another epoch drops them.
+    unsigned epoch();
+    // A watch for the watcher (-1 without inotify or on failure). Watches of several watchers on one folder are
+    // one watch of the kernel's, their masks added; each watcher gets the events of that watch.
+    int addWatch(Watcher who, const std::string& path, uint32_t mask);
+    void removeWatch(Watcher who, int wd);
+    // Hands the watcher's queued events to apply(const inotify_event&); an overflow goes to every watcher. Called
+    // under the watcher's own lock (the events are applied outside the queue's, so apply may change watches).
+    template <class Apply>
+    void take(Watcher who, Apply&& apply) {
+        std::vector<char>& events = taken_[who];
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            readQueued();
+            events.swap(pending_[who]);
         }
-        // A read takes every queued event that fits; room left for the largest event means none was left.
-        if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
+        for (size_t at = 0; at < events.size();) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+            apply(*event);
+            at += sizeof(inotify_event) + event->len;
+        }
+        events.clear();
     }
-}
+
+private:
+    InotifyQueue() = default;
+    void prepare();
+    void readQueued();
+    void route(const inotify_event& event);
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    bool ready_ = false;
+    unsigned generation_ = 0;
+    unsigned epoch_ = 0;
+    // The watchers of each watch, as bits.
+    std::unordered_map<int, unsigned> owners_;
+    std::vector<char> pending_[kWatchers];
+    // Each watcher's events being applied, touched only under that watcher's lock.
+    std::vector<char> taken_[kWatchers];
+};
 
 }  // namespace vantu::host

@@ -154,7 +154,7 @@ DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool all
 }
 
 DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
-                      bool followLast, std::shared_ptr<const HostFolder>* hostFolder) {
+                      bool followLast, std::shared_ptr<const HostFolder>* hostFolder, bool confinedUse) {
     hostPath.clear();
     std::u16string full;
     if (DWORD e = fullPath(path, full, allowWildcards); e != ERROR_SUCCESS) return e;
@@ -178,6 +178,31 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         exact += '/';
         exact += toUtf8(part);
     }
+    struct stat st {};
+    size_t exactParts = 0;
+    // The folder's status when it is a folder as written (no link), for the index to know it by.
+    std::optional<struct stat> parentStatus;
+    bool parentLooked = false;
+    auto lookAtParent = [&] {
+        parentLooked = true;
+        if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
+            exactParts = parts.size() - 1;
+            if (S_ISDIR(st.st_mode)) parentStatus = st;
+        }
+    };
+    // A caller that acts only through the confined calls, which refuse a link leading out themselves, needs no walk
+    // for a last name whose folder's kept listing holds it as written or holds no name of any case like it.
+    if (confinedUse && parts.size() > 1) {
+        lookAtParent();
+        if (parentStatus) {
+            const FolderIndex::Known known = FolderIndex::known(*parentStatus, parts.back());
+            if (known.kept && (!known.entry || *known.entry == exact.substr(parentEnd + 1))) {
+                hostPath = exact;
+                if (windowsPath != nullptr) *windowsPath = full;
+                return ERROR_SUCCESS;
+            }
+        }
+    }
     // Most paths name existing files, or new files in existing folders, exactly as written. The confinement walk
     // of the path as written tells whether it exists; when it does, that walk is the final check and no name needs
     // a search. Else one lstat tells whether the folder exists as written.
@@ -192,14 +217,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
             return ERROR_SUCCESS;
         }
     }
-    struct stat st {};
-    size_t exactParts = 0;
-    // The folder's status when it is a folder as written (no link), for the index to know it by.
-    std::optional<struct stat> parentStatus;
-    if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
-        exactParts = parts.size() - 1;
-        if (S_ISDIR(st.st_mode)) parentStatus = st;
-    }
+    if (!parentLooked) lookAtParent();
     if (exactParts == 0 && (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_PATH_NOT_FOUND;
 
     std::u16string resolved = full.substr(0, 3);

@@ -27,9 +27,11 @@ public:
     // A path that a link takes out of the host's drives answers ERROR_ACCESS_DENIED (see PathConfinement);
     // followLast = false for calls that act on a link itself rather than on its target (delete, rename).
     // hostFolder, when given, receives the host folder the call checked, for further use within the same call.
+    // confinedUse: the caller acts on the host path only through the confined calls (PathConfinement's inside::),
+    // which refuse a link leading out themselves; a name its folder's kept listing settles then needs no walk here.
     static DWORD toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath = nullptr,
                         bool allowWildcards = false, bool followLast = true,
-                        std::shared_ptr<const HostFolder>* hostFolder = nullptr);
+                        std::shared_ptr<const HostFolder>* hostFolder = nullptr, bool confinedUse = false);
     // The Windows path of a host file, or nothing when it lies outside the host's drives.
     static std::optional<std::u16string> toWindows(const std::string& hostPath);
 

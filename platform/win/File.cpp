@@ -70,7 +70,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
                    HANDLE) {
     std::string path;
     std::shared_ptr<const vantu::host::HostFolder> host;
-    if (DWORD e = vantu::win::mapForAccess(fileName, path, nullptr, false, true, &host); e != ERROR_SUCCESS)
+    // Every use of the path below is a confined call.
+    if (DWORD e = vantu::win::mapForAccess(fileName, path, nullptr, false, true, &host, true); e != ERROR_SUCCESS)
         return failHandle(e);
     if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) access |= GENERIC_READ | GENERIC_WRITE;
     bool read = access & (GENERIC_READ | FILE_READ_DATA);

@@ -9,6 +9,7 @@
 #include "platform/base/WinError.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
+#include "platform/host/InotifyQueue.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
@@ -88,12 +89,14 @@ bool isDeniedIn(const std::u16string& full, const std::shared_ptr<const vantu::h
 bool isDeniedPath(const std::u16string& full) { return isDeniedIn(full, vantu::host::Host::folder()); }
 
 DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
-                   bool followLast, std::shared_ptr<const vantu::host::HostFolder>* hostFolder) {
+                   bool followLast, std::shared_ptr<const vantu::host::HostFolder>* hostFolder, bool confinedUse) {
     if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (*path == 0) return ERROR_PATH_NOT_FOUND;
+    // The folder index and the deny faults answer from one read of the host's change events.
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     std::u16string full;
     std::shared_ptr<const vantu::host::HostFolder> host;
-    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast, &host);
+    DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast, &host, confinedUse);
     if (e != ERROR_SUCCESS) return e;
     if (isDeniedIn(full, host)) return ERROR_ACCESS_DENIED;
     if (windowsPath != nullptr) *windowsPath = full;

@@ -20,10 +20,11 @@ DWORD errorFromErrno(int error);
 // Maps a Windows path for an operation on it: ERROR_SUCCESS, a mapping error, or ERROR_ACCESS_DENIED when the
 // host's fault settings deny the path.
 // followLast = false: the call acts on a link itself (see PathMap::toHost). hostFolder, when given, receives the
-// host folder the mapping checked, for the confined calls that follow (see vantu::host::inside).
+// host folder the mapping checked, for the confined calls that follow (see vantu::host::inside). confinedUse: the
+// caller acts on the host path only through those confined calls (see PathMap::toHost).
 DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsPath = nullptr,
                    bool allowWildcards = false, bool followLast = true,
-                   std::shared_ptr<const vantu::host::HostFolder>* hostFolder = nullptr);
+                   std::shared_ptr<const vantu::host::HostFolder>* hostFolder = nullptr, bool confinedUse = false);
 bool isDeniedPath(const std::u16string& fullWindowsPath);
 // The error for a missing file: ERROR_PATH_NOT_FOUND when its folder is missing too.
 DWORD missingError(const std::string& hostPath);

@@ -7,7 +7,11 @@
 #include <string>
 
 #include "platform/base/WinError.h"
+#include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
+#include "platform/win/ErrorApi.h"
+#include "platform/win/FileApi.h"
+#include "platform/win/HandleApi.h"
 #include "tests/support/TestHost.h"
 
 using vantu::host::PathMap;
@@ -35,6 +39,85 @@ protected:
 
     std::string data;
 };
+
+// Opens for writing (CREATE_ALWAYS, else the disposition given) and writes the text; the last error when refused.
+DWORD write(const char16_t* path, std::string_view text, DWORD disposition = CREATE_ALWAYS) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD done = 0;
+    const bool written = WriteFile(file, text.data(), DWORD(text.size()), &done, nullptr);
+    CloseHandle(file);
+    return written && done == text.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file made in a kept folder needs no walk of its path when the listing settles its name: the listing must still
+// see every name made behind its back, and the confined create must still refuse every link leading out.
+TEST_F(FolderIndexTest, CreatesInAKeptFolderSeeOtherProcessesNames) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::ofstream(data + "/Report.TXT") << "old";
+        // A deny fault added at the same time: the same read of the events tells both.
+        vantu::host::HostSettings::update(
+            [](vantu::host::HostSettings& s) { s.add("faults", "path_deny", "C:\\Data\\Denied.txt"); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    // The other process's name, in another case, is the file written: no second file beside it.
+    EXPECT_EQ(write(u"C:\\Data\\report.txt", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(contentOf(data + "/Report.TXT"), "new");
+    EXPECT_FALSE(fs::exists(data + "/report.txt"));
+    EXPECT_EQ(write(u"C:\\Data\\REPORT.txt", "x", CREATE_NEW), ERROR_FILE_EXISTS);
+    EXPECT_EQ(write(u"C:\\Data\\denied.TXT", "d"), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(data + "/denied.TXT"));
+
+    // Made and removed by this process behind the file calls: seen too.
+    std::ofstream(data + "/Made.txt") << "m";
+    EXPECT_EQ(write(u"C:\\Data\\MADE.TXT", "again"), ERROR_SUCCESS);
+    EXPECT_EQ(contentOf(data + "/Made.txt"), "again");
+    fs::remove(data + "/Made.txt");
+    EXPECT_EQ(write(u"C:\\Data\\MADE.TXT", "fresh"), ERROR_SUCCESS);
+    EXPECT_EQ(contentOf(data + "/MADE.TXT"), "fresh");
+}
+
+TEST_F(FolderIndexTest, CreatesInAKeptFolderNeverFollowALinkOut) {
+    const std::string outside = host.dir() + "-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/target.txt") << "outside";
+
+    // A name planted as a link leading out, after the listing was kept, in either case.
+    fs::create_symlink(outside + "/target.txt", data + "/Leak.txt");
+    EXPECT_EQ(write(u"C:\\Data\\Leak.txt", "x"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(write(u"C:\\Data\\LEAK.TXT", "x"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(contentOf(outside + "/target.txt"), "outside");
+
+    // A kept folder moved out of the host and reached again through a link: its listing is still kept (and has no
+    // such name), but the folder now lies outside.
+    fs::create_directories(data + "/Sub/Deep");
+    EXPECT_EQ(write(u"C:\\Data\\Sub\\Deep\\first.txt", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\Sub\\Deep\\second.txt", "2"), ERROR_SUCCESS);
+    fs::rename(data + "/Sub", outside + "/Sub");
+    fs::create_directory_symlink(outside + "/Sub", data + "/Sub");
+    EXPECT_EQ(write(u"C:\\Data\\Sub\\Deep\\third.txt", "3"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(write(u"C:\\Data\\Sub\\Deep\\first.txt", "1"), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(outside + "/Sub/Deep/third.txt"));
+    EXPECT_EQ(contentOf(outside + "/Sub/Deep/first.txt"), "1");
+
+    // A link that stays inside the drives still leads to its target.
+    fs::create_directories(host.dir() + "/drives/C/Real");
+    EXPECT_EQ(write(u"C:\\Real\\one.txt", "1"), ERROR_SUCCESS);
+    fs::create_directory_symlink(host.dir() + "/drives/C/Real", data + "/In");
+    EXPECT_EQ(write(u"C:\\Data\\In\\two.txt", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(contentOf(host.dir() + "/drives/C/Real/two.txt"), "2");
+    fs::remove_all(outside);
+}
 
 TEST_F(FolderIndexTest, ChangesAfterTheListingAreSeen) {
     std::ofstream(data + "/ABC.txt") << "x";
