@@ -86,7 +86,7 @@ DWORD RegistryStore::write(HiveId id, const std::function<DWORD(RegistryHive&, b
     if (!lock.held()) return ERROR_REGISTRY_IO_FAILED;
     // The file is read again whatever its stamp says, and the held hive changed in place only where it was made
     // from exactly that content: nothing another process wrote meanwhile is lost. The held hive leaves the cache
-    // while it is changed.
+    // while the action runs.
     Cache& cache = caches[static_cast<int>(id)];
     Cache held = std::move(cache);
     cache = Cache{};
@@ -101,6 +101,9 @@ DWORD RegistryStore::write(HiveId id, const std::function<DWORD(RegistryHive&, b
         std::string written = hive->serialize();
         if (!dir.replace(name, written)) return ERROR_REGISTRY_IO_FAILED;
         cache = Cache{host, FileStamp::of(dir, name), hive, std::move(written)};
+    } else {
+        // An action changes nothing without saying so: the hive is still the file's.
+        cache = Cache{host, FileStamp::of(dir, name), hive, std::move(text)};
     }
     return result;
 }
