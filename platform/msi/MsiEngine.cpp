@@ -984,38 +984,65 @@ struct MsiEngine::Installation {
         impl.step(f.size);
     }
 
-    // Creates a key with its missing parents; the keys created are appended, parents first.
-    bool ensureKey(int root, const std::string& key) {
+    // Creates a key with its missing parents; the keys created are appended to `created`, parents first.
+    bool ensureKey(int root, const std::string& key, std::vector<Record::Key>& created) {
         if (host.keyExists(root, key)) return true;
         for (size_t cut = key.find('\\');; cut = key.find('\\', cut + 1)) {
             const std::string part = key.substr(0, cut);
             if (!host.keyExists(root, part)) {
                 if (!host.createKey(root, part)) return false;
-                createdKeys.push_back({root, part});
-                undo.keys.push_back({root, part});
+                created.push_back({root, part});
             }
             if (cut == std::string::npos) return true;
         }
     }
 
+    // Keys the script created: recorded for the product and undone by a rollback.
+    void keysCreated(const std::vector<Record::Key>& created) {
+        createdKeys.insert(createdKeys.end(), created.begin(), created.end());
+        undo.keys.insert(undo.keys.end(), created.begin(), created.end());
+    }
+
     bool writeRegistryValues() {
         impl.actionStart("WriteRegistryValues", "Writing system registry values");
         impl.actionInfo(kRegistryTicks, true);
-        for (const auto& v : values) {
-            if (!ensureKey(v.root, v.key))
-                return abort(kInstallFailure, "Error 1402. Could not open key: " + v.key + ".");
-            if (!v.keyOnly) {
+        // Every value in one change of the registry: a failure writes none of them.
+        std::vector<Record::Key> created;
+        std::vector<Undo::Value> written;
+        size_t done = 0;
+        std::string error;
+        const bool ok = host.registryBatch([&] {
+            for (; done < values.size(); ++done) {
+                const PlannedValue& v = values[done];
+                if (!ensureKey(v.root, v.key, created)) {
+                    error = "Error 1402. Could not open key: " + v.key + ".";
+                    return false;
+                }
+                if (v.keyOnly) continue;
                 Undo::Value u{v.root, v.key, v.name, {}, 0};
                 u.previous = host.queryValue(v.root, v.key, v.name, &u.previousType);
-                if (!host.setValue(v.root, v.key, v.name, v.type, v.data))
-                    return abort(kInstallFailure,
-                                 "Error 1406. Could not write value " + v.name + " to key " + v.key + ".");
-                undo.values.push_back(std::move(u));
-                log.engine("Executing op: RegAddValue(Name=" + v.name + ",Key=" + v.key + ")");
+                if (!host.setValue(v.root, v.key, v.name, v.type, v.data)) {
+                    error = "Error 1406. Could not write value " + v.name + " to key " + v.key + ".";
+                    return false;
+                }
+                written.push_back(std::move(u));
             }
+            return true;
+        });
+        if (ok) {
+            keysCreated(created);
+            for (auto& u : written) undo.values.push_back(std::move(u));
+        } else if (error.empty()) {
+            error = "Error 1406. Could not write the registry values.";
+        }
+        // Each value's operation and progress, up to a failure.
+        for (size_t i = 0; i < done; ++i) {
+            if (!values[i].keyOnly)
+                log.engine("Executing op: RegAddValue(Name=" + values[i].name + ",Key=" + values[i].key + ")");
             impl.step(kRegistryTicks);
             if (impl.cancelled) return abort(kUserExit, "User cancelled installation.");
         }
+        if (!ok) return abort(kInstallFailure, error);
         log.actionEnd("WriteRegistryValues", 1);
         return true;
     }
@@ -1088,10 +1115,17 @@ struct MsiEngine::Installation {
         impl.actionStart("RegisterProduct", "Registering product");
         const int productRoot = defaultRoot;
         const std::string uninstall = kUninstallKey + code;
-        host.deleteKeyTree(productRoot, uninstall);
-        bool registered = ensureKey(productRoot, uninstall);
-        for (const auto& [name, value] : uninstallEntry())
-            registered = registered && host.setValue(productRoot, uninstall, name, value.first, value.second);
+        // The entry replaces an earlier one whole, in one change of the registry.
+        const auto entry = uninstallEntry();
+        std::vector<Record::Key> created;
+        const bool registered = host.registryBatch([&] {
+            host.deleteKeyTree(productRoot, uninstall);
+            bool ok = ensureKey(productRoot, uninstall, created);
+            for (const auto& [name, value] : entry)
+                ok = ok && host.setValue(productRoot, uninstall, name, value.first, value.second);
+            return ok;
+        });
+        if (registered) keysCreated(created);
         mergeRecord();
 
         record.info["Root"] = std::to_string(productRoot);
@@ -1109,15 +1143,19 @@ struct MsiEngine::Installation {
     void rollback() {
         log.engine("Executing op: Rollback()");
         impl.reset(impl.done, true, false);
-        for (auto it = undo.values.rbegin(); it != undo.values.rend(); ++it) {
-            if (it->previous) {
-                host.setValue(it->root, it->key, it->name, it->previousType, *it->previous);
-            } else {
-                host.deleteValue(it->root, it->key, it->name);
+        // The registry as it was, in one change.
+        host.registryBatch([&] {
+            for (auto it = undo.values.rbegin(); it != undo.values.rend(); ++it) {
+                if (it->previous) {
+                    host.setValue(it->root, it->key, it->name, it->previousType, *it->previous);
+                } else {
+                    host.deleteValue(it->root, it->key, it->name);
+                }
             }
-            impl.progress("1: 2 2: " + std::to_string(kRegistryTicks));
-        }
-        for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it) host.deleteKeyIfEmpty(it->root, it->key);
+            for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it) host.deleteKeyIfEmpty(it->root, it->key);
+            return true;
+        });
+        for (size_t i = 0; i < undo.values.size(); ++i) impl.progress("1: 2 2: " + std::to_string(kRegistryTicks));
         for (auto it = undo.files.rbegin(); it != undo.files.rend(); ++it) {
             const std::string path = linuxPath(files[it->file]);
             struct stat st {};
@@ -1171,13 +1209,18 @@ uint32_t MsiEngine::remove(const std::string& productCode) {
 
     impl.actionStart("RemoveRegistryValues", "Removing system registry values");
     impl.actionInfo(kRegistryTicks, true);
+    // The product's values, its entry and the keys it created go in one change of the registry.
+    host_.registryBatch([&] {
+        for (const auto& v : record->values) host_.deleteValue(v.root, v.key, v.name);
+        host_.deleteKeyTree(root, kUninstallKey + code);
+        for (auto it = record->keys.rbegin(); it != record->keys.rend(); ++it)
+            host_.deleteKeyIfEmpty(it->root, it->key);
+        return true;
+    });
     for (const auto& v : record->values) {
-        host_.deleteValue(v.root, v.key, v.name);
         log.engine("Executing op: RegRemoveValue(Name=" + v.name + ",Key=" + v.key + ")");
         impl.step(kRegistryTicks);
     }
-    host_.deleteKeyTree(root, kUninstallKey + code);
-    for (auto it = record->keys.rbegin(); it != record->keys.rend(); ++it) host_.deleteKeyIfEmpty(it->root, it->key);
     log.actionEnd("RemoveRegistryValues", 1);
 
     impl.actionStart("RemoveFiles", "Removing files");

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // Deletes the key when it has neither values nor sub-keys.
     virtual bool deleteKeyIfEmpty(int root, const std::string& key) = 0;
     virtual bool deleteKeyTree(int root, const std::string& key) = 0;
+    // Runs `changes`, which make registry calls of this host and nothing else, as one change of the registry: the
+    // other processes see all of it once it returns true and none of it when it returns false, and nothing in
+    // between. A host without batches makes each call at once.
+    virtual bool registryBatch(const std::function<bool()>& changes) { return changes(); }
 
     // The result code the host's fault settings give to installing the named package (the .msi file name without
     // extension), or 0 when it installs normally.

@@ -11,6 +11,7 @@
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
+#include "platform/host/RegistryStore.h"
 #include "platform/host/Utf.h"
 #include "platform/msi/MsiHost.h"
 #include "platform/win/FileSupport.h"
@@ -177,6 +178,11 @@ public:
 
     bool deleteKeyTree(int root, const std::string& key) override {
         return SHDeleteKeyW(rootKey(root), fromUtf8(key).c_str()) == ERROR_SUCCESS;
+    }
+
+    bool registryBatch(const std::function<bool()>& changes) override {
+        host::RegistryStore::Batch batch;
+        return changes() && batch.commit() == ERROR_SUCCESS;
     }
 
     // [faults] msi_fail = <package name> <result code>, one entry per package.

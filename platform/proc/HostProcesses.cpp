@@ -376,8 +376,10 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     const uint64_t start = startTimeOf(child);
     const auto recordsDir = records(true);
     const std::string record = recordName(child, start);
+    // Records of processes are read by the host's processes while they run, never after a restart of the machine
+    // (no process survives it, and a stale record is dropped by its start time): a rename suffices, no flush.
     const bool recorded =
-        start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}});
+        start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}}, false);
     // From the word on the child runs and sets this thread's errno: the thread waits, with its signals blocked (no
     // handler of its runs meanwhile), until the child has left this memory (its program runs) or reported.
     sigset_t mine;
@@ -508,7 +510,8 @@ std::optional<uint32_t> HostProcesses::exitCodeOf(int pid, uint64_t startTime) c
 }
 
 void HostProcesses::recordExitCode(int pid, uint64_t startTime, uint32_t exitCode) const {
-    TableFile(root_, "processes", recordName(pid, startTime) + ".exit").write({{std::to_string(exitCode)}});
+    // Like the process's record, read only while the machine runs: renamed into place, not flushed.
+    TableFile(root_, "processes", recordName(pid, startTime) + ".exit").write({{std::to_string(exitCode)}}, false);
 }
 
 void HostProcesses::markIdle(int pid, uint64_t startTime) const {

@@ -12,6 +12,7 @@
 #include "platform/base/WinError.h"
 #include "platform/win/Registry.h"
 #include "tests/Y4Foundation/ArchiveFixtures.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
 
@@ -237,13 +238,16 @@ TEST(Y4HostTimeZoneTest, TheHostToolWritesTheZonesAndTheChosenOne) {
         {"--timezone 'Tokyo Standard Time'", u"Asia/Tokyo", false},
         {"--timezone 'AUS Eastern Standard Time'", u"Australia/Sydney", true},
     };
-    const char* saved = std::getenv("VANTU_HOST");
-    std::string savedHost = saved ? saved : "";
+    // The host variable as it was, again when an assertion ends the test early.
+    struct RestoreHost {
+        const char* saved = std::getenv("VANTU_HOST");
+        std::string value = saved ? saved : "";
+        ~RestoreHost() { saved ? ::setenv("VANTU_HOST", value.c_str(), 1) : ::unsetenv("VANTU_HOST"); }
+    } restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        char pattern[] = "/tmp/vantu-tz-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        std::string host = std::string(pattern) + "/host";
+        const vantu::test::TemporaryFolder folder("vantu-tz");
+        std::string host = folder.path() + "/host";
         std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + host + "' --bare " +
                               c.option + " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
@@ -251,17 +255,9 @@ TEST(Y4HostTimeZoneTest, TheHostToolWritesTheZonesAndTheChosenOne) {
         const Y4TimeZone local = Y4TimeZone::localTimeZone();
         EXPECT_EQ(local.zoneId(), Y4String(c.region));
         EXPECT_EQ(local.daylightMode(), c.daylight ? Y4TimeZone::kDaylightUsed : Y4TimeZone::kNoDaylight);
-        std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
     }
-    if (saved) {
-        ::setenv("VANTU_HOST", savedHost.c_str(), 1);
-    } else {
-        ::unsetenv("VANTU_HOST");
-    }
-    char pattern[] = "/tmp/vantu-tz-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + std::string(pattern) +
+    const vantu::test::TemporaryFolder folder("vantu-tz");
+    std::string command = "'" + vantu::test::binaryDir() + "/tools/vantu-host' create '" + folder.path() +
                           "/host' --bare --timezone 'Nowhere Standard Time' 2>/dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
-    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/HostSettings.h"
 #include "platform/host/Utf.h"
 #include "platform/msi/Msi.h"
 #include "platform/msi/MsiExec.h"
@@ -314,6 +316,43 @@ TEST_F(MsiEngineTest, MsiexecInstallsAndRemoves) {
     EXPECT_EQ(run({"MsiExec.exe", "/X" + toUtf8(kCode)}), 0);
     EXPECT_EQ(run({"msiexec.exe", "/qn"}), 1639);
     EXPECT_EQ(run({"msiexec.exe", "/i"}), 1639);
+}
+
+// The registry phase is one change of the hives: an installer ended in the middle of it (killed at its first write
+// into the package's second key, after two values of its first) leaves none of its values, and a phase that fails
+// leaves the hive files as they were, never rewritten.
+TEST_F(MsiEngineTest, TheRegistryPhaseWritesAllItsValuesOrNone) {
+    HKEY k = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        0);
+    RegCloseKey(k);
+    const std::string hive = host.dir() + "/registry/HKLM.reg";
+    struct Case {
+        const char* name;
+        const char* fault;
+    } cases[] = {{"ended", "registry_end_on_write"}, {"failed", "registry_readonly"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.addSetting("faults", c.fault, "HKLM\\SOFTWARE\\VANTU\\TestApp");
+        const std::string before = snapshot();
+        struct stat was {};
+        ASSERT_EQ(::stat(hive.c_str(), &was), 0);
+        vantu::test::ChildProcess installer([](vantu::test::ChildChannel&) {
+            return int(MsiInstallProductW(u"C:\\pkgs\\TestApp.msi", u"TARGETDIR=C:\\T") & 0xFF);
+        });
+        const auto status = installer.wait(60000);
+        EXPECT_EQ(status, std::string(c.fault) == "registry_end_on_write" ? 128 + SIGKILL : 1603 & 0xFF);
+        struct stat is {};
+        ASSERT_EQ(::stat(hive.c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino) << "the machine's hive was rewritten";
+        HKEY vantu = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &vantu), ERROR_FILE_NOT_FOUND);
+        if (std::string(c.fault) == "registry_readonly") {
+            EXPECT_EQ(snapshot(), before);
+        }
+        vantu::host::HostSettings::update([&](vantu::host::HostSettings& s) { s.remove("faults", c.fault); });
+    }
 }
 
 // One installation or removal at a time: while another process holds the installer's execution mutex, an install

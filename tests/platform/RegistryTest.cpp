@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/host/RegistryHive.h"
@@ -43,6 +45,11 @@ LONG getDword(HKEY root, const char16_t* key, const char16_t* name, DWORD& value
     e = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(k);
     return e;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 LONG setDword(HKEY root, const char16_t* key, const char16_t* name, DWORD value) {
@@ -348,6 +355,103 @@ TEST_F(RegistryTest, AFullDiskFailsTheWriteAndKeepsTheHive) {
     EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", v), ERROR_SUCCESS);
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"y", v), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ABatchIsWrittenWholeAtItsCommitWhileAnotherProcessWaitsAndKeepsItsWrite) {
+    using vantu::host::RegistryStore;
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Before", 1), ERROR_SUCCESS);
+    const std::string machine = RegistryStore::hivePath(HiveId::LocalMachine);
+    // Another process reads the batch's two values as soon as it may, then writes a value of its own.
+    vantu::test::ChildProcess other([](vantu::test::ChildChannel& channel) {
+        if (channel.receive(10000) != "go") return 1;
+        DWORD first = 0, second = 0;
+        getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Batch", u"First", first);
+        getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Batch", u"Second", second);
+        if (setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Other", 3) != ERROR_SUCCESS) return 2;
+        channel.send("seen " + std::to_string(first) + " " + std::to_string(second));
+        return 0;
+    });
+    {
+        RegistryStore::Batch batch;
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Batch", u"First", 1), ERROR_SUCCESS);
+        other.send("go");
+        EXPECT_FALSE(other.receive(300)) << "the other process read the hive in the middle of the batch";
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Batch", u"Second", 2), ERROR_SUCCESS);
+        // The batch's own thread sees its values; the hive file holds none of them yet.
+        DWORD v = 0;
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\Batch", u"First", v), ERROR_SUCCESS);
+        EXPECT_EQ(fileText(machine).find("Batch"), std::string::npos);
+        EXPECT_EQ(batch.commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(other.receive(10000), "seen 1 2");
+    EXPECT_EQ(other.wait(), 0);
+    for (const auto& [key, name, value] :
+         {std::tuple{u"SOFTWARE\\VANTU", u"Before", 1u}, std::tuple{u"SOFTWARE\\VANTU\\Batch", u"First", 1u},
+          std::tuple{u"SOFTWARE\\VANTU\\Batch", u"Second", 2u}, std::tuple{u"SOFTWARE\\VANTU", u"Other", 3u}}) {
+        DWORD v = 0;
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, key, name, v), ERROR_SUCCESS) << vantu::host::toUtf8(name);
+        EXPECT_EQ(v, value) << vantu::host::toUtf8(name);
+    }
+}
+
+TEST_F(RegistryTest, ABatchThatIsNotCommittedOrCannotBeWrittenLeavesBothHivesAsTheyWere) {
+    using vantu::host::RegistryStore;
+    ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Kept", 1), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\VANTU", u"Kept", 1), ERROR_SUCCESS);
+    const std::string machine = RegistryStore::hivePath(HiveId::LocalMachine);
+    const std::string user = RegistryStore::hivePath(HiveId::CurrentUser);
+    const std::string machineBefore = fileText(machine), userBefore = fileText(user);
+    auto change = [] {
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Kept", 2), ERROR_SUCCESS);
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\New", u"Added", 2), ERROR_SUCCESS);
+        // The user's hive grows far past the machine's.
+        HKEY k = nullptr;
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VANTU", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+        const std::vector<BYTE> large(64 * 1024, 0x5a);
+        EXPECT_EQ(RegSetValueExW(k, u"Large", 0, REG_BINARY, large.data(), static_cast<DWORD>(large.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"ended without its commit",
+         [&] {
+             RegistryStore::Batch batch;
+             change();
+         }},
+        {"a batch inside it ended without its commit",
+         [&] {
+             RegistryStore::Batch outer;
+             {
+                 RegistryStore::Batch inner;
+                 change();
+             }
+             EXPECT_EQ(outer.commit(), ERROR_CANCELLED);
+         }},
+        {"the user's hive cannot be written, the machine's could",
+         [&] {
+             RegistryStore::Batch batch;
+             change();
+             vantu::test::DiskLimit full(machineBefore.size() + 4096);
+             EXPECT_EQ(batch.commit(), ERROR_REGISTRY_IO_FAILED);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        EXPECT_EQ(fileText(machine), machineBefore);
+        EXPECT_EQ(fileText(user), userBefore);
+        DWORD v = 0;
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Kept", v), ERROR_SUCCESS);
+        EXPECT_EQ(v, 1u);
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU\\New", u"Added", v), ERROR_FILE_NOT_FOUND);
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(machine).parent_path()))
+            EXPECT_EQ(e.path().string().find(".tmp."), std::string::npos) << e.path();
+    }
 }
 
 TEST(RegistryHiveTest, ManyValuesInOneKeyKeepTheirOrderAndNames) {
