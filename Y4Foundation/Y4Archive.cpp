@@ -109,6 +109,7 @@ void Y4Archive::open(Y4Stream& stream, bool create) {
     // Only a plain memory stream is read and written in its buffer: the stream's own calls are bypassed there, which
     // a class derived from it could have changed.
     _memory = typeid(stream) == typeid(Y4MemoryStream) ? static_cast<Y4MemoryStream*>(&stream) : nullptr;
+    _appendTo = _listener == nullptr ? _memory : nullptr;
     _start = stream.position();
     _depth = 0;
     _recent = ItemHeader{};
@@ -116,6 +117,15 @@ void Y4Archive::open(Y4Stream& stream, bool create) {
         writeHeader();
     } else {
         readHeader();
+    }
+}
+
+void Y4Archive::setListener(Listener* listener) {
+    _listener = listener;
+    _appendTo = listener == nullptr ? _memory : nullptr;
+    // Every append must now be told: none takes the fast form.
+    if (listener != nullptr) {
+        for (size_t level = 0; level < _depth; ++level) _chains[level].top = kClosed;
     }
 }
 
@@ -234,12 +244,35 @@ void Y4Archive::pushPath(const ItemHeader& path) {
 // Headers are read again from the start of every chain: a write in place may have changed them.
 void Y4Archive::forgetChains() {
     _recent = ItemHeader{};
-    for (size_t level = 0; level < _depth; ++level) resetChain(_chains[level]);
+    for (size_t level = 0; level < _depth; ++level) {
+        settleFirstChild(_chains[level]);
+        resetChain(_chains[level]);
+    }
+}
+
+// A first child appended in place moved the tail off the PATH's first-child field.
+void Y4Archive::settleFirstChild(Chain& c) const {
+    if (c.path.sizeOrFirstChild != 0 || c.tail == 0 || c.tail == c.path.position + 6) return;
+    const uint32_t at = c.path.position + 6;
+    if (_memory == nullptr || static_cast<uint64_t>(at) + 4 > _memory->Y4MemoryStream::size()) {
+        throwDamaged(u"Y4Archive::settleFirstChild()");
+    }
+    c.path.sizeOrFirstChild = byteorder::load<uint32_t>(_memory->buffer() + at, false);
+}
+
+// Children appended in place lie behind the last child read: its next field (or the PATH's first-child field, when
+// none was read) was set to the first of them, and the chain's tail has moved past it.
+uint32_t Y4Archive::appendedAfterRead(const Chain& c) const {
+    const uint32_t linkAt = c.last != 0 ? c.last + 2 : c.path.position + 6;
+    if (c.tail == 0 || c.tail == linkAt) return 0;
+    // Only appends to a plain memory stream leave the tail behind; the stream may have been cut since.
+    if (_memory == nullptr || static_cast<uint64_t>(linkAt) + 4 > _memory->Y4MemoryStream::size()) return 0;
+    return byteorder::load<uint32_t>(_memory->buffer() + linkAt, false);
 }
 
 // The next child of the chain, which the caller must then mark known.
 inline bool Y4Archive::readChildHeader(Chain& c, ItemHeader& header, const char16_t* where) {
-    if (c.next == 0) return false;
+    if (c.next == 0 && (c.next = appendedAfterRead(c)) == 0) return false;
     // c.read >= maxItems(), without its division: no sound chain holds more headers than fit in the stream.
     const uint64_t size = streamSize(), first = static_cast<uint64_t>(_start) + kHeaderSize;
     if ((c.read + 1) * kItemHeaderSize > (size > first ? size - first : 0)) throwDamaged(where);
@@ -320,6 +353,7 @@ uint32_t Y4Archive::readDataSize(uint8_t id) {
 
 void Y4Archive::pathInto(uint8_t id) {
     ItemHeader header;
+    settleFirstChild(*_chain);
     if (_chain->path.sizeOrFirstChild == 0 || !lookUp(id, header, u"Y4Archive::pathInto()")) {
         throw Y4Exception(u"Y4Archive::pathInto", kNoSuchChild);
     }
@@ -332,16 +366,15 @@ void Y4Archive::pathInto(uint8_t id) {
 // was not read to its end yet is read on first.
 void Y4Archive::linkItem(ItemHeader& item) {
     Chain& c = chain();
+    settleFirstChild(c);
     ItemHeader& path = c.path;
     if (path.sizeOrFirstChild == 0) {
         path.sizeOrFirstChild = item.position;
         writeLink(path.position + 6, item.position);
         if (_recent.position == path.position) _recent.sizeOrFirstChild = item.position;
     } else {
-        if (c.next != 0) {
-            ItemHeader predecessor;
-            while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
-            }
+        ItemHeader predecessor;
+        while (readNextChild(c, predecessor, u"Y4Archive::linkItem()")) {
         }
         if (c.last == 0) throwDamaged(u"Y4Archive::linkItem()");
         writeLink(c.last + 2, item.position);
@@ -351,6 +384,9 @@ void Y4Archive::linkItem(ItemHeader& item) {
     if (!isKnown(c, item.id)) setKnown(c, item.id, item.position);
     c.last = item.position;
     c.next = 0;
+    // The whole chain is known now: the next append may take the fast form.
+    c.tail = item.position + 2;
+    c.top = _appendTo != nullptr ? highestKnown(c) : kClosed;
 }
 
 // One 32-bit field of a header written before, as writeItemHeader writes it.
@@ -386,7 +422,9 @@ void Y4Archive::finishAppend(ItemHeader& header) {
 }
 
 void Y4Archive::addPath(uint8_t id) {
-    if (appendNew(id, PATH, 0, 0, [](uint8_t*) {}) != 0) return;
+    uint32_t position;
+    auto store = [&](uint8_t* bytes) { encodeHeader(bytes, id, PATH, 0, 0); };
+    if (appendNew(id, 0, store, position)) return;
     ItemHeader header = beginAppend(id, PATH, 0);
     linkItem(header);
 }
@@ -546,7 +584,8 @@ bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
     if (const uint8_t* bytes = takeNext(id, PATH, 0)) {
         // Entered as found, as pathInto would enter it after a second lookup.
         if (_depth >= static_cast<size_t>(kMaxDepth)) throwDamaged(u"Y4Archive::pathInto()");
-        enterPath(_chain->last, id, _chain->next, byteorder::load<uint32_t>(bytes + 6, false));
+        const uint32_t firstChild = byteorder::load<uint32_t>(bytes + 6, false);
+        enterPath(_chain->last, id, _chain->next, firstChild, firstChild == 0 && _appendTo != nullptr);
         object.readFromArchive(*this);
         leavePath();
         return true;
@@ -558,17 +597,9 @@ bool Y4Archive::readObject(uint8_t id, Y4Object& object) {
     return true;
 }
 
-void Y4Archive::writeObject(uint8_t id, const Y4Object& object) {
-    if (_depth < static_cast<size_t>(kMaxDepth)) {
-        // A new element: its PATH is entered as written, without looking it up again.
-        if (const uint32_t position = appendNew(id, PATH, 0, 0, [](uint8_t*) {}); position != 0) {
-            enterPath(position, id, 0, 0);
-            object.writeToArchive(*this);
-            leavePath();
-            if (_listener != nullptr) _listener->itemAdded(*this, id);
-            return;
-        }
-    }
+void Y4Archive::writeObject(uint8_t id, const Y4Object& object) { writeElement(id, object); }
+
+void Y4Archive::writeObjectByLookup(uint8_t id, const Y4Object& object) {
     const bool existed = findItem(id, PATH, 0);
     if (!existed) addPath(id);
     pathInto(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -115,7 +116,7 @@ public:
     uint8_t version() const { return _version; }
     // Number of PATHs on the path stack, the root included.
     int depth() const { return static_cast<int>(_depth); }
-    void setListener(Listener* listener) { _listener = listener; }
+    void setListener(Listener* listener);
 
     // Child id of the current PATH: false when absent; throws code 6 for another type and 7 for a leaf of another
     // size. When true, the stream stands at the item's payload.
@@ -195,9 +196,18 @@ private:
     struct Walk;
     // Each entered PATH, the root first (entries from the depth on are spare): its header, and what is known of its
     // chain of children. The chain is read from its first child on and never again, so a lookup or an append costs a
-    // few header reads.
+    // few header reads. Children appended in place at the end are not read: a lookup reads on to them (see
+    // readChildHeader).
     struct Chain {
-        ItemHeader path;      // the PATH's own header, as it stands in the stream
+        // The PATH's own header, as it stands in the stream; but for its first child when that was appended in
+        // place (settleFirstChild reads it).
+        ItemHeader path;
+        // Where the next child appended is linked (the last child's next field, or the PATH's first-child field when
+        // it has none) while the chain's end is known; 0 otherwise.
+        uint32_t tail;
+        // Appends with a higher id take the fast form: the highest id in the chain (-1 when it is empty) while its
+        // end is known and the archive appends in place; otherwise 255, which no id passes.
+        int32_t top;
         uint32_t first[256];  // position of the first child read with each id, where known says so
         uint64_t known[4];    // bit per id
         uint32_t next;        // position of the first child not read yet; 0 when the whole chain is known
@@ -224,12 +234,17 @@ private:
     bool seekItem(uint8_t id, uint8_t type, uint64_t size);
     Chain& chain() { return *_chain; }
     void pushPath(const ItemHeader& path);
-    static void resetChain(Chain& chain) {
+    void resetChain(Chain& chain) const {
         chain.known[0] = chain.known[1] = chain.known[2] = chain.known[3] = 0;
         chain.next = chain.path.sizeOrFirstChild;
         chain.read = 0;
         chain.last = 0;
+        const bool empty = chain.path.sizeOrFirstChild == 0;
+        chain.tail = empty ? chain.path.position + 6 : 0;
+        chain.top = empty && _appendTo != nullptr ? -1 : kClosed;
     }
+    static constexpr int32_t kClosed = 255;
+    void settleFirstChild(Chain& chain) const;
     void forgetChains();
     bool readChildHeader(Chain& chain, ItemHeader& header, const char16_t* where);
     bool readNextChild(Chain& chain, ItemHeader& header, const char16_t* where);
@@ -238,14 +253,23 @@ private:
         chain.known[id >> 6] |= uint64_t(1) << (id & 63);
         chain.first[id] = position;
     }
+    static int32_t highestKnown(const Chain& chain) {
+        for (int word = 3; word >= 0; --word) {
+            if (chain.known[word] != 0) return word * 64 + 63 - std::countl_zero(chain.known[word]);
+        }
+        return -1;
+    }
     void checkLeaf(const ItemHeader& header, uint64_t width, const char16_t* where) const;
     void linkItem(ItemHeader& item);
     void writeLink(uint32_t at, uint32_t position);
     template <class Store>
-    __attribute__((always_inline)) uint32_t appendNew(uint8_t id, uint8_t type, uint32_t size, uint32_t payload,
-                                                      Store store);
+    __attribute__((always_inline)) bool appendNew(uint8_t id, uint32_t payload, Store store, uint32_t& position);
+    // The first child appended in place after the last one read; 0 when there is none.
+    uint32_t appendedAfterRead(const Chain& chain) const;
     __attribute__((always_inline)) const uint8_t* takeNext(uint8_t id, uint8_t type, uint32_t payload);
-    __attribute__((always_inline)) void enterPath(uint32_t position, uint8_t id, uint32_t next, uint32_t firstChild);
+    // appendable: the archive appends in place and the PATH has no children.
+    __attribute__((always_inline)) void enterPath(uint32_t position, uint8_t id, uint32_t next, uint32_t firstChild,
+                                                  bool appendable);
     ItemHeader beginAppend(uint8_t id, uint8_t type, uint32_t size);
     void finishAppend(ItemHeader& header);
     // A header's bytes, little-endian whatever the stream's swap flag; a leaf value's bytes as the stream's write
@@ -255,6 +279,8 @@ private:
     static void encodeRaw(uint8_t* bytes, T value, bool swap);
     template <class T>
     static T decodeRaw(const uint8_t* bytes, bool swap);
+    template <class T>
+    __attribute__((always_inline)) static void encodeLeaf(uint8_t* bytes, uint8_t id, uint8_t type, T value);
     // The leaf calls: inline, so that a run of them in a caller costs stores and checks rather than calls; the
     // ByLookup forms do everything else.
     template <class T>
@@ -266,6 +292,9 @@ private:
     template <class T>
     void writeValueByLookup(uint8_t id, uint8_t type, T value);
     bool readBinaryByLookup(uint8_t id, void* buffer, uint32_t n);
+    // writeObject's work: inline in the loops of writeObjects, so that an element costs no call of its own.
+    __attribute__((always_inline)) void writeElement(uint8_t id, const Y4Object& object);
+    __attribute__((noinline)) void writeObjectByLookup(uint8_t id, const Y4Object& object);
     void writeBinaryByLookup(uint8_t id, const void* data, uint32_t n);
     template <class T>
     bool readArray(uint8_t id, T* buffer, uint32_t start, uint32_t count);
@@ -303,6 +332,8 @@ private:
     Y4Stream* _stream = nullptr;
     // The stream, when it is a plain memory stream: headers and values are read and written in its buffer.
     Y4MemoryStream* _memory = nullptr;
+    // The same while no listener is set: only then do appends take the fast form.
+    Y4MemoryStream* _appendTo = nullptr;
     uint32_t _start = 0;
     uint8_t _version = kVersion;
     size_t _depth = 0;  // PATHs entered, the root included
@@ -334,6 +365,32 @@ void Y4Archive::encodeRaw(uint8_t* bytes, T value, bool swap) {
     }
 }
 
+// The header (next 0) and the value of a leaf, as encodeHeader and encodeRaw store them, in two stores where the
+// value is up to 4 bytes wide: the header's first 8 bytes are constants, and the value shares a store with the
+// size field's last bytes (all 0).
+template <class T>
+__attribute__((always_inline)) inline void Y4Archive::encodeLeaf(uint8_t* bytes, uint8_t id, uint8_t type, T value) {
+    static_assert(sizeof(T) <= 8, "leaf values");
+    using Bits = std::conditional_t<
+        sizeof(T) == 1, uint8_t,
+        std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+    uint8_t raw[sizeof(T)];
+    encodeRaw(raw, value, false);
+    Bits bits;
+    std::memcpy(&bits, raw, sizeof bits);
+    byteorder::store<uint64_t>(bytes, id | uint64_t(type) << 8 | uint64_t(sizeof(T)) << 48, false);
+    if constexpr (sizeof(T) == 1) {
+        byteorder::store<uint32_t>(bytes + 7, uint32_t(bits) << 24, false);
+    } else if constexpr (sizeof(T) == 2) {
+        byteorder::store<uint32_t>(bytes + 8, uint32_t(bits) << 16, false);
+    } else if constexpr (sizeof(T) == 4) {
+        byteorder::store<uint64_t>(bytes + 6, sizeof(T) | uint64_t(bits) << 32, false);
+    } else {
+        byteorder::store<uint16_t>(bytes + 8, 0, false);
+        byteorder::store<uint64_t>(bytes + 10, bits, false);
+    }
+}
+
 template <class T>
 T Y4Archive::decodeRaw(const uint8_t* bytes, bool swap) {
     if constexpr (std::is_same_v<T, bool>) {
@@ -349,40 +406,34 @@ T Y4Archive::decodeRaw(const uint8_t* bytes, bool swap) {
     }
 }
 
-// The fast form of an append: the stream is a plain memory stream that moves headers as blocks, and the current
-// PATH's chain is known to its end without the id, so the item is new and goes at the end. Its header is stored
-// with next 0 and the given size field, the payload bytes by store(where), and the one field that points at it,
-// the predecessor's next or the PATH's first child, is set in the buffer. Returns the item's position, or 0 (no
-// item lies there) when the general form must do the work.
+// The fast form of an append: the stream is a plain memory stream that stores plain bytes and no listener is told,
+// the current PATH's chain has a known end and the id is higher than every id in it, so the item is new and goes at
+// the end. Its bytes, a header with next 0 and the payload, are stored by store(where), and the one field that
+// points at it, the predecessor's next or the PATH's first child, is set in the buffer; the stream's position does
+// not move. The chain's index does not take the item in (a lookup reads on to it), nor the PATH's header copy a
+// first child (settleFirstChild). False when the general form must do the work; those branches are laid out of
+// line, so that a run of appends executes straight through.
 template <class Store>
-__attribute__((always_inline)) inline uint32_t Y4Archive::appendNew(uint8_t id, uint8_t type, uint32_t size,
-                                                                    uint32_t payload, Store store) {
-    Y4MemoryStream* const memory = _memory;
+__attribute__((always_inline)) inline bool Y4Archive::appendNew(uint8_t id, uint32_t payload, Store store,
+                                                                uint32_t& position) {
     Chain& c = *_chain;
-    if (memory == nullptr || memory->isFieldWise() || c.next != 0 || isKnown(c, id)) return 0;
-    ItemHeader& path = c.path;
-    const bool first = path.sizeOrFirstChild == 0;
-    if (!first && c.last == 0) return 0;  // no sound chain: the general form refuses it
-    const uint32_t linkAt = first ? path.position + 6 : c.last + 2;
-    const uint32_t position = memory->Y4MemoryStream::size();
-    const uint64_t end = static_cast<uint64_t>(position) + kItemHeaderSize + payload;
-    if (end > memory->capacity()) {
-        memory->Y4MemoryStream::seek(position);
-        memory->reallocIfNeeded(end);
-    }
-    memory->Y4MemoryStream::seek(position);
-    memory->Y4MemoryStream::advance(kItemHeaderSize + payload);
+    if (id <= c.top) [[unlikely]]
+        return false;
+    // A chain that passes has a known end, and the archive has its stream at hand.
+    Y4MemoryStream* const memory = _appendTo;
+    if (!memory->storesPlainBytes()) [[unlikely]]
+        return false;
+    const uint32_t linkAt = c.tail;
+    position = memory->Y4MemoryStream::size();
+    uint8_t* const bytes = memory->append(kItemHeaderSize + payload);
     // The archive's own state is set before the bytes: a byte store may alias anything, which would make every
-    // field used after it a load again. (The count of children read only serves chains still being read.)
-    if (first) path.sizeOrFirstChild = position;
-    setKnown(c, id, position);
-    c.last = position;
-    _recent.position = 0;  // the predecessor it may hold changes below
-    uint8_t* const buffer = memory->buffer();
-    byteorder::store<uint32_t>(buffer + linkAt, position, false);
-    encodeHeader(buffer + position, id, type, 0, size);
-    store(buffer + position + kItemHeaderSize);
-    return position;
+    // field used after it a load again.
+    c.tail = position + 2;
+    c.top = id;
+    _recent.position = 0;  // the header it may hold changes below
+    byteorder::store<uint32_t>(memory->buffer() + linkAt, position, false);
+    store(bytes);
+    return true;
 }
 
 // The fast form of a lookup while reading in chain order: the next child of the current PATH's chain, when it is
@@ -392,16 +443,20 @@ __attribute__((always_inline)) inline uint32_t Y4Archive::appendNew(uint8_t id, 
 __attribute__((always_inline)) inline const uint8_t* Y4Archive::takeNext(uint8_t id, uint8_t type, uint32_t payload) {
     Y4MemoryStream* const memory = _memory;
     Chain& c = *_chain;
-    if (memory == nullptr || memory->isFieldWise() || c.next == 0 || isKnown(c, id)) return nullptr;
+    if (memory == nullptr || memory->isFieldWise() || c.next == 0 || isKnown(c, id)) [[unlikely]]
+        return nullptr;
     const uint64_t size = memory->Y4MemoryStream::size(), first = static_cast<uint64_t>(_start) + kHeaderSize;
     const uint64_t at = c.next;
     // As readChildHeader, readItemHeader and checkLeaf: the header and payload lie in the stream behind the archive
     // header, and the chain holds no more headers than fit.
     if (at < first || at + kItemHeaderSize + payload > size || (c.read + 1) * kItemHeaderSize > size - first)
+        [[unlikely]]
         return nullptr;
     const uint8_t* const bytes = memory->buffer() + at;
-    if (bytes[0] != id || bytes[1] != type) return nullptr;
-    if (type != PATH && byteorder::load<uint32_t>(bytes + 6, false) != payload) return nullptr;
+    if (bytes[0] != id || bytes[1] != type) [[unlikely]]
+        return nullptr;
+    if (type != PATH && byteorder::load<uint32_t>(bytes + 6, false) != payload) [[unlikely]]
+        return nullptr;
     ++c.read;
     c.last = static_cast<uint32_t>(at);
     c.next = byteorder::load<uint32_t>(bytes + 2, false);
@@ -422,12 +477,9 @@ __attribute__((always_inline)) inline bool Y4Archive::readValue(uint8_t id, uint
 
 template <class T>
 __attribute__((always_inline)) inline void Y4Archive::writeValue(uint8_t id, uint8_t type, T value) {
-    const bool swap = _stream->swapsBytes();
-    if (appendNew(id, type, sizeof(T), sizeof(T), [&](uint8_t* bytes) { encodeRaw(bytes, value, swap); }) != 0) {
-        if (_listener != nullptr) _listener->itemAdded(*this, id);
-        return;
-    }
-    writeValueByLookup(id, type, value);
+    uint32_t position;
+    auto store = [&](uint8_t* bytes) { encodeLeaf(bytes, id, type, value); };
+    if (!appendNew(id, sizeof(T), store, position)) writeValueByLookup(id, type, value);
 }
 
 __attribute__((always_inline)) inline bool Y4Archive::readBinary(uint8_t id, void* buffer, uint32_t n) {
@@ -439,20 +491,23 @@ __attribute__((always_inline)) inline bool Y4Archive::readBinary(uint8_t id, voi
 }
 
 __attribute__((always_inline)) inline void Y4Archive::writeBinary(uint8_t id, const void* data, uint32_t n) {
-    if (appendNew(id, BINARY, n, n, [&](uint8_t* bytes) {
-            if (n != 0) std::memcpy(bytes, data, n);
-        }) != 0) {
-        if (_listener != nullptr) _listener->itemAdded(*this, id);
-        return;
-    }
-    writeBinaryByLookup(id, data, n);
+    uint32_t position;
+    auto store = [&](uint8_t* bytes) {
+        encodeHeader(bytes, id, BINARY, 0, n);
+        if (n != 0) std::memcpy(bytes + kItemHeaderSize, data, n);
+    };
+    if (!appendNew(id, n, store, position)) writeBinaryByLookup(id, data, n);
 }
 
 // Enters a child of the current PATH just found or written, given its header's fields as they stand in the stream.
 __attribute__((always_inline)) inline void Y4Archive::enterPath(uint32_t position, uint8_t id, uint32_t next,
-                                                                uint32_t firstChild) {
-    if (_chain + 1 == _chains.data() + _chains.size()) _chains.resize(_depth + 1);
-    Chain& c = _chains[_depth++];
+                                                                uint32_t firstChild, bool appendable) {
+    if (_chain + 1 == _chains.data() + _chains.size()) {
+        _chains.resize(_depth + 1);
+        _chain = &_chains[_depth - 1];
+    }
+    Chain& c = *++_chain;
+    ++_depth;
     // Stored field by field: a header built aside and copied in would be loaded in wider pieces than it was
     // stored in.
     c.path.position = position;
@@ -464,7 +519,25 @@ __attribute__((always_inline)) inline void Y4Archive::enterPath(uint32_t positio
     c.next = firstChild;
     c.read = 0;
     c.last = 0;
-    _chain = &c;
+    c.tail = firstChild == 0 ? position + 6 : 0;
+    c.top = appendable ? -1 : kClosed;
+}
+
+__attribute__((always_inline)) inline void Y4Archive::writeElement(uint8_t id, const Y4Object& object) {
+    if (_depth < static_cast<size_t>(kMaxDepth)) {
+        // A new element: its PATH is entered as written, without looking it up again.
+        auto store = [&](uint8_t* bytes) {
+            byteorder::store<uint64_t>(bytes, id | uint64_t(PATH) << 8, false);  // next and first child 0
+            byteorder::store<uint16_t>(bytes + 8, 0, false);
+        };
+        if (uint32_t position; appendNew(id, 0, store, position)) {
+            enterPath(position, id, 0, 0, true);
+            object.writeToArchive(*this);
+            leavePath();
+            return;
+        }
+    }
+    writeObjectByLookup(id, object);
 }
 
 template <class Iterator>
@@ -480,7 +553,7 @@ void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
     writeUInt32(1, static_cast<uint32_t>(n));
     if (n <= 254) {
         uint8_t elementId = 2;
-        for (Iterator it = first; it != last; ++it) writeObject(elementId++, objectOf(*it));
+        for (Iterator it = first; it != last; ++it) writeElement(elementId++, objectOf(*it));
     } else {
         uint8_t group = 2;
         Iterator it = first;
@@ -488,7 +561,7 @@ void Y4Archive::writeObjects(uint8_t id, Iterator first, Iterator last) {
             if (!findItem(group, PATH, 0)) addPath(group);
             pathInto(group);
             for (uint32_t elementId = 1; elementId <= 255 && it != last; ++elementId, ++it) {
-                writeObject(static_cast<uint8_t>(elementId), objectOf(*it));
+                writeElement(static_cast<uint8_t>(elementId), objectOf(*it));
             }
             leavePath();
             ++group;

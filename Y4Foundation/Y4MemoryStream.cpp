@@ -114,14 +114,14 @@ uint32_t Y4MemoryStream::read(void* buffer, uint32_t n) {
 }
 
 uint32_t Y4MemoryStream::writeGrowing(const void* buffer, uint32_t n) {
-    reallocIfNeeded(static_cast<uint64_t>(_position) + n);
+    grow(static_cast<uint64_t>(_position) + n, _position);
     if (n != 0) std::memcpy(_buffer + _position, buffer, n);
     advance(n);
     return n;
 }
 
 uint32_t Y4MemoryStream::fill(uint8_t byte, uint32_t n) {
-    reallocIfNeeded(static_cast<uint64_t>(_position) + n);
+    grow(static_cast<uint64_t>(_position) + n, _position);
     if (n != 0) std::memset(_buffer + _position, byte, n);
     advance(n);
     return n;
@@ -133,6 +133,10 @@ void Y4MemoryStream::clear() {
 }
 
 void Y4MemoryStream::reallocIfNeeded(uint64_t needed) {
+    grow(needed, needed > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(needed));
+}
+
+void Y4MemoryStream::grow(uint64_t needed, uint32_t from) {
     if (_capacity >= needed) return;
     if (_blockSize == 0 || !_growable || needed > std::numeric_limits<uint32_t>::max()) {
         throw Y4RangeException(u"MemoryStream::reallocIfNeeded()",
@@ -153,7 +157,9 @@ void Y4MemoryStream::reallocIfNeeded(uint64_t needed) {
         if (buffer == nullptr) {
             throw Y4BadAllocException(u"Y4MemoryStream::reallocIfNeeded()", static_cast<uint32_t>(newCapacity));
         }
-        std::memset(buffer + _capacity, 0, newCapacity - _capacity);
+        // New bytes read as 0, but for those the caller is about to write.
+        if (from > _capacity) std::memset(buffer + _capacity, 0, from - _capacity);
+        std::memset(buffer + needed, 0, newCapacity - needed);
         _buffer = buffer;
         _capacity = static_cast<uint32_t>(newCapacity);
         return;

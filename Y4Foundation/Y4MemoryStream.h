@@ -54,10 +54,19 @@ public:
     // Room for n bytes at the position, which then moves past them as a write of n bytes would move it; the caller
     // stores the bytes. Lets a writer of small fields store them in place rather than through a copy.
     uint8_t* claim(uint32_t n) {
-        if (static_cast<uint64_t>(_position) + n > _capacity) reallocIfNeeded(static_cast<uint64_t>(_position) + n);
+        const uint64_t end = static_cast<uint64_t>(_position) + n;
+        if (end > _capacity) grow(end, _position);
         uint8_t* at = _buffer + _position;
         advance(n);
         return at;
+    }
+    // Room for n bytes at the end of the data, which the caller stores at once; the position does not move.
+    uint8_t* append(uint32_t n) {
+        const uint32_t at = _size;
+        const uint64_t end = static_cast<uint64_t>(at) + n;
+        if (end > _capacity) grow(end, at);
+        _size = static_cast<uint32_t>(end);
+        return _buffer + at;
     }
 
     uint8_t* buffer() { return _buffer; }
@@ -75,6 +84,8 @@ public:
 
 private:
     uint32_t writeGrowing(const void* buffer, uint32_t n);
+    // reallocIfNeeded for a write of the bytes from `from` up to needed: those are not zero-filled first.
+    void grow(uint64_t needed, uint32_t from);
     uint8_t* allocate(uint32_t size) const;
     void releaseBuffer();
 

@@ -20,13 +20,13 @@ template <class T>
 T Y4Stream::readValue() {
     uint8_t bytes[sizeof(T)] = {};
     read(bytes, sizeof(T));
-    return byteorder::load<T>(bytes, _swapBytes);
+    return byteorder::load<T>(bytes, swapsBytes());
 }
 
 template <class T>
 void Y4Stream::writeValue(T value) {
     uint8_t bytes[sizeof(T)];
-    byteorder::store<T>(bytes, value, _swapBytes);
+    byteorder::store<T>(bytes, value, swapsBytes());
     write(bytes, sizeof(T));
 }
 
@@ -36,7 +36,7 @@ void Y4Stream::readElements(T* buffer, uint32_t count) {
         throw Y4RangeException(u"Y4Stream::read", {0, std::numeric_limits<int32_t>::max(), -1});
     }
     read(buffer, count * static_cast<uint32_t>(sizeof(T)));
-    if (_swapBytes) {
+    if (swapsBytes()) {
         for (uint32_t i = 0; i < count; ++i) buffer[i] = byteorder::swapped(buffer[i]);
     }
 }
@@ -46,7 +46,7 @@ void Y4Stream::writeElements(const T* data, uint32_t count) {
     if (count > std::numeric_limits<uint32_t>::max() / sizeof(T)) {
         throw Y4RangeException(u"Y4Stream::write", {0, std::numeric_limits<int32_t>::max(), -1});
     }
-    if (!_swapBytes) {
+    if (!swapsBytes()) {
         write(data, count * static_cast<uint32_t>(sizeof(T)));
         return;
     }

@@ -12,11 +12,14 @@ class Y4Stream : public Y4Object {
 public:
     ~Y4Stream() override;
 
-    bool swapsBytes() const { return _swapBytes; }
-    void setSwapsBytes(bool swap) { _swapBytes = swap; }
+    bool swapsBytes() const { return (_modes & kSwapBytes) != 0; }
+    void setSwapsBytes(bool swap) { setMode(kSwapBytes, swap); }
     // Field-wise: the archive moves its item headers field by field (so the swap flag applies to them).
-    bool isFieldWise() const { return _fieldWise; }
-    void setFieldWise(bool fieldWise) { _fieldWise = fieldWise; }
+    bool isFieldWise() const { return (_modes & kFieldWise) != 0; }
+    void setFieldWise(bool fieldWise) { setMode(kFieldWise, fieldWise); }
+    // Neither flag: values and headers are stored as their little-endian bytes. One test for writers that copy
+    // bytes in place.
+    bool storesPlainBytes() const { return _modes == 0; }
 
     virtual bool isValid() const = 0;
     virtual uint32_t available() const;
@@ -69,8 +72,10 @@ private:
     template <class T>
     void writeElements(const T* data, uint32_t count);
 
-    bool _swapBytes = false;
-    bool _fieldWise = false;
+    enum : uint8_t { kSwapBytes = 1, kFieldWise = 2 };
+    void setMode(uint8_t mode, bool on) { _modes = on ? uint8_t(_modes | mode) : uint8_t(_modes & ~mode); }
+
+    uint8_t _modes = 0;
 };
 
 }  // namespace Zorv

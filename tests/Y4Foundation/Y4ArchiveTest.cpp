@@ -617,6 +617,142 @@ TEST(Y4ArchiveTest, NestedLevelsHoldTheSameBytesWhateverTheStream) {
     }
 }
 
+namespace {
+
+// Rewrites its first leaf in place after writing it, then adds a second one.
+struct Rewriting : Y4Object {
+    ~Rewriting() override = default;
+    void writeToArchive(Y4Archive& a) const override {
+        a.writeInt32(1, 1);
+        a.writeInt32(1, 2);
+        a.writeInt32(2, 3);
+    }
+    void readFromArchive(Y4Archive&) override {}
+};
+
+struct EventRecorder : Y4Archive::Listener {
+    std::vector<std::pair<char, int>> events;
+    void itemAdded(Y4Archive&, uint8_t id) override { events.push_back({'+', id}); }
+    void itemUpdated(Y4Archive&, uint8_t id) override { events.push_back({'=', id}); }
+};
+
+// Appends, then what may come after appends made in place: lookups of them, rewrites in place (here and deeper down,
+// below PATHs that got their first child in place), ids lower than those written, PATHs left and entered again, a
+// listener set and unset within a level, the lowest and highest ids. Returns what was read back on the way.
+std::vector<int64_t> appendAndLookUp(Y4Archive& a, EventRecorder& recorder) {
+    std::vector<int64_t> seen;
+    uint8_t u8 = 0;
+    uint8_t type = 0;
+    uint32_t size = 0;
+    a.writeUInt32(1, 100);
+    a.writeUInt8(3, 3);
+    a.writeInt16(5, -5);
+    seen.push_back(a.findItem(3, Y4Archive::UINT8, 1));
+    seen.push_back(a.readUInt8(3, u8) ? u8 : -1);
+    a.writeUInt8(3, 33);  // in place
+    a.writeUInt8(2, 2);   // lower than the ids before it
+    a.writeUInt8(7, 7);
+    a.addPath(9);
+    a.pathInto(9);
+    a.writeUInt8(1, 91);
+    a.writeObject(3, Rewriting());  // a rewrite two levels below the root's and PATH 9's first children
+    a.writeUInt8(4, 94);
+    a.leavePath();
+    a.pathInto(9);
+    seen.push_back(a.readUInt8(1, u8) ? u8 : -1);
+    seen.push_back(a.readUInt8(4, u8) ? u8 : -1);
+    a.leavePath();
+
+    a.setListener(&recorder);
+    a.writeUInt8(10, 10);
+    a.writeObject(11, Inner());
+    a.writeUInt8(10, 11);
+    a.setListener(nullptr);
+    a.writeUInt8(12, 12);
+    a.addPath(13);
+    a.pathInto(13);
+    a.writeUInt8(1, 1);
+    a.setListener(&recorder);
+    a.writeUInt8(2, 2);
+    a.leavePath();
+    a.setListener(nullptr);
+    seen.push_back(a.itemInfo(12, &type, &size) ? type * 1000 + size : -1);
+    seen.push_back(a.readDataSize(5));
+
+    a.addPath(14);
+    a.pathInto(14);
+    a.leavePath();
+    a.pathInto(14);
+    a.writeUInt8(1, 141);
+    a.leavePath();
+    a.pathInto(14);
+    seen.push_back(a.readUInt8(1, u8) ? u8 : -1);
+    a.leavePath();
+
+    a.addPath(15);
+    a.pathInto(15);
+    a.writeUInt8(0, 0);
+    a.writeUInt8(255, 255);
+    a.writeUInt8(255, 254);
+    a.writeUInt8(0, 1);
+    a.leavePath();
+    return seen;
+}
+
+}  // namespace
+
+TEST(Y4ArchiveTest, AppendsInPlaceAreFoundByLookupsRewritesAndListenersAfterThem) {
+    // Appends to a plain memory stream go in place without entering the chain's index; lookups, rewrites, lower ids
+    // and listeners that come after them must find and link every item where the calls of other streams put them.
+    EventRecorder plainEvents, otherEvents;
+    Y4MemoryStream plain(16, true);
+    VectorStream other;
+    std::vector<int64_t> plainSeen, otherSeen;
+    {
+        Y4Archive a;
+        a.open(plain, true);
+        plainSeen = appendAndLookUp(a, plainEvents);
+    }
+    {
+        Y4Archive a;
+        a.open(other, true);
+        otherSeen = appendAndLookUp(a, otherEvents);
+    }
+    EXPECT_EQ(bytesOf(plain), other.bytes);
+    EXPECT_EQ(plainSeen, otherSeen);
+    EXPECT_EQ(plainSeen, (std::vector<int64_t>{1, 3, 91, 94, Y4Archive::UINT8 * 1000 + 1, 2, 141}));
+    EXPECT_EQ(plainEvents.events, otherEvents.events);
+    EXPECT_EQ(plainEvents.events,
+              (std::vector<std::pair<char, int>>{{'+', 10}, {'+', 1}, {'+', 11}, {'=', 10}, {'+', 2}}));
+
+    // A fresh reader finds every item.
+    plain.seek(0);
+    Y4Archive b;
+    b.open(plain, false);
+    uint8_t u8 = 0;
+    int32_t i32 = 0;
+    EXPECT_TRUE(b.readUInt8(3, u8));
+    EXPECT_EQ(u8, 33);
+    EXPECT_TRUE(b.readUInt8(2, u8));
+    EXPECT_EQ(u8, 2);
+    EXPECT_TRUE(b.readUInt8(12, u8));
+    b.pathInto(9);
+    EXPECT_TRUE(b.readUInt8(4, u8));
+    EXPECT_EQ(u8, 94);
+    b.pathInto(3);
+    EXPECT_TRUE(b.readInt32(1, i32));
+    EXPECT_EQ(i32, 2);
+    EXPECT_TRUE(b.readInt32(2, i32));
+    EXPECT_EQ(i32, 3);
+    b.leavePath();
+    b.leavePath();
+    b.pathInto(15);
+    EXPECT_TRUE(b.readUInt8(255, u8));
+    EXPECT_EQ(u8, 254);
+    EXPECT_TRUE(b.readUInt8(0, u8));
+    EXPECT_EQ(u8, 1);
+}
+
 TEST(Y4ArchiveTest, ObjectArraysUseGroupsFrom255Elements) {
     for (uint32_t n : {0u, 1u, 254u, 255u, 600u}) {
         SCOPED_TRACE(n);

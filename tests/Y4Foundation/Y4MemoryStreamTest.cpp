@@ -80,6 +80,29 @@ TEST(Y4MemoryStreamTest, GrowingLargeBuffersKeepsEveryByteAndZeroFillsGaps) {
     for (uint32_t i = s.size(); i < s.capacity(); ++i) ASSERT_EQ(s.buffer()[i], 0) << i;
 }
 
+TEST(Y4MemoryStreamTest, AppendsGoAtTheEndAndGrowLikeWrites) {
+    // The room appended is the caller's to store; the bytes behind it still read as 0 and the position stays.
+    Y4MemoryStream s(16, true, 48);
+    s.fill(0x11, 5);
+    s.seek(2);
+    uint8_t* room = s.append(20);
+    ASSERT_EQ(room, s.buffer() + 5);
+    std::memset(room, 0x22, 20);
+    EXPECT_EQ(s.size(), 25u);
+    EXPECT_EQ(s.position(), 2u);
+    EXPECT_EQ(s.capacity(), 32u);
+    room = s.append(16);
+    std::memset(room, 0x33, 16);
+    EXPECT_EQ(s.size(), 41u);
+    EXPECT_EQ(s.capacity(), 48u);
+    for (uint32_t i = 0; i < s.capacity(); ++i) {
+        const uint8_t expected = i < 5 ? 0x11 : i < 25 ? 0x22 : i < 41 ? 0x33 : 0;
+        ASSERT_EQ(s.buffer()[i], expected) << i;
+    }
+    EXPECT_EQ(rangeOf([&] { s.append(8); }, u"MemoryStream::reallocIfNeeded()"), (Range{0, 47, 49}));
+    EXPECT_EQ(s.size(), 41u);
+}
+
 TEST(Y4MemoryStreamTest, ReadsAreCheckedAgainstTheCapacity) {
     Y4MemoryStream s(16, true);
     s.writeUInt32(7);
