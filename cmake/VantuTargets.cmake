@@ -59,3 +59,18 @@ function(vantu_host_copy target)
                        VERBATIM)
   endforeach()
 endfunction()
+
+# vantu_quick_start(TARGET): for a program started several times per install (Install and its exit guard,
+# Uninstall): the C++ runtime is linked in and its relative relocations are packed, so that each start maps fewer
+# shared libraries and relocates less. The sanitizer builds keep the shared runtime their own runtimes expect.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VANTU_HAVE_PACKED_RELOCS)
+function(vantu_quick_start target)
+  if(VANTU_SANITIZE)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if(VANTU_HAVE_PACKED_RELOCS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/base/WinError.h"
 #include "platform/host/FileLock.h"
@@ -21,6 +22,7 @@ struct Cache {
     std::weak_ptr<const HostFolder> kept;
     FileStamp stamp;
     std::shared_ptr<RegistryHive> hive;
+    std::string text;  // the file's content the hive was parsed from or written as
 };
 
 std::recursive_mutex storeMutex;
@@ -31,11 +33,18 @@ RegistryStore::Batch::State* openBatch = nullptr;
 const char* fileName(HiveId hive) { return hive == HiveId::LocalMachine ? "HKLM.reg" : "HKCU.reg"; }
 
 // Loads the hive file; a missing file is an empty hive, a damaged one is refused.
-DWORD load(const HostDir& dir, const std::string& name, std::shared_ptr<RegistryHive>& hive) {
-    std::string text;
+// A hive this process already holds for the same content (`known`, with the text it was parsed from) is taken
+// over instead of parsed again.
+DWORD load(const HostDir& dir, const std::string& name, std::shared_ptr<RegistryHive>& hive, std::string& text,
+           Cache* known = nullptr) {
+    text.clear();
     if (!dir.read(name, text)) {
         if (FileStamp::of(dir, name).exists) return ERROR_REGISTRY_IO_FAILED;
         hive = std::make_shared<RegistryHive>();
+        return ERROR_SUCCESS;
+    }
+    if (known && known->hive && !text.empty() && known->text == text) {
+        hive = std::move(known->hive);
         return ERROR_SUCCESS;
     }
     auto parsed = RegistryHive::parse(text);
@@ -55,6 +64,7 @@ struct RegistryStore::Batch::State {
     HostDir dir;
     std::unique_ptr<FileLock> locks[2];
     std::shared_ptr<RegistryHive> hives[2];
+    std::string texts[2];  // what each hive was read from, then what the commit wrote
     DWORD errors[2] = {ERROR_SUCCESS, ERROR_SUCCESS};
     bool changed[2] = {false, false};
     bool dropped = false;  // a batch that joined this one ended without its commit
@@ -78,7 +88,7 @@ RegistryStore::Batch::Batch() {
         if (!state->locks[i] || !state->locks[i]->held())
             state->errors[i] = ERROR_REGISTRY_IO_FAILED;
         else
-            state->errors[i] = load(state->dir, name, state->hives[i]);
+            state->errors[i] = load(state->dir, name, state->hives[i], state->texts[i]);
     }
     state_ = std::move(state);
     openBatch = state_.get();
@@ -112,7 +122,8 @@ DWORD RegistryStore::Batch::commit() {
         s.dir.sweepTemporaries(name, true);
         temps[i] = name + ".tmp." + std::to_string(::getpid()) + ".b" + std::to_string(counter++);
         UniqueFd fd(s.dir.openFile(temps[i], O_WRONLY | O_CREAT | O_EXCL, 0644));
-        bool ok = fd.valid() && writeFully(fd.get(), s.hives[i]->serialize());
+        s.texts[i] = s.hives[i]->serialize();
+        bool ok = fd.valid() && writeFully(fd.get(), s.texts[i]);
         ok = fd.valid() && ::close(fd.release()) == 0 && ok;
         if (!ok) result = ERROR_REGISTRY_IO_FAILED;
     }
@@ -124,7 +135,7 @@ DWORD RegistryStore::Batch::commit() {
             s.dir.remove(temps[i]);
             continue;
         }
-        caches[i] = Cache{s.host, FileStamp::of(s.dir, name), s.hives[i]};
+        caches[i] = Cache{s.host, FileStamp::of(s.dir, name), s.hives[i], std::move(s.texts[i])};
     }
     return result;
 }
@@ -148,8 +159,9 @@ DWORD RegistryStore::read(HiveId id, const std::function<DWORD(const RegistryHiv
     FileStamp stamp = FileStamp::of(dir, name);
     if (!sameHost(cache, host) || !(cache.stamp == stamp)) {
         std::shared_ptr<RegistryHive> hive;
-        if (DWORD e = load(dir, name, hive); e != ERROR_SUCCESS) return e;
-        cache = Cache{host, stamp, hive};
+        std::string text;
+        if (DWORD e = load(dir, name, hive, text); e != ERROR_SUCCESS) return e;
+        cache = Cache{host, stamp, hive, std::move(text)};
     }
     return action(*cache.hive);
 }
@@ -171,17 +183,26 @@ DWORD RegistryStore::write(HiveId id, const std::function<DWORD(RegistryHive&, b
     const std::string name = fileName(id);
     FileLock lock(dir, name + ".lock", true);
     if (!lock.held()) return ERROR_REGISTRY_IO_FAILED;
+    // The file is read again whatever its stamp says, and the held hive changed in place only where it was made
+    // from exactly that content: nothing another process wrote meanwhile is lost. The held hive leaves the cache
+    // while the action runs.
     Cache& cache = caches[static_cast<int>(id)];
-    cache.hive.reset();
+    Cache held = std::move(cache);
+    cache = Cache{};
     std::shared_ptr<RegistryHive> hive;
-    if (DWORD e = load(dir, name, hive); e != ERROR_SUCCESS) return e;
+    std::string text;
+    if (DWORD e = load(dir, name, hive, text, sameHost(held, host) ? &held : nullptr); e != ERROR_SUCCESS) return e;
     bool changed = false;
     DWORD result = action(*hive, changed);
     if (changed) {
         // Temporaries of writers killed before their rename: every writer holds the lock while its own exists.
         dir.sweepTemporaries(name, true);
-        if (!dir.replace(name, hive->serialize())) return ERROR_REGISTRY_IO_FAILED;
-        cache = Cache{host, FileStamp::of(dir, name), hive};
+        std::string written = hive->serialize();
+        if (!dir.replace(name, written)) return ERROR_REGISTRY_IO_FAILED;
+        cache = Cache{host, FileStamp::of(dir, name), hive, std::move(written)};
+    } else {
+        // An action changes nothing without saying so: the hive is still the file's.
+        cache = Cache{host, FileStamp::of(dir, name), hive, std::move(text)};
     }
     return result;
 }

@@ -1,10 +1,9 @@
 #include "platform/proc/NativePrograms.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,7 +61,7 @@ const std::array<unsigned char, kKeySize>& sessionKey() {
             k[i] = static_cast<unsigned char>(hi << 4 | lo);
         }
         // Without a key of its own the session remembers nothing across processes; a zero key is never used.
-        if (!ok && RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) k.fill(0);
+        if (!ok && ::getentropy(k.data(), k.size()) != 0) k.fill(0);
         return k;
     }();
     return key;
@@ -106,13 +105,13 @@ Memory& memory() {
 
 std::string signatureOf(const std::string& identity, const std::string& digest) {
     const std::string text = identity + '\t' + digest;
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
     const auto& key = sessionKey();
-    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &size) == nullptr)
-        return {};
-    return hex(mac, size);
+    hmac_sha256_ctx ctx;
+    hmac_sha256_set_key(&ctx, key.size(), key.data());
+    hmac_sha256_update(&ctx, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+    uint8_t mac[SHA256_DIGEST_SIZE];
+    hmac_sha256_digest(&ctx, sizeof mac, mac);
+    return hex(mac, sizeof mac);
 }
 
 bool isDigest(const std::string& text) {
@@ -132,7 +131,7 @@ std::string sharedDigest(const TableFile& cache, const Identity& id) {
         if (rowIdentity != identity) continue;
         const std::string expected = signatureOf(identity, row[5]);
         if (!expected.empty() && expected.size() == row[6].size() &&
-            CRYPTO_memcmp(expected.data(), row[6].data(), expected.size()) == 0)
+            memeql_sec(expected.data(), row[6].data(), expected.size()))
             return row[5];
     }
     return {};
@@ -159,9 +158,10 @@ void share(const TableFile& table, const Identity& id, const std::string& digest
 }
 
 std::string digestOfContent(int fd) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
-    char buffer[65536];
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    bool ok = true;
+    uint8_t buffer[65536];
     off_t at = 0;
     while (ok) {
         ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
@@ -171,13 +171,13 @@ std::string digestOfContent(int fd) {
             continue;
         }
         at += n;
-        ok = EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(n)) == 1;
+        sha256_update(&ctx, static_cast<size_t>(n), buffer);
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return {};
+    if (!ok) return {};
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
     computed.fetch_add(1, std::memory_order_relaxed);
-    return hex(digest, size);
+    return hex(digest, sizeof digest);
 }
 
 class Descriptor {

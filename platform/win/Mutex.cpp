@@ -3,7 +3,7 @@
 // flocks on <name>.exist held by every process that has it open.
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -54,9 +54,12 @@ std::string encodeName(std::u16string_view name) {
     constexpr size_t kLongest = 200;
     constexpr size_t kKept = kLongest - 65;
     if (out.size() > kLongest) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        EVP_Digest(utf8.data(), utf8.size(), digest, &size, EVP_sha256(), nullptr);
+        uint8_t digest[SHA256_DIGEST_SIZE];
+        sha256_ctx ctx;
+        sha256_init(&ctx);
+        sha256_update(&ctx, utf8.size(), reinterpret_cast<const uint8_t*>(utf8.data()));
+        sha256_digest(&ctx, sizeof digest, digest);
+        const unsigned int size = sizeof digest;
         size_t kept = kKept;
         while (kept > 0 && (out[kept - 1] == '%' || (kept > 1 && out[kept - 2] == '%'))) --kept;
         out.resize(kept);

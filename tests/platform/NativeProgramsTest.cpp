@@ -51,6 +51,26 @@ public:
     fs::path root_;
 };
 
+// The digests are the standard SHA-256 of the whole content, also across the reads of a large file.
+TEST_F(NativeProgramsTest, ADigestIsTheSha256OfTheWholeContent) {
+    const struct {
+        std::string content;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = root_ / "content.bin";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+        EXPECT_EQ(NativePrograms::hashOf(file), c.digest) << c.content.size() << " bytes";
+        EXPECT_EQ(NativePrograms(root_).digestOf(file), c.digest) << c.content.size() << " bytes";
+        fs::remove(file);
+        NativePrograms::forgetRemembered();
+    }
+}
+
 TEST_F(NativeProgramsTest, AnUnchangedProgramIsReadOnceAndAChangedOneAgain) {
     struct Change {
         const char* what;

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -247,6 +249,37 @@ TEST_F(RegistryTest, ConcurrentWritersOfTwoProcessesLoseNothing) {
               ERROR_SUCCESS);
     EXPECT_EQ(values, 80u);
     RegCloseKey(k);
+}
+
+// A writer keeps what it holds only for the very content it was made from: a hive another program rewrote in place
+// to the same size, with its times set back, still reaches the next write.
+TEST_F(RegistryTest, AWriteBuildsOnAHiveRewrittenWithTheSameSizeAndTimes) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Same", u"Kept", 1), ERROR_SUCCESS);
+    const std::string path = vantu::host::RegistryStore::hivePath(HiveId::CurrentUser);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "\"Kept\"=dword:00000001", to = "\"Kept\"=dword:00000002";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Same", u"Added", 3), ERROR_SUCCESS);
+    DWORD kept = 0, added = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\Same", u"Kept", kept), ERROR_SUCCESS);
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\Same", u"Added", added), ERROR_SUCCESS);
+    EXPECT_EQ(added, 3u);
 }
 
 TEST_F(RegistryTest, DamagedHiveIsRefusedAndKept) {

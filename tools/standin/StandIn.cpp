@@ -13,7 +13,9 @@
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
+#ifndef VANTU_STANDIN_STATIC
 #include "platform/msi/MsiExec.h"
+#endif
 #include "platform/proc/CommandLine.h"
 #include "platform/proc/HostProcesses.h"
 #include "platform/proc/RuleStores.h"
@@ -29,6 +31,10 @@ namespace {
 using vantu::host::fromUtf8;
 using vantu::host::toUtf8;
 using Args = std::vector<std::string>;
+
+#ifdef VANTU_STANDIN_STATIC
+constexpr int kInstallServiceFailure = 1601;  // ERROR_INSTALL_SERVICE_FAILURE
+#endif
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -451,7 +457,13 @@ int main(int argc, char** argv) {
     } else if (base == "cacls") {
         rc = caclsMain(a);
     } else if (base == "msiexec") {
+#ifndef VANTU_STANDIN_STATIC
         rc = vantu::msi::msiexecMain(argc, argv);
+#else
+        // The static build cannot open the Windows Installer libraries: only the dynamic one is msiexec.exe.
+        std::fprintf(stderr, "msiexec: this copy of the stand-in has no Windows Installer\n");
+        rc = kInstallServiceFailure;
+#endif
     } else if (base == "pindle") {
         rc = vantu::standin::pindleMain(a);
     } else if (base == "standin") {
