@@ -14,10 +14,17 @@ constexpr uint32_t kSz = 1;
 constexpr uint32_t kExpandSz = 2;
 constexpr uint32_t kDword = 4;
 
+// Hexadecimal digits of the low `digits` nibbles of n, most significant first.
+void appendHex(std::string& out, uint32_t n, int digits, const char* alphabet) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += alphabet[(n >> shift) & 0xF];
+}
+
+constexpr const char* kLowerHex = "0123456789abcdef";
+constexpr const char* kUpperHex = "0123456789ABCDEF";
+
 void appendHex4(std::string& out, char prefix, char16_t c) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%c%04X", prefix, static_cast<unsigned>(c));
-    out += buffer;
+    out += prefix;
+    appendHex(out, c, 4, kUpperHex);
 }
 
 bool isLoneSurrogate(std::u16string_view s, size_t i) {
@@ -199,17 +206,15 @@ void writeKey(std::string& out, const RegistryHive::Key& key, const std::optiona
                 out += v.type == kSz ? "sz:" : "expand_sz:";
                 out += quote(unitsOf(v.data));
             } else if (v.type == kDword && v.data.size() == 4) {
-                char buffer[16];
                 uint32_t n =
                     v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
-                std::snprintf(buffer, sizeof buffer, "dword:%08x", n);
-                out += buffer;
+                out += "dword:";
+                appendHex(out, n, 8, kLowerHex);
             } else {
                 out += "hex(" + std::to_string(v.type) + "):";
                 for (size_t i = 0; i < v.data.size(); ++i) {
-                    char buffer[4];
-                    std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : ",%02x", v.data[i]);
-                    out += buffer;
+                    if (i != 0) out += ',';
+                    appendHex(out, v.data[i], 2, kLowerHex);
                 }
             }
             out += '\n';

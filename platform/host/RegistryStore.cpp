@@ -87,8 +87,14 @@ RegistryStore::Batch::Batch() {
         if (state->dir.valid()) state->locks[i] = std::make_unique<FileLock>(state->dir, name + ".lock", true);
         if (!state->locks[i] || !state->locks[i]->held())
             state->errors[i] = ERROR_REGISTRY_IO_FAILED;
-        else
-            state->errors[i] = load(state->dir, name, state->hives[i], state->texts[i]);
+        else {
+            // The hive held for the very content of the file is taken over rather than parsed again; it leaves the
+            // cache while the batch may change it.
+            Cache held = std::move(caches[i]);
+            caches[i] = Cache{};
+            state->errors[i] =
+                load(state->dir, name, state->hives[i], state->texts[i], sameHost(held, state->host) ? &held : nullptr);
+        }
     }
     state_ = std::move(state);
     openBatch = state_.get();
@@ -97,6 +103,13 @@ RegistryStore::Batch::Batch() {
 RegistryStore::Batch::~Batch() {
     if (state_) {
         openBatch = nullptr;
+        // A hive the batch did not change is still the file's (the lock kept other writers out).
+        State& s = *state_;
+        for (int i = 0; i < 2; ++i) {
+            if (s.changed[i] || s.errors[i] != ERROR_SUCCESS || !s.hives[i] || caches[i].hive) continue;
+            const std::string name = fileName(static_cast<HiveId>(i));
+            caches[i] = Cache{s.host, FileStamp::of(s.dir, name), std::move(s.hives[i]), std::move(s.texts[i])};
+        }
         state_.reset();
     } else if (!committed_ && openBatch != nullptr) {
         openBatch->dropped = true;

@@ -282,6 +282,45 @@ TEST_F(RegistryTest, AWriteBuildsOnAHiveRewrittenWithTheSameSizeAndTimes) {
     EXPECT_EQ(added, 3u);
 }
 
+// A batch takes over the hive this process holds only for the very content it was made from, and a batch that
+// changed nothing leaves it held for the next one.
+TEST_F(RegistryTest, ABatchBuildsOnAHiveRewrittenWithTheSameSizeAndTimes) {
+    using vantu::host::RegistryStore;
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Same", u"Kept", 1), ERROR_SUCCESS);
+    {
+        RegistryStore::Batch unchanged;
+        DWORD v = 0;
+        ASSERT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\Same", u"Kept", v), ERROR_SUCCESS);
+        EXPECT_EQ(v, 1u);
+    }
+    const std::string path = RegistryStore::hivePath(HiveId::CurrentUser);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text = fileText(path);
+    const std::string from = "\"Kept\"=dword:00000001", to = "\"Kept\"=dword:00000002";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    {
+        RegistryStore::Batch batch;
+        ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Same", u"Added", 3), ERROR_SUCCESS);
+        ASSERT_EQ(batch.commit(), ERROR_SUCCESS);
+    }
+    DWORD kept = 0, added = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\Same", u"Kept", kept), ERROR_SUCCESS);
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\Same", u"Added", added), ERROR_SUCCESS);
+    EXPECT_EQ(added, 3u);
+    EXPECT_NE(fileText(path).find(to), std::string::npos);
+}
+
 TEST_F(RegistryTest, DamagedHiveIsRefusedAndKept) {
     std::string path = vantu::host::RegistryStore::hivePath(HiveId::CurrentUser);
     { std::ofstream(path, std::ios::trunc) << "not a hive\n"; }
