@@ -52,6 +52,24 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Another writer's change of the hive file that a size and times check cannot see: "Kept" goes from 1 to 2 in place,
+// the file keeps its size and gets its times back.
+void rewriteKeptInPlace(const std::string& path) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text = fileText(path);
+    const std::string from = "\"Kept\"=dword:00000001", to = "\"Kept\"=dword:00000002";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 LONG setDword(HKEY root, const char16_t* key, const char16_t* name, DWORD value) {
     HKEY k;
     LONG e = RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
@@ -255,24 +273,7 @@ TEST_F(RegistryTest, ConcurrentWritersOfTwoProcessesLoseNothing) {
 // to the same size, with its times set back, still reaches the next write.
 TEST_F(RegistryTest, AWriteBuildsOnAHiveRewrittenWithTheSameSizeAndTimes) {
     ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Same", u"Kept", 1), ERROR_SUCCESS);
-    const std::string path = vantu::host::RegistryStore::hivePath(HiveId::CurrentUser);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string from = "\"Kept\"=dword:00000001", to = "\"Kept\"=dword:00000002";
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, from.size(), to);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(rewriteKeptInPlace(vantu::host::RegistryStore::hivePath(HiveId::CurrentUser)));
 
     ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Software\\Same", u"Added", 3), ERROR_SUCCESS);
     DWORD kept = 0, added = 0;
@@ -294,19 +295,7 @@ TEST_F(RegistryTest, ABatchBuildsOnAHiveRewrittenWithTheSameSizeAndTimes) {
         EXPECT_EQ(v, 1u);
     }
     const std::string path = RegistryStore::hivePath(HiveId::CurrentUser);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    std::string text = fileText(path);
-    const std::string from = "\"Kept\"=dword:00000001", to = "\"Kept\"=dword:00000002";
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, from.size(), to);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(rewriteKeptInPlace(path));
 
     {
         RegistryStore::Batch batch;
@@ -318,7 +307,7 @@ TEST_F(RegistryTest, ABatchBuildsOnAHiveRewrittenWithTheSameSizeAndTimes) {
     EXPECT_EQ(kept, 2u);
     EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"Software\\Same", u"Added", added), ERROR_SUCCESS);
     EXPECT_EQ(added, 3u);
-    EXPECT_NE(fileText(path).find(to), std::string::npos);
+    EXPECT_NE(fileText(path).find("\"Kept\"=dword:00000002"), std::string::npos);
 }
 
 TEST_F(RegistryTest, DamagedHiveIsRefusedAndKept) {
