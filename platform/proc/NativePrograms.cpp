@@ -213,6 +213,16 @@ std::string NativePrograms::digestOf(const fs::path& file) const {
 }
 
 std::string NativePrograms::digestOf(int fd) const {
+    // A file changed while it was read (another start setting its execute bit, say) is read again.
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        bool changed = false;
+        std::string digest = digestOnce(fd, changed);
+        if (!changed) return digest;
+    }
+    return {};
+}
+
+std::string NativePrograms::digestOnce(int fd, bool& changedWhileRead) const {
     // Taken before the file's times are read: a change made after this moment stamps the file with this time or a
     // later one, which no remembered identity holds.
     timespec begun{};
@@ -231,9 +241,14 @@ std::string NativePrograms::digestOf(int fd) const {
     const bool shared = !digest.empty();
     if (!shared) {
         digest = digestOfContent(fd);
+        if (digest.empty()) return {};
         struct stat after {};
+        if (::fstat(fd, &after) != 0) return {};
         // Changed while it was read: the digest belongs to no one content.
-        if (digest.empty() || ::fstat(fd, &after) != 0 || !(Identity::of(after) == id)) return {};
+        if (!(Identity::of(after) == id)) {
+            changedWhileRead = true;
+            return {};
+        }
         const int64_t begunAt = int64_t(begun.tv_sec) * 1000000000 + begun.tv_nsec;
         if (id.changed >= begunAt) return digest;
     }

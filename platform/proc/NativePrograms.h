@@ -50,6 +50,9 @@ public:
     static void forgetRemembered();
 
 private:
+    static constexpr int kReadAttempts = 3;
+    // One reading of the digest; changedWhileRead: the file changed meanwhile, the answer is empty.
+    std::string digestOnce(int fd, bool& changedWhileRead) const;
     std::filesystem::path root_;
 };
 
