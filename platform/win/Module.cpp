@@ -1,8 +1,10 @@
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/host/Host.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 #include "platform/win/ErrorApi.h"
@@ -13,6 +15,19 @@ namespace {
 std::mutex moduleMutex;
 std::u16string moduleOverride;
 
+// The Windows name of this program in a host, kept for the host folder and the program file it was found for: the
+// host found again (one stat) and the program's file read again (one readlink) tell whether it still holds, so a
+// program that asks many times walks the host's folders once.
+struct KnownModule {
+    std::weak_ptr<const vantu::host::HostFolder> host;
+    std::string exe;
+    std::u16string path;
+};
+KnownModule& knownModule() {
+    static auto* known = new KnownModule;  // never destroyed: asked from threads until the process ends
+    return *known;
+}
+
 std::u16string modulePath() {
     {
         std::lock_guard<std::mutex> guard(moduleMutex);
@@ -21,7 +36,19 @@ std::u16string modulePath() {
     char buffer[4096];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("program");
-    if (auto mapped = vantu::host::PathMap::toWindows(exe)) return *mapped;
+    const auto host = vantu::host::Host::folder();
+    if (host) {
+        std::lock_guard<std::mutex> guard(moduleMutex);
+        const KnownModule& known = knownModule();
+        if (known.host.lock() == host && known.exe == exe) return known.path;
+    }
+    if (auto mapped = vantu::host::PathMap::toWindows(exe)) {
+        if (host) {
+            std::lock_guard<std::mutex> guard(moduleMutex);
+            knownModule() = KnownModule{host, exe, *mapped};
+        }
+        return *mapped;
+    }
     std::u16string path = u"?:\\";
     path[0] = static_cast<char16_t>(vantu::host::PathMap::mainDrive());
     return path + vantu::host::fromUtf8(exe.substr(exe.find_last_of('/') + 1));

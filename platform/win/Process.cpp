@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -129,6 +130,7 @@ public:
             ProcessJournal(root_).recordExit(pid_, exitCode_);
             procs.forget(pid_, startTime_);
         }
+        endedChanged_.notify_all();
         return true;
     }
 
@@ -138,7 +140,8 @@ public:
         return exitCode_;
     }
 
-    // Waits in program time; polls the process a few hundred times a second of real time.
+    // Waits in program time; polls the process a few hundred times a second of real time. A child's end, seen by
+    // its background waiter, ends the wait at once.
     bool waitEnded(DWORD timeoutMs) {
         auto deadline =
             timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
@@ -147,7 +150,8 @@ public:
             auto now = std::chrono::steady_clock::now();
             if (now >= deadline) return false;
             auto step = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(3), deadline - now);
-            std::this_thread::sleep_for(step);
+            std::unique_lock<std::mutex> lock(mutex_);
+            endedChanged_.wait_for(lock, step, [this] { return ended_; });
         }
     }
 
@@ -166,6 +170,7 @@ private:
     }
 
     std::mutex mutex_;
+    std::condition_variable endedChanged_;
     fs::path root_;
     int pid_;
     uint64_t startTime_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
@@ -150,6 +151,29 @@ TEST_F(ProcessApiTest, WaitsTimeOutAndTerminationEndsOnlyThatProgram) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     EXPECT_EQ(OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(getpid())), nullptr);
+}
+
+// Waits on one program from several threads, through both of its handles: every one ends with the program, and a
+// wait that times out meanwhile does not end the others.
+TEST_F(ProcessApiTest, EveryWaiterSeesTheEndOfTheProgram) {
+    sih.putProgram(u"C:\\Client\\D4Uzidiv.exe");
+    PROCESS_INFORMATION pi{};
+    ASSERT_EQ(run(u"C:\\Client\\D4Uzidiv.exe", nullptr, false, &pi), 0u);
+    std::vector<DWORD> results(6, WAIT_FAILED);
+    std::vector<std::thread> waiters;
+    for (size_t i = 0; i < results.size(); ++i)
+        waiters.emplace_back([&, i] { results[i] = WaitForSingleObject(i % 2 ? pi.hThread : pi.hProcess, kLongWait); });
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(pi.hThread, 50), WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(pi.hProcess, 9));
+    for (auto& t : waiters) t.join();
+    for (DWORD r : results) EXPECT_EQ(r, WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 9u);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
 }
 
 TEST_F(ProcessApiTest, SnapshotListsTheHostsProgramsByFileName) {
