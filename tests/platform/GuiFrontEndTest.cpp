@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/ui/frontend/GuiFrontEnd.h"
+#include "platform/ui/frontend/XLibrary.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
@@ -635,6 +636,37 @@ TEST(GuiDisplayTest, TheProbesConnectionIsKeptSoTheServerDoesNotReset) {
     EXPECT_TRUE(gui) << error;
     if (gui) gui->finish();
     vantu::ui::setScreenSize(1024, 768);
+    if (before)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+}
+
+// The X libraries are opened when the graphical front end is first chosen: without them a display that answers
+// reads as one that cannot be reached, with the same message, and no front end starts.
+TEST(GuiDisplayTest, MissingXLibrariesReadAsAnUnreachableDisplay) {
+    vantu::test::XvfbServer own("640x480x24");
+    if (!own.ok()) GTEST_SKIP() << "no Xvfb: " << own.why();
+    const char* before = std::getenv("DISPLAY");
+    std::string saved = before ? before : "";
+    ::setenv("DISPLAY", own.display().c_str(), 1);
+    for (int missing = 0; missing < 4; ++missing) {
+        vantu::ui::XLibrary::Names names;
+        std::string* which[] = {&names.x11, &names.xrender, &names.fontconfig, &names.xft};
+        *which[missing] = "libvantu-missing-" + std::to_string(missing) + ".so.1";
+        vantu::ui::XLibrary::ScopedNames scoped(names);
+        std::string error;
+        EXPECT_FALSE(vantu::ui::XLibrary::get(error));
+        EXPECT_NE(error.find(*which[missing]), std::string::npos) << error;
+        EXPECT_FALSE(vantu::ui::GuiFrontEnd::displayReachable()) << missing;
+        error.clear();
+        auto gui = vantu::ui::GuiFrontEnd::create("Test", own.display(),
+                                                  std::make_shared<vantu::ui::Transcript>("", "Test"), error);
+        EXPECT_FALSE(gui);
+        EXPECT_EQ(error, "Test: the display " + own.display() + " cannot be reached");
+    }
+    // With its libraries the same display is reached.
+    EXPECT_TRUE(vantu::ui::GuiFrontEnd::displayReachable());
     if (before)
         ::setenv("DISPLAY", saved.c_str(), 1);
     else

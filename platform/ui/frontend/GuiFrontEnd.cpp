@@ -24,6 +24,7 @@
 #include "platform/ui/frontend/GuiInput.h"
 #include "platform/ui/frontend/GuiPainting.h"
 #include "platform/ui/frontend/TranscriptRecorder.h"
+#include "platform/ui/frontend/XLibrary.h"
 #include "platform/ui/frontend/XftPainter.h"
 #include "platform/ui/wm/WindowManager.h"
 
@@ -85,12 +86,16 @@ int onConnectionLost(Display* display) {
 
 // Xlib keeps process-wide state (the keyboard extension, error handlers) that a test or tool with a connection of
 // its own on another thread shares; its locks are only there once XInitThreads ran before any other call.
-void initXlib() {
+// False when the X libraries cannot be loaded: no display can be reached then.
+bool initXlib() {
+    std::string missing;
+    if (!XLibrary::get(missing)) return false;
     static std::once_flag once;
     std::call_once(once, [] {
-        XInitThreads();
-        previousIoHandler = XSetIOErrorHandler(onConnectionLost);
+        xlib().XInitThreads();
+        previousIoHandler = xlib().XSetIOErrorHandler(onConnectionLost);
     });
+    return true;
 }
 
 // Opens the display on a thread of its own and waits for it up to the deadline; a connection that comes later is
@@ -104,10 +109,10 @@ Display* openWithin(const std::string& name, bool& timedOut) {
     };
     auto opening = std::make_shared<Opening>();
     std::thread([opening, name] {
-        Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+        Display* d = xlib().XOpenDisplay(name.empty() ? nullptr : name.c_str());
         std::lock_guard lk(opening->mu);
         if (opening->abandoned) {
-            if (d) XCloseDisplay(d);
+            if (d) xlib().XCloseDisplay(d);
             return;
         }
         opening->display = d;
@@ -149,11 +154,13 @@ public:
     ~Gui() override { stop(); }
 
     bool start(const std::string& displayName, std::string& error) {
-        initXlib();
+        const bool loaded = initXlib();
         std::string name = displayNameOf(displayName);
-        display_ = takeProbed(name);
         bool timedOut = false;
-        if (!display_) display_ = openWithin(name, timedOut);
+        if (loaded) {
+            display_ = takeProbed(name);
+            if (!display_) display_ = openWithin(name, timedOut);
+        }
         if (!display_) {
             error = program_ + ": the display " + name +
                     (timedOut ? " does not answer (no reply in " + std::to_string(kOpenDeadline.count()) + " s)"
@@ -169,25 +176,25 @@ public:
         setScreenSize(DisplayWidth(display_, DefaultScreen(display_)),
                       DisplayHeight(display_, DefaultScreen(display_)));
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            XCloseDisplay(display_);
+            xlib().XCloseDisplay(display_);
             display_ = nullptr;
             error = program_ + ": no pipe for the display thread";
             return false;
         }
         ::Window root = RootWindow(display_, DefaultScreen(display_));
-        Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
+        Atom check = xlib().XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
         if (check != None) {
             Atom type;
             int format;
             unsigned long n, after;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
-                    Success &&
+            if (xlib().XGetWindowProperty(display_, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                          &data) == Success &&
                 n > 0)
                 windowManager_ = true;
-            if (data) XFree(data);
+            if (data) xlib().XFree(data);
         }
-        wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        wmDelete_ = xlib().XInternAtom(display_, "WM_DELETE_WINDOW", False);
         painter_ = std::make_unique<XftPainter>(display_);
         recorder_.write("start");
         running_ = true;
@@ -203,7 +210,7 @@ public:
         for (auto& [hwnd, xw] : windows_) destroyX(xw);
         windows_.clear();
         painter_.reset();
-        XSync(display_, False);
+        xlib().XSync(display_, False);
         // The connection is left to the end of the process: closing it and opening another (a second front end in
         // one process) made later requests of the new connection fail with protocol errors, through per-display
         // state the libraries keep by the Display's address.
@@ -304,21 +311,23 @@ private:
         XWin& xw = it->second;
         ::Window child;
         int x = 0, y = 0;
-        XTranslateCoordinates(display_, xw.window, RootWindow(display_, DefaultScreen(display_)),
-                              (xw.framed ? kBorder : 0) + d.combo.rect.left,
-                              (xw.framed ? kCaptionHeight + kBorder : 0) + d.combo.rect.top + d.boxHeight, &x, &y,
-                              &child);
+        xlib().XTranslateCoordinates(display_, xw.window, RootWindow(display_, DefaultScreen(display_)),
+                                     (xw.framed ? kBorder : 0) + d.combo.rect.left,
+                                     (xw.framed ? kCaptionHeight + kBorder : 0) + d.combo.rect.top + d.boxHeight, &x,
+                                     &y, &child);
         XSetWindowAttributes a{};
         a.override_redirect = True;
         a.event_mask = ExposureMask | ButtonPressMask;
-        listWindow_ = XCreateWindow(display_, RootWindow(display_, DefaultScreen(display_)), x, y,
-                                    static_cast<unsigned>(d.width), static_cast<unsigned>(d.height), 0, CopyFromParent,
-                                    InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
-        Xutf8SetWMProperties(display_, listWindow_, "ComboLBox", "ComboLBox", nullptr, 0, nullptr, nullptr, nullptr);
+        listWindow_ =
+            xlib().XCreateWindow(display_, RootWindow(display_, DefaultScreen(display_)), x, y,
+                                 static_cast<unsigned>(d.width), static_cast<unsigned>(d.height), 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        xlib().Xutf8SetWMProperties(display_, listWindow_, "ComboLBox", "ComboLBox", nullptr, 0, nullptr, nullptr,
+                                    nullptr);
         listBuffer_ =
-            XCreatePixmap(display_, listWindow_, static_cast<unsigned>(d.width), static_cast<unsigned>(d.height),
-                          static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
-        XMapRaised(display_, listWindow_);
+            xlib().XCreatePixmap(display_, listWindow_, static_cast<unsigned>(d.width), static_cast<unsigned>(d.height),
+                                 static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
+        xlib().XMapRaised(display_, listWindow_);
         listChanged();
     }
     void listChanged() override {
@@ -327,19 +336,19 @@ private:
         painter_->setTarget(listBuffer_);
         paintList(*painter_, d.combo, paletteNow(), d.top, d.rows, d.hot, d.rowHeight, d.width, d.height);
         GC gc = DefaultGC(display_, DefaultScreen(display_));
-        XCopyArea(display_, listBuffer_, listWindow_, gc, 0, 0, static_cast<unsigned>(d.width),
-                  static_cast<unsigned>(d.height), 0, 0);
+        xlib().XCopyArea(display_, listBuffer_, listWindow_, gc, 0, 0, static_cast<unsigned>(d.width),
+                         static_cast<unsigned>(d.height), 0, 0);
     }
     void listClosed() override { destroyList(); }
     void destroyList() {
-        if (listBuffer_) XFreePixmap(display_, listBuffer_);
-        if (listWindow_) XDestroyWindow(display_, listWindow_);
+        if (listBuffer_) xlib().XFreePixmap(display_, listBuffer_);
+        if (listWindow_) xlib().XDestroyWindow(display_, listWindow_);
         listBuffer_ = 0, listWindow_ = 0;
     }
 
     void destroyX(XWin& xw) {
-        if (xw.buffer) XFreePixmap(display_, xw.buffer);
-        if (xw.window) XDestroyWindow(display_, xw.window);
+        if (xw.buffer) xlib().XFreePixmap(display_, xw.buffer);
+        if (xw.window) xlib().XDestroyWindow(display_, xw.window);
         xw = XWin{};
     }
 
@@ -391,23 +400,24 @@ private:
                 XSetWindowAttributes a{};
                 a.override_redirect = !view->ownCaption();
                 a.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
-                xw.window =
-                    XCreateWindow(display_, RootWindow(display_, DefaultScreen(display_)), std::max(0, x),
-                                  std::max(0, y), static_cast<unsigned>(fw), static_cast<unsigned>(fh), 0,
-                                  CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+                xw.window = xlib().XCreateWindow(display_, RootWindow(display_, DefaultScreen(display_)),
+                                                 std::max(0, x), std::max(0, y), static_cast<unsigned>(fw),
+                                                 static_cast<unsigned>(fh), 0, CopyFromParent, InputOutput,
+                                                 CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
                 std::string title = toUtf8(view->caption);
-                Xutf8SetWMProperties(display_, xw.window, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr,
-                                     nullptr);
-                XSetWMProtocols(display_, xw.window, &wmDelete_, 1);
-                XMapRaised(display_, xw.window);
+                xlib().Xutf8SetWMProperties(display_, xw.window, title.c_str(), title.c_str(), nullptr, 0, nullptr,
+                                            nullptr, nullptr);
+                xlib().XSetWMProtocols(display_, xw.window, &wmDelete_, 1);
+                xlib().XMapRaised(display_, xw.window);
             } else if (fw != xw.width || fh != xw.height || !sameRect(xw.rect, view->rect)) {
-                XMoveResizeWindow(display_, xw.window, std::max(0, x), std::max(0, y), static_cast<unsigned>(fw),
-                                  static_cast<unsigned>(fh));
+                xlib().XMoveResizeWindow(display_, xw.window, std::max(0, x), std::max(0, y), static_cast<unsigned>(fw),
+                                         static_cast<unsigned>(fh));
             }
             if (fw != xw.width || fh != xw.height) {
-                if (xw.buffer) XFreePixmap(display_, xw.buffer);
-                xw.buffer = XCreatePixmap(display_, xw.window, static_cast<unsigned>(fw), static_cast<unsigned>(fh),
-                                          static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
+                if (xw.buffer) xlib().XFreePixmap(display_, xw.buffer);
+                xw.buffer =
+                    xlib().XCreatePixmap(display_, xw.window, static_cast<unsigned>(fw), static_cast<unsigned>(fh),
+                                         static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))));
                 xw.width = fw, xw.height = fh;
             }
             xw.rect = view->rect;
@@ -424,21 +434,21 @@ private:
         }
         // Stacking: owners below their dialogs, topmost windows above all, an open combo list above them.
         for (HWND h : order)
-            if (auto it = windows_.find(h); it != windows_.end()) XRaiseWindow(display_, it->second.window);
+            if (auto it = windows_.find(h); it != windows_.end()) xlib().XRaiseWindow(display_, it->second.window);
         if (auto& list = input_.list();
             list && (!Manager::get().isModalOpen(list->dialog) || !IsWindow(list->combo.hwnd)))
             input_.closeList();
         if (input_.list() && listWindow_) {
             listChanged();
-            XRaiseWindow(display_, listWindow_);
+            xlib().XRaiseWindow(display_, listWindow_);
         }
-        XSync(display_, False);
+        xlib().XSync(display_, False);
         // Without a window manager nobody gives the keyboard to the dialog that takes input: the innermost one.
         auto open = Manager::get().modalDialogs();
         HWND active = open.empty() ? nullptr : open.back();
         if (!windowManager_ && active != focused_) {
             if (auto it = windows_.find(active); it != windows_.end()) {
-                XSetInputFocus(display_, it->second.window, RevertToPointerRoot, CurrentTime);
+                xlib().XSetInputFocus(display_, it->second.window, RevertToPointerRoot, CurrentTime);
                 focused_ = active;
             }
         }
@@ -446,8 +456,8 @@ private:
 
     void blit(XWin& xw) {
         GC gc = DefaultGC(display_, DefaultScreen(display_));
-        XCopyArea(display_, xw.buffer, xw.window, gc, 0, 0, static_cast<unsigned>(xw.width),
-                  static_cast<unsigned>(xw.height), 0, 0);
+        xlib().XCopyArea(display_, xw.buffer, xw.window, gc, 0, 0, static_cast<unsigned>(xw.width),
+                         static_cast<unsigned>(xw.height), 0, 0);
     }
 
     // A click on a window: on the caption bar drawn here only the close box counts.
@@ -500,16 +510,16 @@ private:
 
     void loop() {
         while (running_) {
-            if (!XPending(display_)) {
+            if (!xlib().XPending(display_)) {
                 pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
                 poll(fds, 2, 250);
                 char drain[64];
                 while (read(wake_[0], drain, sizeof drain) > 0) {
                 }
             }
-            while (running_ && XPending(display_)) {
+            while (running_ && xlib().XPending(display_)) {
                 XEvent e;
-                XNextEvent(display_, &e);
+                xlib().XNextEvent(display_, &e);
                 event(e);
             }
             if (!running_) break;
@@ -563,8 +573,7 @@ std::shared_ptr<GuiFrontEnd> GuiFrontEnd::create(const std::string& programName,
 
 bool GuiFrontEnd::displayReachable() {
     std::string name = displayNameOf("");
-    if (name.empty()) return false;
-    initXlib();
+    if (name.empty() || !initXlib()) return false;
     auto& p = probed();
     {
         std::lock_guard lk(p.mu);
@@ -574,7 +583,7 @@ bool GuiFrontEnd::displayReachable() {
     Display* d = openWithin(name, timedOut);
     if (!d) return false;
     std::lock_guard lk(p.mu);
-    if (p.display) XCloseDisplay(p.display);
+    if (p.display) xlib().XCloseDisplay(p.display);
     p.display = d, p.name = name;
     return true;
 }

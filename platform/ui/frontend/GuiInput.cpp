@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/ui/frontend/XLibrary.h"
 #include "platform/ui/wm/FrontEnd.h"
 
 namespace vantu::ui::gui {
@@ -92,7 +93,7 @@ void GuiInput::click(HWND dialog, POINT pt) {
 void GuiInput::key(HWND dialog, XKeyEvent& e) {
     char buf[64];
     KeySym sym = 0;
-    int n = XLookupString(&e, buf, sizeof buf - 1, &sym, nullptr);
+    int n = xlib().XLookupString(&e, buf, sizeof buf - 1, &sym, nullptr);
     bool alt = e.state & Mod1Mask;
     if (list_ && listKey(sym)) return;
     if (!alt && type(dialog, sym, std::string(buf, static_cast<size_t>(std::max(n, 0))))) return;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/frontend/XLibrary.h"
+
 namespace vantu::ui {
 
 namespace {
@@ -32,22 +34,22 @@ XftPainter::XftPainter(Display* display)
       screen_(DefaultScreen(display)),
       visual_(DefaultVisual(display, screen_)),
       colormap_(DefaultColormap(display, screen_)),
-      gc_(XCreateGC(display, RootWindow(display, screen_), 0, nullptr)) {}
+      gc_(xlib().XCreateGC(display, RootWindow(display, screen_), 0, nullptr)) {}
 
 XftPainter::~XftPainter() {
-    if (draw_) XftDrawDestroy(draw_);
+    if (draw_) xlib().XftDrawDestroy(draw_);
     for (auto& [key, font] : fallbacks_)
-        if (font) XftFontClose(display_, font);
+        if (font) xlib().XftFontClose(display_, font);
     for (auto& [key, font] : fonts_)
-        if (font) XftFontClose(display_, font);
-    XFreeGC(display_, gc_);
+        if (font) xlib().XftFontClose(display_, font);
+    xlib().XFreeGC(display_, gc_);
 }
 
 void XftPainter::setTarget(Drawable drawable) {
     if (drawable == target_) return;
-    if (draw_) XftDrawDestroy(draw_);
+    if (draw_) xlib().XftDrawDestroy(draw_);
     target_ = drawable;
-    draw_ = XftDrawCreate(display_, drawable, visual_, colormap_);
+    draw_ = xlib().XftDrawCreate(display_, drawable, visual_, colormap_);
 }
 
 unsigned long XftPainter::pixel(COLORREF colour) {
@@ -57,60 +59,60 @@ unsigned long XftPainter::pixel(COLORREF colour) {
 
 void XftPainter::fill(const RECT& r, COLORREF colour) {
     if (r.right <= r.left || r.bottom <= r.top) return;
-    XSetForeground(display_, gc_, pixel(colour));
-    XFillRectangle(display_, target_, gc_, r.left, r.top, static_cast<unsigned>(r.right - r.left),
-                   static_cast<unsigned>(r.bottom - r.top));
+    xlib().XSetForeground(display_, gc_, pixel(colour));
+    xlib().XFillRectangle(display_, target_, gc_, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                          static_cast<unsigned>(r.bottom - r.top));
 }
 
 void XftPainter::frame(const RECT& r, COLORREF colour) {
     if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-    XSetForeground(display_, gc_, pixel(colour));
-    XDrawRectangle(display_, target_, gc_, r.left, r.top, static_cast<unsigned>(r.right - r.left - 1),
-                   static_cast<unsigned>(r.bottom - r.top - 1));
+    xlib().XSetForeground(display_, gc_, pixel(colour));
+    xlib().XDrawRectangle(display_, target_, gc_, r.left, r.top, static_cast<unsigned>(r.right - r.left - 1),
+                          static_cast<unsigned>(r.bottom - r.top - 1));
 }
 
 void XftPainter::ellipse(const RECT& r, COLORREF colour, bool filled) {
     if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-    XSetForeground(display_, gc_, pixel(colour));
+    xlib().XSetForeground(display_, gc_, pixel(colour));
     auto w = static_cast<unsigned>(r.right - r.left), h = static_cast<unsigned>(r.bottom - r.top);
     if (filled)
-        XFillArc(display_, target_, gc_, r.left, r.top, w, h, 0, 360 * 64);
+        xlib().XFillArc(display_, target_, gc_, r.left, r.top, w, h, 0, 360 * 64);
     else
-        XDrawArc(display_, target_, gc_, r.left, r.top, w - 1, h - 1, 0, 360 * 64);
+        xlib().XDrawArc(display_, target_, gc_, r.left, r.top, w - 1, h - 1, 0, 360 * 64);
 }
 
 XftFont* XftPainter::primary(const PaintFont& font) {
     auto key = std::make_tuple(font.pixelHeight, font.bold);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    XftFont* f = XftFontOpen(display_, screen_, XFT_FAMILY, XftTypeString, "Liberation Sans", XFT_PIXEL_SIZE,
-                             XftTypeDouble, static_cast<double>(font.pixelHeight), XFT_WEIGHT, XftTypeInteger,
-                             font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, nullptr);
+    XftFont* f = xlib().XftFontOpen(display_, screen_, XFT_FAMILY, XftTypeString, "Liberation Sans", XFT_PIXEL_SIZE,
+                                    XftTypeDouble, static_cast<double>(font.pixelHeight), XFT_WEIGHT, XftTypeInteger,
+                                    font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, nullptr);
     fonts_[key] = f;
     return f;
 }
 
 XftFont* XftPainter::fontFor(const PaintFont& font, char32_t ch) {
     XftFont* f = primary(font);
-    if (!f || XftCharExists(display_, f, ch)) return f;
+    if (!f || xlib().XftCharExists(display_, f, ch)) return f;
     auto key = std::make_tuple(font.pixelHeight, font.bold, ch);
     auto it = fallbacks_.find(key);
     if (it != fallbacks_.end()) return it->second ? it->second : f;
     // Whatever font fontconfig finds that has the character (CJK and Hangul fonts for those scripts).
-    FcCharSet* set = FcCharSetCreate();
-    FcCharSetAddChar(set, ch);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, font.pixelHeight);
-    FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddCharSet(pattern, FC_CHARSET, set);
+    FcCharSet* set = xlib().FcCharSetCreate();
+    xlib().FcCharSetAddChar(set, ch);
+    FcPattern* pattern = xlib().FcPatternCreate();
+    xlib().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
+    xlib().FcPatternAddDouble(pattern, FC_PIXEL_SIZE, font.pixelHeight);
+    xlib().FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    xlib().FcPatternAddCharSet(pattern, FC_CHARSET, set);
     FcResult result;
-    FcPattern* match = XftFontMatch(display_, screen_, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcCharSetDestroy(set);
-    XftFont* fb = match ? XftFontOpenPattern(display_, match) : nullptr;
-    if (fb && !XftCharExists(display_, fb, ch)) {
-        XftFontClose(display_, fb);
+    FcPattern* match = xlib().XftFontMatch(display_, screen_, pattern, &result);
+    xlib().FcPatternDestroy(pattern);
+    xlib().FcCharSetDestroy(set);
+    XftFont* fb = match ? xlib().XftFontOpenPattern(display_, match) : nullptr;
+    if (fb && !xlib().XftCharExists(display_, fb, ch)) {
+        xlib().XftFontClose(display_, fb);
         fb = nullptr;
     }
     fallbacks_[key] = fb;
@@ -130,7 +132,7 @@ int XftPainter::measure(std::u16string_view text, const PaintFont& font) {
         if (!f) continue;
         FcChar32 ch = c;
         XGlyphInfo info;
-        XftTextExtents32(display_, f, &ch, 1, &info);
+        xlib().XftTextExtents32(display_, f, &ch, 1, &info);
         width += info.xOff;
     }
     return width;
@@ -142,12 +144,12 @@ void XftPainter::text(int x, int y, std::u16string_view text, const PaintFont& f
     XRectangle r{static_cast<short>(clip.left), static_cast<short>(clip.top),
                  static_cast<unsigned short>(clip.right - clip.left),
                  static_cast<unsigned short>(clip.bottom - clip.top)};
-    XftDrawSetClipRectangles(draw_, 0, 0, &r, 1);
+    xlib().XftDrawSetClipRectangles(draw_, 0, 0, &r, 1);
     XftColor c;
     XRenderColor rc{static_cast<unsigned short>(GetRValue(colour) * 257),
                     static_cast<unsigned short>(GetGValue(colour) * 257),
                     static_cast<unsigned short>(GetBValue(colour) * 257), 0xFFFF};
-    XftColorAllocValue(display_, visual_, colormap_, &rc, &c);
+    xlib().XftColorAllocValue(display_, visual_, colormap_, &rc, &c);
     XftFont* base = primary(font);
     int ascent = base ? base->ascent : font.pixelHeight;
     int pen = x;
@@ -156,9 +158,9 @@ void XftPainter::text(int x, int y, std::u16string_view text, const PaintFont& f
     auto flush = [&] {
         if (run.empty() || !runFont) return;
         std::vector<FcChar32> chars(run.begin(), run.end());
-        XftDrawString32(draw_, &c, runFont, pen, y + ascent, chars.data(), static_cast<int>(chars.size()));
+        xlib().XftDrawString32(draw_, &c, runFont, pen, y + ascent, chars.data(), static_cast<int>(chars.size()));
         XGlyphInfo info;
-        XftTextExtents32(display_, runFont, chars.data(), static_cast<int>(chars.size()), &info);
+        xlib().XftTextExtents32(display_, runFont, chars.data(), static_cast<int>(chars.size()), &info);
         pen += info.xOff;
         run.clear();
     };
@@ -173,11 +175,11 @@ void XftPainter::text(int x, int y, std::u16string_view text, const PaintFont& f
     }
     flush();
     if (font.underline) {
-        XSetForeground(display_, gc_, pixel(colour));
-        XDrawLine(display_, target_, gc_, x, y + ascent + 1, std::min<int>(pen, clip.right), y + ascent + 1);
+        xlib().XSetForeground(display_, gc_, pixel(colour));
+        xlib().XDrawLine(display_, target_, gc_, x, y + ascent + 1, std::min<int>(pen, clip.right), y + ascent + 1);
     }
-    XftColorFree(display_, visual_, colormap_, &c);
-    XftDrawSetClip(draw_, nullptr);
+    xlib().XftColorFree(display_, visual_, colormap_, &c);
+    xlib().XftDrawSetClip(draw_, nullptr);
 }
 
 void XftPainter::image(const RECT& rect, const vantu::skin::PngImage& img) {
@@ -196,24 +198,24 @@ void XftPainter::image(const RECT& rect, const vantu::skin::PngImage& img) {
                 (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
-    XRenderPictFormat* argb = XRenderFindStandardFormat(display_, PictStandardARGB32);
-    XRenderPictFormat* dest = XRenderFindVisualFormat(display_, visual_);
+    XRenderPictFormat* argb = xlib().XRenderFindStandardFormat(display_, PictStandardARGB32);
+    XRenderPictFormat* dest = xlib().XRenderFindVisualFormat(display_, visual_);
     if (!argb || !dest) return;
-    Pixmap pm = XCreatePixmap(display_, target_, static_cast<unsigned>(w), static_cast<unsigned>(h), 32);
-    GC gc = XCreateGC(display_, pm, 0, nullptr);
-    XImage* xi = XCreateImage(display_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
-                              static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
-    XPutImage(display_, pm, gc, xi, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    Pixmap pm = xlib().XCreatePixmap(display_, target_, static_cast<unsigned>(w), static_cast<unsigned>(h), 32);
+    GC gc = xlib().XCreateGC(display_, pm, 0, nullptr);
+    XImage* xi = xlib().XCreateImage(display_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
+                                     static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+    xlib().XPutImage(display_, pm, gc, xi, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
     xi->data = nullptr;  // owned by the vector
     XDestroyImage(xi);
-    Picture src = XRenderCreatePicture(display_, pm, argb, 0, nullptr);
-    Picture dst = XRenderCreatePicture(display_, target_, dest, 0, nullptr);
-    XRenderComposite(display_, PictOpOver, src, 0, dst, 0, 0, 0, 0, rect.left, rect.top, static_cast<unsigned>(w),
-                     static_cast<unsigned>(h));
-    XRenderFreePicture(display_, dst);
-    XRenderFreePicture(display_, src);
-    XFreeGC(display_, gc);
-    XFreePixmap(display_, pm);
+    Picture src = xlib().XRenderCreatePicture(display_, pm, argb, 0, nullptr);
+    Picture dst = xlib().XRenderCreatePicture(display_, target_, dest, 0, nullptr);
+    xlib().XRenderComposite(display_, PictOpOver, src, 0, dst, 0, 0, 0, 0, rect.left, rect.top,
+                            static_cast<unsigned>(w), static_cast<unsigned>(h));
+    xlib().XRenderFreePicture(display_, dst);
+    xlib().XRenderFreePicture(display_, src);
+    xlib().XFreeGC(display_, gc);
+    xlib().XFreePixmap(display_, pm);
 }
 
 }  // namespace vantu::ui

@@ -1,0 +1,90 @@
+#include "platform/ui/frontend/XLibrary.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace vantu::ui {
+namespace {
+
+std::mutex g_mutex;
+XLibrary::Names g_names;  // under g_mutex
+std::atomic<const XLibrary*> g_current{nullptr};
+
+// The tables opened, by the names they were opened with. Neither they nor their libraries are ever released: a
+// table handed out stays valid for every thread until the process ends.
+std::map<std::string, std::unique_ptr<const XLibrary>>& tables() {
+    static auto* opened = new std::map<std::string, std::unique_ptr<const XLibrary>>;
+    return *opened;
+}
+
+void* openLibrary(const std::string& name, std::string& error) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        error = "not a library name: " + name;
+        return nullptr;
+    }
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        error = "cannot load " + name + (why ? std::string(": ") + why : std::string());
+    }
+    return handle;
+}
+
+template <typename Function>
+bool bind(void* handle, const std::string& library, const char* name, Function& to, std::string& error) {
+    to = reinterpret_cast<Function>(::dlsym(handle, name));
+    if (!to) error = library + " has no " + name;
+    return to != nullptr;
+}
+
+std::unique_ptr<const XLibrary> open(const XLibrary::Names& names, std::string& error) {
+    struct Handles {
+        void* x11 = nullptr;
+        void* xrender = nullptr;
+        void* fontconfig = nullptr;
+        void* xft = nullptr;
+    } h;
+    h.x11 = openLibrary(names.x11, error);
+    h.xrender = h.x11 ? openLibrary(names.xrender, error) : nullptr;
+    h.fontconfig = h.xrender ? openLibrary(names.fontconfig, error) : nullptr;
+    h.xft = h.fontconfig ? openLibrary(names.xft, error) : nullptr;
+    if (!h.xft) return nullptr;
+    auto t = std::make_unique<XLibrary>();
+    bool bound = true;
+#define VANTU_X_BIND(library, function) bound = bound && bind(h.library, names.library, #function, t->function, error);
+    VANTU_X_FUNCTIONS(VANTU_X_BIND)
+#undef VANTU_X_BIND
+    if (!bound) return nullptr;
+    return t;
+}
+
+}  // namespace
+
+const XLibrary* XLibrary::get(std::string& error) {
+    std::lock_guard lock(g_mutex);
+    const std::string key = g_names.x11 + '\n' + g_names.xrender + '\n' + g_names.fontconfig + '\n' + g_names.xft;
+    auto& known = tables()[key];
+    if (!known) known = open(g_names, error);
+    if (!known) return nullptr;
+    g_current.store(known.get(), std::memory_order_release);
+    return known.get();
+}
+
+const XLibrary& xlib() { return *g_current.load(std::memory_order_acquire); }
+
+XLibrary::ScopedNames::ScopedNames(Names names) {
+    std::lock_guard lock(g_mutex);
+    previous_ = std::exchange(g_names, std::move(names));
+}
+
+XLibrary::ScopedNames::~ScopedNames() {
+    std::lock_guard lock(g_mutex);
+    g_names = std::move(previous_);
+}
+
+}  // namespace vantu::ui
