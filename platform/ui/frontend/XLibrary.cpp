@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,7 +77,14 @@ const XLibrary* XLibrary::get(std::string& error) {
     return known.get();
 }
 
-const XLibrary& xlib() { return *g_current.load(std::memory_order_acquire); }
+const XLibrary& xlib() {
+    if (const XLibrary* current = g_current.load(std::memory_order_acquire)) return *current;
+    // A caller holding a display it opened itself (a test's own connection) before any front end opened the table.
+    std::string error;
+    if (const XLibrary* opened = XLibrary::get(error)) return *opened;
+    std::fprintf(stderr, "X libraries: %s\n", error.c_str());
+    std::abort();
+}
 
 XLibrary::ScopedNames::ScopedNames(Names names) {
     std::lock_guard lock(g_mutex);

@@ -106,8 +106,8 @@ struct XLibrary {
     };
 };
 
-// The table the last successful XLibrary::get() returned; only called once one has (the display's front end runs
-// only after it).
+// The table the last successful XLibrary::get() returned, opened now when none has been yet (a caller that opened
+// a display of its own); the process ends with a message when the libraries cannot be opened.
 const XLibrary& xlib();
 
 }  // namespace vantu::ui
