@@ -22,6 +22,7 @@ constexpr size_t kMaxName = 256;          // bytes of a file name, its terminati
 constexpr size_t kMaxBlock = 32768;       // uncompressed bytes of one data block
 constexpr size_t kMaxBlockInput = 65535;  // compressed bytes of one data block (a 16-bit count)
 constexpr size_t kReadSize = 65536;
+constexpr size_t kWriteSize = 256 * 1024;  // decompressed data is written in pieces of this size: fewer calls
 constexpr uint16_t kStored = 0, kMszip = 1;
 constexpr uint16_t kFirstContinuedFolder = 0xFFFD;  // this and above: a file spanning cabinets
 
@@ -124,7 +125,7 @@ struct Inflater {
 class FolderWriter {
 public:
     FolderWriter(Input& in, CabinetReader::Sink& sink, std::string& error)
-        : in_(in), sink_(sink), error_(error), input_(kMaxBlockInput), window_(2 * kMaxBlock + 1) {}
+        : in_(in), sink_(sink), error_(error), input_(kMaxBlockInput), output_(kWriteSize + kMaxBlock + 1) {}
 
     ~FolderWriter() {
         for (const Open& o : open_) ::close(o.fd);
@@ -134,31 +135,33 @@ public:
     CabinetReader::Result extract(const Folder& folder, const Entry* first, const Entry* last) {
         next_ = first;
         last_ = last;
-        history_ = 0;
-        uint64_t position = 0;
+        uint64_t needed = 0;  // no block past the one holding this offset is read
+        for (const Entry* e = first; e != last; ++e) needed = std::max(needed, e->end);
+        uint64_t written = 0;  // the folder's offset of output_[0]
+        size_t held = 0;
         if (!in_.seek(folder.dataOffset)) return damaged(in_.why("its folders' data"));
-        for (unsigned b = 0; b < folder.blocks && (next_ != last_ || !open_.empty()); ++b) {
+        for (unsigned b = 0; b < folder.blocks && written + held < needed; ++b) {
             uint8_t header[kBlockHeaderSize];
             if (!in_.read(header, sizeof header)) return damaged(in_.why("a data block"));
             const uint32_t sum = le32(header);
             const size_t size = le16(header + 4), expanded = le16(header + 6);
             if (expanded > kMaxBlock) return damaged("a data block holds more than 32 KiB");
-            if (!in_.read(input_.data(), size)) return damaged(in_.why("a data block"));
-            if (sum != 0 &&
-                CabinetReader::checksum(header + 4, 4, CabinetReader::checksum(input_.data(), size, 0)) != sum)
+            if (folder.type == kStored && size != expanded) return damaged("a stored data block's two sizes differ");
+            uint8_t* const data = folder.type == kStored ? output_.data() + held : input_.data();
+            if (!in_.read(data, size)) return damaged(in_.why("a data block"));
+            if (sum != 0 && CabinetReader::checksum(header + 4, 4, CabinetReader::checksum(data, size, 0)) != sum)
                 return damaged("a data block's checksum does not match its bytes");
-            const uint8_t* data = input_.data();
-            if (folder.type == kStored) {
-                if (size != expanded) return damaged("a stored data block's two sizes differ");
-            } else {
-                if (!inflateBlock(size, expanded)) return CabinetReader::Result::Damaged;
-                data = window_.data() + history_;
+            if (folder.type == kMszip && !inflateBlock(size, expanded, b == 0, output_.data() + held))
+                return CabinetReader::Result::Damaged;
+            held += expanded;
+            // Written out once a piece is full or a file can be completed.
+            if (held >= kWriteSize || written + held >= nextEnd()) {
+                if (const auto r = pass(written, output_.data(), held); r != CabinetReader::Result::Extracted) return r;
+                written += held;
+                held = 0;
             }
-            if (const auto r = pass(position, data, expanded); r != CabinetReader::Result::Extracted) return r;
-            position += expanded;
-            if (folder.type == kMszip) keepHistory(expanded);
         }
-        if (const auto r = settle(position); r != CabinetReader::Result::Extracted) return r;
+        if (const auto r = pass(written, output_.data(), held); r != CabinetReader::Result::Extracted) return r;
         if (next_ != last_) return damaged("file " + next_->name + " lies past its folder's data");
         if (!open_.empty()) return damaged("file " + open_.front().entry->name + " lies past its folder's data");
         return CabinetReader::Result::Extracted;
@@ -170,6 +173,13 @@ private:
         const Entry* entry;
     };
 
+    // The first offset at which an open or the next file ends.
+    uint64_t nextEnd() const {
+        uint64_t end = next_ != last_ ? next_->end : UINT64_MAX;
+        for (const Open& o : open_) end = std::min(end, o.entry->end);
+        return end;
+    }
+
     CabinetReader::Result damaged(const std::string& why) {
         error_ = why;
         return CabinetReader::Result::Damaged;
@@ -180,18 +190,18 @@ private:
         return false;
     }
 
-    // Block data follows 'CK'; its history is the folder's previous 32 KiB of output.
-    bool inflateBlock(size_t size, size_t expanded) {
+    // Block data follows 'CK': a deflate stream of its own whose matches may reach into the folder's previous
+    // 32 KiB of output. inflateResetKeep starts the next stream with the decompressor's window (that output) kept,
+    // which saves handing it back as a dictionary.
+    bool inflateBlock(size_t size, size_t expanded, bool first, uint8_t* out) {
         if (!inflater_.ready) return refuse("cannot start the decompressor");
         if (size < 2 || input_[0] != 'C' || input_[1] != 'K')
             return refuse("a compressed data block lacks its signature");
         z_stream& z = inflater_.z;
-        if (inflateReset(&z) != Z_OK ||
-            (history_ > 0 && inflateSetDictionary(&z, window_.data(), uInt(history_)) != Z_OK))
-            return refuse("cannot start the decompressor");
+        if ((first ? inflateReset(&z) : inflateResetKeep(&z)) != Z_OK) return refuse("cannot start the decompressor");
         z.next_in = input_.data() + 2;
         z.avail_in = uInt(size - 2);
-        z.next_out = window_.data() + history_;
+        z.next_out = out;
         z.avail_out = uInt(kMaxBlock + 1);  // one byte more than a block may hold, to see one that holds more
         const int r = inflate(&z, Z_NO_FLUSH);
         const size_t produced = kMaxBlock + 1 - z.avail_out;
@@ -199,13 +209,6 @@ private:
         if (produced > kMaxBlock) return refuse("a compressed data block expands past 32 KiB");
         if (produced != expanded) return refuse("a compressed data block's size differs from its data");
         return true;
-    }
-
-    void keepHistory(size_t expanded) {
-        const size_t total = history_ + expanded;
-        const size_t keep = std::min(total, kMaxBlock);
-        std::memmove(window_.data(), window_.data() + total - keep, keep);
-        history_ = keep;
     }
 
     // The bytes [position, position + size) of the folder go to every open file whose range holds them; files
@@ -259,8 +262,7 @@ private:
     CabinetReader::Sink& sink_;
     std::string& error_;
     std::vector<uint8_t> input_;
-    std::vector<uint8_t> window_;  // the history, then the block being decompressed
-    size_t history_ = 0;
+    std::vector<uint8_t> output_;  // decompressed data not yet written, then room for one more block
     Inflater inflater_;
     std::vector<Open> open_;
     const Entry* next_ = nullptr;
