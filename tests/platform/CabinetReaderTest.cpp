@@ -511,6 +511,22 @@ TEST_F(PackageCabinetTest, EachReaderWritesTheSameFiles) {
     }
 }
 
+TEST_F(PackageCabinetTest, AFileThatCannotBeWrittenIsNamedAlikeByEachReader) {
+    for (const std::string reserve : {"", "sign"}) {
+        SCOPED_TRACE(reserve);
+        Spec spec = twoFolders(kMszip);
+        spec.headerReserve = reserve;
+        writeCabinet(build(spec).bytes);
+        MemorySink sink(names);
+        sink.readOnly.insert("second.txt");
+        std::vector<std::string> done;
+        std::string error;
+        EXPECT_FALSE(extract({"second.txt", "other.dat"}, sink, done, error));
+        EXPECT_EQ(error, "cannot write file second.txt");
+        EXPECT_TRUE(std::find(done.begin(), done.end(), "second.txt") == done.end());
+    }
+}
+
 TEST_F(PackageCabinetTest, ADamagedCabinetIsNamedInTheError) {
     Spec spec = twoFolders(kMszip);
     Built built = build(spec);
