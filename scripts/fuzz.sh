@@ -15,7 +15,7 @@ if [ "${CI:-}" = "true" ]; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" >/dev/null
-targets=(archive hive script settings table png vpk shelllink restore setup_model setup_file old_config)
+targets=(archive hive script settings table png vpk shelllink cabinet restore setup_model setup_file old_config)
 ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
 rm -rf "$dir/artifacts" "$dir/corpus" "$dir/logs"
 mkdir -p "$dir/artifacts" "$dir/logs"
@@ -59,7 +59,7 @@ shelllink=$(seeds shelllink)
 for f in tests/data/shelllink/*.hex; do
   perl -ne 's/#.*//; print pack("H*", join("", split))' "$f" >"$shelllink/$(basename "$f" .hex).bin"
 done
-for target in script settings table png vpk; do seeds "$target" >/dev/null; done
+for target in script settings table png vpk cabinet; do seeds "$target" >/dev/null; done
 restore=$(seeds restore)
 cp tests/data/brenlo/*.sql "$restore/"
 
@@ -75,6 +75,7 @@ queue run table 4096
 queue run png 65536
 queue run vpk 65536
 queue run shelllink 1024
+queue run cabinet 65536
 queue run restore 4096
 # The setup model's readers, from the item trees its tests spell by hand; the lower RSS limit catches a reader that
 # allocates what the input cannot back.

@@ -62,6 +62,7 @@ std::unique_ptr<const MsiLibrary> open(const MsiLibrary::Names& names, std::stri
                        VANTU_BIND(gcab, gcab_file_get_name) && VANTU_BIND(gcab, gcab_file_get_bytes) &&
                        VANTU_BIND(gcab, gcab_file_set_bytes) && VANTU_BIND(gio, g_file_new_for_path) &&
                        VANTU_BIND(gio, g_file_read) && VANTU_BIND(gio, g_seekable_get_type) &&
+                       VANTU_BIND(gio, g_seekable_seek) && VANTU_BIND(gio, g_input_stream_read) &&
                        VANTU_BIND(gobject, g_type_check_instance_is_a) && VANTU_BIND(gobject, g_object_unref) &&
                        VANTU_BIND(glib, g_bytes_new) && VANTU_BIND(glib, g_bytes_get_data) &&
                        VANTU_BIND(glib, g_bytes_unref) && VANTU_BIND(glib, g_clear_error) && VANTU_BIND(glib, g_free);

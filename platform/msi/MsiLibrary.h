@@ -35,6 +35,8 @@ struct MsiLibrary {
     decltype(&::g_file_new_for_path) g_file_new_for_path = nullptr;
     decltype(&::g_file_read) g_file_read = nullptr;
     decltype(&::g_seekable_get_type) g_seekable_get_type = nullptr;
+    decltype(&::g_seekable_seek) g_seekable_seek = nullptr;
+    decltype(&::g_input_stream_read) g_input_stream_read = nullptr;
     decltype(&::g_type_check_instance_is_a) g_type_check_instance_is_a = nullptr;
     decltype(&::g_object_unref) g_object_unref = nullptr;
     decltype(&::g_bytes_new) g_bytes_new = nullptr;

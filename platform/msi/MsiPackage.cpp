@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/msi/CabinetReader.h"
 #include "platform/msi/MsiLibrary.h"
 
 namespace vantu::msi {
@@ -46,6 +47,29 @@ std::optional<std::string> nullableField(LibmsiRecord* rec, unsigned i) {
 int intField(LibmsiRecord* rec, unsigned i) {
     return lib().libmsi_record_is_null(rec, i) ? 0 : lib().libmsi_record_get_int(rec, i);
 }
+
+// A cabinet's stream for CabinetReader; streams given to it can seek.
+class StreamSource : public CabinetReader::Source {
+public:
+    explicit StreamSource(GInputStream* in) : in_(in) {}
+    bool seek(uint64_t offset) override {
+        if (offset > uint64_t(INT64_MAX)) return false;
+        GError* err = nullptr;
+        const bool ok =
+            lib().g_seekable_seek(reinterpret_cast<GSeekable*>(in_), goffset(offset), G_SEEK_SET, nullptr, &err);
+        lib().g_clear_error(&err);
+        return ok;
+    }
+    ptrdiff_t read(void* data, size_t size) override {
+        GError* err = nullptr;
+        const gssize n = lib().g_input_stream_read(in_, data, size, nullptr, &err);
+        lib().g_clear_error(&err);
+        return n;
+    }
+
+private:
+    GInputStream* in_;
+};
 
 }  // namespace
 
@@ -202,15 +226,16 @@ bool MsiPackage::isIdentifier(const std::string& key) {
 
 bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::function<int(size_t)>& destination,
                               const std::function<void(size_t)>& done, std::string& error) const {
-    // Each file is decompressed into memory and written to the descriptor its caller opened (through the host's
-    // confined calls): the cabinet library opens no path of its own. A file is written out, and its memory given
-    // back, once the next one starts or the cabinet ends.
-    struct Pass {
+    // Each file is written to the descriptor its caller opened (through the host's confined calls): no cabinet reader
+    // opens a path of its own. Stored and MSZIP cabinets are read here, their data going to the descriptors as it is
+    // decompressed; the cabinet library takes the others, decompressing each file into memory and writing it out
+    // (its memory given back) once the next one starts or the cabinet ends.
+    struct Pass : CabinetReader::Sink {
         std::unordered_map<std::string_view, size_t> wanted;  // key -> index (of the last file of that key)
         std::vector<bool> found;
         size_t foundCount = 0;
-        const std::function<int(size_t)>* destination;
-        const std::function<void(size_t)>* done;
+        const std::function<int(size_t)>* destinationOf;
+        const std::function<void(size_t)>* written;
         GCabFile* last = nullptr;  // the file being decompressed
         size_t lastIndex = 0;
         int lastFd = -1;
@@ -237,8 +262,22 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
             if (!ok && failed.empty()) failed = (*keys)[lastIndex];
             last = nullptr;
             lastFd = -1;
-            if (ok) (*done)(lastIndex);
+            if (ok) (*written)(lastIndex);
         }
+
+        size_t want(std::string_view name) override {
+            const auto it = wanted.find(name);
+            return it == wanted.end() || found[it->second] ? kSkip : it->second;
+        }
+        int open(size_t id) override {
+            if (found[id]) return -1;  // a second file of the same name
+            const int fd = (*destinationOf)(id);
+            if (fd < 0) return -1;
+            found[id] = true;
+            ++foundCount;
+            return fd;
+        }
+        void done(size_t id) override { (*written)(id); }
     } pass;
     pass.wanted.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -249,8 +288,8 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
         pass.wanted.insert_or_assign(keys[i], i);
     }
     pass.found.assign(keys.size(), false);
-    pass.destination = &destination;
-    pass.done = &done;
+    pass.destinationOf = &destination;
+    pass.written = &done;
     pass.keys = &keys;
 
     for (const Media& m : media_) {
@@ -286,6 +325,24 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
                 return false;
             }
         }
+        StreamSource source(in.get());
+        std::string why;
+        switch (CabinetReader::extract(source, pass, why)) {
+            case CabinetReader::Result::Extracted:
+                continue;
+            case CabinetReader::Result::Damaged:
+                error = "damaged cabinet " + m.cabinet + ": " + why;
+                return false;
+            case CabinetReader::Result::WriteFailed:
+                error = why;
+                return false;
+            case CabinetReader::Result::Unsupported:
+                break;
+        }
+        if (!source.seek(0)) {
+            error = "cannot read cabinet " + m.cabinet;
+            return false;
+        }
         GRef<GCabCabinet> cab(lib().gcab_cabinet_new());
         if (!lib().gcab_cabinet_load(cab.get(), in.get(), nullptr, &err)) {
             error = takeError(err, "damaged cabinet " + m.cabinet);
@@ -297,7 +354,7 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
             if (!p->refused.empty() || !p->failed.empty()) return FALSE;
             const auto wanted = p->wanted.find(lib().gcab_file_get_name(file));
             if (wanted == p->wanted.end() || p->found[wanted->second]) return FALSE;
-            const int fd = (*p->destination)(wanted->second);
+            const int fd = (*p->destinationOf)(wanted->second);
             if (fd < 0) return FALSE;
             p->found[wanted->second] = true;
             ++p->foundCount;

@@ -10,7 +10,7 @@
 namespace vantu::msi {
 
 // The tables of a Windows Installer file that the installer engine acts on, read with libmsi; the files of its
-// cabinets are extracted with libgcab. Texts are UTF-8.
+// cabinets are extracted by CabinetReader, or by libgcab for the kinds of cabinet that one leaves. Texts are UTF-8.
 class MsiPackage {
 public:
     struct Directory {
@@ -61,7 +61,7 @@ public:
     // Lets go of the tables' rows once the caller has made its plan of them; the cabinets stay readable.
     void releaseTables();
 
-    // Extracts files from the package's cabinets, streaming each cabinet one file at a time; keys[i] is the File
+    // Extracts files from the package's cabinets, streaming each cabinet in one pass; keys[i] is the File
     // key of file i. destination gives the descriptor file i is written to, opened for writing by the caller (-1
     // skips the file; the descriptor is closed here); done is called with its index once the file is complete.
     // False (error set) when a cabinet is missing or damaged, a file cannot be written, or a file is not found in
