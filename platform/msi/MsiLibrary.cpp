@@ -1,12 +1,12 @@
 #include "platform/msi/MsiLibrary.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include "platform/base/SharedLibrary.h"
 
 namespace vantu::msi {
 namespace {
@@ -22,35 +22,16 @@ std::map<std::string, std::unique_ptr<const MsiLibrary>>& tables() {
     return *opened;
 }
 
-void* openLibrary(const std::string& name, std::string& error) {
-    if (name.empty() || name.find('/') != std::string::npos) {
-        error = "not a library name: " + name;
-        return nullptr;
-    }
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        error = "cannot load " + name + (why ? std::string(": ") + why : std::string());
-    }
-    return handle;
-}
-
-template <typename Function>
-bool bind(void* handle, const std::string& library, const char* name, Function& to, std::string& error) {
-    to = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (!to) error = library + " has no " + name;
-    return to != nullptr;
-}
-
 std::unique_ptr<const MsiLibrary> open(const MsiLibrary::Names& names, std::string& error) {
-    void* const glib = openLibrary(names.glib, error);
-    void* const gobject = glib ? openLibrary(names.gobject, error) : nullptr;
-    void* const gio = gobject ? openLibrary(names.gio, error) : nullptr;
-    void* const gcab = gio ? openLibrary(names.gcab, error) : nullptr;
-    void* const msi = gcab ? openLibrary(names.msi, error) : nullptr;
+    void* const glib = base::openSharedLibrary(names.glib, error);
+    void* const gobject = glib ? base::openSharedLibrary(names.gobject, error) : nullptr;
+    void* const gio = gobject ? base::openSharedLibrary(names.gio, error) : nullptr;
+    void* const gcab = gio ? base::openSharedLibrary(names.gcab, error) : nullptr;
+    void* const msi = gcab ? base::openSharedLibrary(names.msi, error) : nullptr;
     if (!msi) return nullptr;
     auto t = std::make_unique<MsiLibrary>();
-#define VANTU_BIND(library, function) bind(library, names.library, #function, t->function, error)
+#define VANTU_BIND(library, function) \
+    base::bindSharedLibraryFunction(library, names.library, #function, t->function, error)
     const bool bound = VANTU_BIND(msi, libmsi_database_new) && VANTU_BIND(msi, libmsi_summary_info_new) &&
                        VANTU_BIND(msi, libmsi_summary_info_get_string) && VANTU_BIND(msi, libmsi_query_new) &&
                        VANTU_BIND(msi, libmsi_query_execute) && VANTU_BIND(msi, libmsi_query_fetch) &&

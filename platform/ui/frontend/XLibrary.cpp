@@ -1,7 +1,5 @@
 #include "platform/ui/frontend/XLibrary.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include "platform/base/SharedLibrary.h"
 
 namespace vantu::ui {
 namespace {
@@ -24,26 +24,6 @@ std::map<std::string, std::unique_ptr<const XLibrary>>& tables() {
     return *opened;
 }
 
-void* openLibrary(const std::string& name, std::string& error) {
-    if (name.empty() || name.find('/') != std::string::npos) {
-        error = "not a library name: " + name;
-        return nullptr;
-    }
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        error = "cannot load " + name + (why ? std::string(": ") + why : std::string());
-    }
-    return handle;
-}
-
-template <typename Function>
-bool bind(void* handle, const std::string& library, const char* name, Function& to, std::string& error) {
-    to = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (!to) error = library + " has no " + name;
-    return to != nullptr;
-}
-
 std::unique_ptr<const XLibrary> open(const XLibrary::Names& names, std::string& error) {
     struct Handles {
         void* x11 = nullptr;
@@ -51,14 +31,15 @@ std::unique_ptr<const XLibrary> open(const XLibrary::Names& names, std::string& 
         void* fontconfig = nullptr;
         void* xft = nullptr;
     } h;
-    h.x11 = openLibrary(names.x11, error);
-    h.xrender = h.x11 ? openLibrary(names.xrender, error) : nullptr;
-    h.fontconfig = h.xrender ? openLibrary(names.fontconfig, error) : nullptr;
-    h.xft = h.fontconfig ? openLibrary(names.xft, error) : nullptr;
+    h.x11 = base::openSharedLibrary(names.x11, error);
+    h.xrender = h.x11 ? base::openSharedLibrary(names.xrender, error) : nullptr;
+    h.fontconfig = h.xrender ? base::openSharedLibrary(names.fontconfig, error) : nullptr;
+    h.xft = h.fontconfig ? base::openSharedLibrary(names.xft, error) : nullptr;
     if (!h.xft) return nullptr;
     auto t = std::make_unique<XLibrary>();
     bool bound = true;
-#define VANTU_X_BIND(library, function) bound = bound && bind(h.library, names.library, #function, t->function, error);
+#define VANTU_X_BIND(library, function) \
+    bound = bound && base::bindSharedLibraryFunction(h.library, names.library, #function, t->function, error);
     VANTU_X_FUNCTIONS(VANTU_X_BIND)
 #undef VANTU_X_BIND
     if (!bound) return nullptr;
