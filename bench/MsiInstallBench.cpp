@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Timing.h"
 #include "platform/builder/HostBuilder.h"
 #include "tests/support/DocumentTree.h"
 
@@ -242,16 +243,6 @@ Run run(const std::string& path, std::vector<std::string> args) {
     return {std::chrono::duration<double>(end - start).count(), peakKiB / 1024};
 }
 
-// The median of some values with their smallest and largest as counters name, name_min and name_max.
-void report(benchmark::State& state, const std::string& name, std::vector<double> values) {
-    if (values.empty()) return;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    state.counters[name] = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    state.counters[name + "_min"] = values.front();
-    state.counters[name + "_max"] = values.back();
-}
-
 void installAgainstMsiextract(benchmark::State& state, const std::string& name, const std::string& productCode,
                               const std::function<void()>& make) {
     BenchHost& host = benchHost();
@@ -280,12 +271,12 @@ void installAgainstMsiextract(benchmark::State& state, const std::string& name, 
         fs::remove(record);
         fs::remove_all(out);
     }
-    report(state, "install_ms", installMs);
-    report(state, "msiextract_ms", extractMs);
-    report(state, "wall_ratio", wallRatio);
-    report(state, "peak_MiB", installPeak);
-    report(state, "msiextract_peak_MiB", extractPeak);
-    report(state, "peak_ratio", peakRatio);
+    vantu::bench::reportMedian(state, "install_ms", installMs);
+    vantu::bench::reportMedian(state, "msiextract_ms", extractMs);
+    vantu::bench::reportMedian(state, "wall_ratio", wallRatio);
+    vantu::bench::reportMedian(state, "peak_MiB", installPeak);
+    vantu::bench::reportMedian(state, "msiextract_peak_MiB", extractPeak);
+    vantu::bench::reportMedian(state, "peak_ratio", peakRatio);
 }
 
 void BM_FlatPackage(benchmark::State& state) {

@@ -26,15 +26,6 @@ using vantu::msi::MsiPackage;
 
 const std::string kPackage = std::string(VANTU_BINARY_DIR) + "/resources/packages/oBRI.msi";
 
-void report(benchmark::State& state, const std::string& name, std::vector<double> values) {
-    if (values.empty()) return;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    state.counters[name] = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    state.counters[name + "_min"] = values.front();
-    state.counters[name + "_max"] = values.back();
-}
-
 bool extractWithPackage(const std::string& out) {
     std::string error;
     const auto package = MsiPackage::open(kPackage, error);
@@ -129,9 +120,9 @@ void BM_PackageCabinetAgainstLibrary(benchmark::State& state) {
     }
     fs::remove_all(dir);
     if (!package.empty()) state.counters["package_first_ms"] = package.front();
-    report(state, "package_ms", package);
-    report(state, "library_ms", library);
-    report(state, "wall_ratio", ratio);
+    vantu::bench::reportMedian(state, "package_ms", package);
+    vantu::bench::reportMedian(state, "library_ms", library);
+    vantu::bench::reportMedian(state, "wall_ratio", ratio);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 // Timing for the benchmarks that run a subject and its anchor in turn in every iteration.
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace vantu::bench {
 
@@ -58,6 +62,16 @@ void inTurn(bool& aFirst, A a, B b) {
         a();
     }
     aFirst = !aFirst;
+}
+
+// The median of some values with their smallest and largest as counters name, name_min and name_max.
+inline void reportMedian(benchmark::State& state, const std::string& name, std::vector<double> values) {
+    if (values.empty()) return;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    state.counters[name] = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    state.counters[name + "_min"] = values.front();
+    state.counters[name + "_max"] = values.back();
 }
 
 }  // namespace vantu::bench
