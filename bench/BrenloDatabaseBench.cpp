@@ -13,6 +13,7 @@
 #include "Brenlo/DatabaseKey.h"
 #include "Brenlo/SQLiteAgent.h"
 #include "Brenlo/SqlCipher.h"
+#include "bench/RunFolder.h"
 #include "platform/builder/HostBuilder.h"
 #include "platform/host/PathMap.h"
 
@@ -66,13 +67,12 @@ public:
     }
     ~Fixture() {
         ::unsetenv("VANTU_HOST");
-        std::filesystem::remove_all(dir_);
+        vantu::bench::RunFolder::remove(dir_);
     }
 
 private:
     Fixture() {
-        dir_ = (std::filesystem::temp_directory_path() / "vantu-bench-XXXXXX").string();
-        if (::mkdtemp(dir_.data()) == nullptr) std::abort();
+        dir_ = vantu::bench::RunFolder::get().next("host-");
         vantu::host::HostBuilder::create(dir_, vantu::host::HostOptions{});
         ::setenv("VANTU_HOST", dir_.c_str(), 1);
         std::filesystem::create_directories(std::filesystem::path(hostPath(kSource)).parent_path());

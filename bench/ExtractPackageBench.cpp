@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/PlainVpkLoop.h"
+#include "bench/RunFolder.h"
 #include "bench/Timing.h"
 #include "installer/worker/PackageArchive.h"
 #include "platform/builder/HostBuilder.h"
@@ -49,14 +50,13 @@ struct BenchHost {
     std::string dir;
     std::map<int, std::string> packages;  // file count (0: the large files) -> package name
     BenchHost() {
-        char tmpl[] = "/tmp/vantu-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = vantu::bench::RunFolder::get().next("host-");
         vantu::host::HostBuilder::create(dir, {});
         setenv("VANTU_HOST", dir.c_str(), 1);
         fs::create_directories(dir + "/drives/C/bin");
         fs::create_directories(dir + "/drives/C/stage");
     }
-    ~BenchHost() { fs::remove_all(dir); }
+    ~BenchHost() { vantu::bench::RunFolder::remove(dir); }
 
     // The package of the case, written on first use.
     const std::string& package(int files) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/PlainVpkLoop.h"
+#include "bench/RunFolder.h"
 #include "bench/Timing.h"
 #include "installer/shared/PackageUtil.h"
 #include "installer/worker/InstallWorker.h"
@@ -55,101 +56,21 @@ constexpr const char16_t* kStaging = u"C:\\oBRI\\Install\\3.3.6(OBR3363)";
 void endHostProcesses(const std::string& dir);
 void reapChildren(bool wait);
 
-// Removes a folder, again while something still writes into it.
-void removeFolder(const fs::path& dir) {
-    std::error_code ec;
-    for (int attempt = 0; attempt < 10 && fs::exists(dir, ec); ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        fs::remove_all(dir, ec);
-    }
-}
+using vantu::bench::RunFolder;
 
-constexpr const char* kRunPrefix = "vantu-installbench-";
-
-// The program this process runs and waits for (Install.exe, msiextract), 0 when none.
-volatile sig_atomic_t runningChild = 0;
-
-// The run's temporary folder, "<prefix><process id>-XXXXXX"; every host and extraction of the run lies in it.
-class RunFolder {
-public:
-    RunFolder() {
-        removeAbandoned();
-        std::string pattern =
-            (fs::temp_directory_path() / (kRunPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-        dir_ = pattern;
-        catchSignals();
-    }
-    ~RunFolder() {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_, ec))
-            if (entry.path().filename().string().starts_with("host-")) endHostProcesses(entry.path().string());
-        reapChildren(true);
-        removeFolder(dir_);
-    }
-    std::string next(const char* what) { return (dir_ / (what + std::to_string(++count_))).string(); }
-
-private:
-    // Folders of earlier runs whose process is gone (killed, or ended by a signal before it could clean up).
-    static void removeAbandoned() {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with(kRunPrefix)) continue;
-            const pid_t owner = static_cast<pid_t>(std::atoi(name.c_str() + std::strlen(kRunPrefix)));
-            if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) removeFolder(entry.path());
-        }
-    }
-
-    // On a signal that ends the run, the program the run waits for is ended and the folder goes through rm, which a
-    // signal handler may start (kill, fork, execve and waitpid are safe there, a walk of the folder is not). What
-    // that program started may still write a little: rm runs twice. Then the signal ends the run as it would have.
-    void catchSignals() {
-        removeCommand_ = {"/bin/rm", "-rf", dir_.string()};
-        for (auto& a : removeCommand_) removeArgv_.push_back(a.data());
-        removeArgv_.push_back(nullptr);
-        signalRemoval() = this;
-        struct sigaction action {};
-        action.sa_handler = [](int signal) {
-            if (const pid_t child = runningChild; child > 0) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, nullptr, 0);
-            }
-            if (RunFolder* folder = signalRemoval()) {
-                for (int pass = 0; pass < 2; ++pass) {
-                    if (pass > 0) {
-                        const timespec pause{0, 200000000};
-                        ::nanosleep(&pause, nullptr);
-                    }
-                    const pid_t pid = ::fork();
-                    if (pid == 0) {
-                        ::execve(folder->removeArgv_[0], folder->removeArgv_.data(), environ);
-                        ::_exit(127);
-                    }
-                    if (pid > 0) ::waitpid(pid, nullptr, 0);
-                }
-            }
-            ::signal(signal, SIG_DFL);
-            ::raise(signal);
-        };
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) ::sigaction(signal, &action, nullptr);
-    }
-    static RunFolder*& signalRemoval() {
-        static RunFolder* folder = nullptr;
-        return folder;
-    }
-
-    fs::path dir_;
-    int count_ = 0;
-    std::vector<std::string> removeCommand_;
-    std::vector<char*> removeArgv_;
-};
-
+// The run's folder; at its end the programs its hosts still run are ended and reaped first.
 RunFolder& runFolder() {
-    static RunFolder folder;
-    return folder;
+    static const bool prepared = [] {
+        RunFolder::get().beforeRemoval([](const fs::path& dir) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(dir, ec))
+                if (entry.path().filename().string().starts_with("host-")) endHostProcesses(entry.path().string());
+            reapChildren(true);
+        });
+        return true;
+    }();
+    (void)prepared;
+    return RunFolder::get();
 }
 
 void endHostProcesses(const std::string& dir) {
@@ -178,7 +99,7 @@ public:
         try {
             vantu::host::HostBuilder::create(dir_, options);
         } catch (...) {
-            removeFolder(dir_);
+            RunFolder::remove(dir_);
             throw;
         }
         if (inProcess) {
@@ -191,7 +112,7 @@ public:
     ~DemoHost() {
         endHostProcesses(dir_);
         reapChildren(true);
-        removeFolder(dir_);
+        RunFolder::remove(dir_);
     }
     DemoHost(const DemoHost&) = delete;
     DemoHost& operator=(const DemoHost&) = delete;
@@ -222,11 +143,11 @@ int runProcess(const std::vector<std::string>& argv, const std::string& folder,
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
-    runningChild = pid;
+    RunFolder::setChild(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    runningChild = 0;
+    RunFolder::setChild(0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -293,7 +214,7 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
             d = timed([&] {
                 if (!extractDirectly(out)) state.SkipWithError("the direct extraction failed");
             });
-            removeFolder(out);
+            RunFolder::remove(out);
         };
         vantu::bench::inTurn(installFirst, runA, runB);
         if (state.error_occurred()) break;

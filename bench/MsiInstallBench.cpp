@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/Timing.h"
 #include "platform/builder/HostBuilder.h"
 #include "tests/support/DocumentTree.h"
@@ -43,15 +44,14 @@ constexpr int kFilesPerFolder = 100;
 struct BenchHost {
     std::string dir;
     BenchHost() {
-        char tmpl[] = "/tmp/vantu-msibench-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = vantu::bench::RunFolder::get().next("host-");
         vantu::host::HostBuilder::create(dir, {});
         setenv("VANTU_HOST", dir.c_str(), 1);
         fs::create_directories(dir + "/drives/C/pkgs");
         fs::create_directories(dir + "/drives/C/Windows/System32");
         fs::copy_file(VANTU_STANDIN, dir + "/drives/C/Windows/System32/msiexec.exe");
     }
-    ~BenchHost() { fs::remove_all(dir); }
+    ~BenchHost() { vantu::bench::RunFolder::remove(dir); }
 
     std::string package(const std::string& name) const { return dir + "/drives/C/pkgs/" + name + ".msi"; }
 
@@ -232,8 +232,10 @@ Run run(const std::string& path, std::vector<std::string> args) {
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    vantu::bench::RunFolder::setChild(pid);
     int status = 0;
     waitpid(pid, &status, 0);
+    vantu::bench::RunFolder::setChild(0);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/Timing.h"
 #include "platform/msi/MsiLibrary.h"
 #include "platform/msi/MsiPackage.h"
@@ -87,9 +88,7 @@ bool extractWithLibrary(const std::string& out) {
 }
 
 void BM_PackageCabinetAgainstLibrary(benchmark::State& state) {
-    char pattern[] = "/tmp/vantu-cabbench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return state.SkipWithError("no temporary folder");
-    const std::string dir = pattern;
+    const std::string dir = vantu::bench::RunFolder::get().next("cabinets-");
     std::vector<double> package, library, ratio;
     bool packageFirst = true;
     int round = 0;
@@ -118,7 +117,7 @@ void BM_PackageCabinetAgainstLibrary(benchmark::State& state) {
         fs::remove_all(a);
         fs::remove_all(b);
     }
-    fs::remove_all(dir);
+    vantu::bench::RunFolder::remove(dir);
     if (!package.empty()) state.counters["package_first_ms"] = package.front();
     vantu::bench::reportMedian(state, "package_ms", package);
     vantu::bench::reportMedian(state, "library_ms", library);

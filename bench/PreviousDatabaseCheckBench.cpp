@@ -11,6 +11,7 @@
 
 #include "Brenlo/DatabaseKey.h"
 #include "Brenlo/SqlCipher.h"
+#include "bench/RunFolder.h"
 #include "installer/flow/InstallDlg.h"
 #include "oKALService/DBInfoManager.h"
 #include "oKALService/ServiceSchema.h"
@@ -80,7 +81,7 @@ public:
     }
     ~Fixture() {
         ::unsetenv("VANTU_HOST");
-        std::filesystem::remove_all(dir_);
+        vantu::bench::RunFolder::remove(dir_);
     }
 
 private:
@@ -117,8 +118,7 @@ private:
     }
     // The host exists before the dialog is built.
     static std::string makeHost() {
-        std::string dir = (std::filesystem::temp_directory_path() / "vantu-bench-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) std::abort();
+        std::string dir = vantu::bench::RunFolder::get().next("host-");
         vantu::host::HostBuilder::create(dir, vantu::host::HostOptions{});
         ::setenv("VANTU_HOST", dir.c_str(), 1);
         vantu::win::overrideModuleFileName(u"C:\\Setup\\Install.exe");

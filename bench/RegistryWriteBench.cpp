@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/RunFolder.h"
 #include "platform/builder/HostBuilder.h"
 #include "platform/host/FileStamp.h"
 #include "platform/host/RegistryHive.h"
@@ -18,8 +19,7 @@ namespace {
 
 // A host whose HKLM\SOFTWARE\Large holds `values` values; false when no host could be made.
 bool makeHost(std::string& dir, int64_t values) {
-    dir = (std::filesystem::temp_directory_path() / "vantu-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return false;
+    dir = vantu::bench::RunFolder::get().next("host-");
     vantu::host::HostBuilder::create(dir, vantu::host::HostOptions{});
     ::setenv("VANTU_HOST", dir.c_str(), 1);
     // The key's values are written into the hive file at once; the benchmarks time the writes that follow.
@@ -33,7 +33,7 @@ bool makeHost(std::string& dir, int64_t values) {
 
 void removeHost(const std::string& dir) {
     ::unsetenv("VANTU_HOST");
-    std::filesystem::remove_all(dir);
+    vantu::bench::RunFolder::remove(dir);
 }
 
 void BM_WriteIntoALargeKey(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "Y4Foundation/Y4Archive.h"
 #include "Y4Foundation/Y4FileUtil.h"
 #include "Y4Foundation/Y4MemoryStream.h"
+#include "bench/RunFolder.h"
 #include "platform/builder/HostBuilder.h"
 
 namespace {
@@ -41,17 +42,12 @@ KorvaneServiceSetup makeSetup() {
 class BenchHost {
 public:
     BenchHost() {
-        char pattern[] = "/tmp/vantu-setupfile-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        dir_ = pattern;
-        vantu::host::HostBuilder::create(dir_ + "/host", vantu::host::HostOptions{});
-        ::setenv("VANTU_HOST", (dir_ + "/host").c_str(), 1);
+        dir_ = vantu::bench::RunFolder::get().next("host-");
+        vantu::host::HostBuilder::create(dir_, vantu::host::HostOptions{});
+        ::setenv("VANTU_HOST", dir_.c_str(), 1);
         createDirectories(u"C:\\profile");
     }
-    ~BenchHost() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    ~BenchHost() { vantu::bench::RunFolder::remove(dir_); }
 
 private:
     std::string dir_;
