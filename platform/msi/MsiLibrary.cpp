@@ -1,26 +1,13 @@
 #include "platform/msi/MsiLibrary.h"
 
-#include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <utility>
 
 #include "platform/base/SharedLibrary.h"
 
 namespace vantu::msi {
 namespace {
 
-std::mutex g_mutex;
-MsiLibrary::Names g_names;  // under g_mutex
-std::atomic<const MsiLibrary*> g_current{nullptr};
-
-// The tables opened, by the names they were opened with. Neither they nor their libraries are ever released: a
-// table handed out stays valid for every thread until the process ends.
-std::map<std::string, std::unique_ptr<const MsiLibrary>>& tables() {
-    static auto* opened = new std::map<std::string, std::unique_ptr<const MsiLibrary>>;
-    return *opened;
-}
+using Tables = base::SharedLibraryTables<MsiLibrary, MsiLibrary::Names>;
 
 std::unique_ptr<const MsiLibrary> open(const MsiLibrary::Names& names, std::string& error) {
     void* const glib = base::openSharedLibrary(names.glib, error);
@@ -54,27 +41,8 @@ std::unique_ptr<const MsiLibrary> open(const MsiLibrary::Names& names, std::stri
 
 }  // namespace
 
-const MsiLibrary* MsiLibrary::get(std::string& error) {
-    std::lock_guard lock(g_mutex);
-    const std::string key =
-        g_names.msi + '\n' + g_names.gcab + '\n' + g_names.gio + '\n' + g_names.gobject + '\n' + g_names.glib;
-    auto& known = tables()[key];
-    if (!known) known = open(g_names, error);
-    if (!known) return nullptr;
-    g_current.store(known.get(), std::memory_order_release);
-    return known.get();
-}
+const MsiLibrary* MsiLibrary::get(std::string& error) { return Tables::get(error, open); }
 
-const MsiLibrary& MsiLibrary::current() { return *g_current.load(std::memory_order_acquire); }
-
-MsiLibrary::ScopedNames::ScopedNames(Names names) {
-    std::lock_guard lock(g_mutex);
-    previous_ = std::exchange(g_names, std::move(names));
-}
-
-MsiLibrary::ScopedNames::~ScopedNames() {
-    std::lock_guard lock(g_mutex);
-    g_names = std::move(previous_);
-}
+const MsiLibrary& MsiLibrary::current() { return *Tables::current(); }
 
 }  // namespace vantu::msi

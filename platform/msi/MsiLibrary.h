@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/base/SharedLibrary.h"
+
 namespace vantu::msi {
 
 // The Windows Installer and cabinet libraries, and the GLib functions used with them, opened by their system names
@@ -57,18 +59,10 @@ struct MsiLibrary {
         std::string gio = "libgio-2.0.so.0";
         std::string gobject = "libgobject-2.0.so.0";
         std::string glib = "libglib-2.0.so.0";
+        std::string key() const { return msi + '\n' + gcab + '\n' + gio + '\n' + gobject + '\n' + glib; }
     };
     // Tests: while one lives, get() opens these names instead.
-    class ScopedNames {
-    public:
-        explicit ScopedNames(Names names);
-        ~ScopedNames();
-        ScopedNames(const ScopedNames&) = delete;
-        ScopedNames& operator=(const ScopedNames&) = delete;
-
-    private:
-        Names previous_;
-    };
+    using ScopedNames = base::SharedLibraryTables<MsiLibrary, Names>::ScopedNames;
 };
 
 }  // namespace vantu::msi

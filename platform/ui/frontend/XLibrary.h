@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "platform/base/SharedLibrary.h"
+
 // Each function with the library (member of XLibrary::Names) that holds it.
 #define VANTU_X_FUNCTIONS(F)              \
     F(x11, XInitThreads)                  \
@@ -92,18 +94,10 @@ struct XLibrary {
         std::string xrender = "libXrender.so.1";
         std::string fontconfig = "libfontconfig.so.1";
         std::string xft = "libXft.so.2";
+        std::string key() const { return x11 + '\n' + xrender + '\n' + fontconfig + '\n' + xft; }
     };
     // Tests: while one lives, get() opens these names instead.
-    class ScopedNames {
-    public:
-        explicit ScopedNames(Names names);
-        ~ScopedNames();
-        ScopedNames(const ScopedNames&) = delete;
-        ScopedNames& operator=(const ScopedNames&) = delete;
-
-    private:
-        Names previous_;
-    };
+    using ScopedNames = base::SharedLibraryTables<XLibrary, Names>::ScopedNames;
 };
 
 // The table the last successful XLibrary::get() returned, opened now when none has been yet (a caller that opened
