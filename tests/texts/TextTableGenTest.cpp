@@ -74,9 +74,22 @@ TEST(TextTableGen, GenerationStopsOnABrokenTableAndWritesNothing) {
     std::array<char, 4096> buffer;
     while (size_t n = fread(buffer.data(), 1, buffer.size(), generated)) text.append(buffer.data(), n);
     std::fclose(generated);
-    EXPECT_NE(text.find("u\"Done 100%% in \\\"\\\\bin\\\".\\r\\nNext\","), std::string::npos) << text;
-    EXPECT_NE(text.find("u\"Zu 100%% fertig in \\u201E\\\\bin\\u201C.\\r\\nWeiter\","), std::string::npos) << text;
-    EXPECT_NE(text.find("u\"END_OF_STRING_TABLE\",\n    nullptr,"), std::string::npos);
+    EXPECT_NE(text.find("u\"Done 100%% in \\\"\\\\bin\\\".\\r\\nNext\\0\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("u\"Zu 100%% fertig in \\u201E\\\\bin\\u201C.\\r\\nWeiter\\0\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("u\"END_OF_STRING_TABLE\\0\"\n"), std::string::npos);
+    // Where each text starts, in UTF-16 units with its null: the German quotes are one unit each.
+    EXPECT_NE(text.find("kDeuStarts[5] = {0, 8, 60, 98, 133};"), std::string::npos) << text;
+
+    // A character beyond the 16-bit range takes two units.
+    r = runChecker("--out " + out + " @/Enu.txt @/Astral.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    generated = std::fopen(out.c_str(), "r");
+    ASSERT_NE(generated, nullptr);
+    text.clear();
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), generated)) text.append(buffer.data(), n);
+    std::fclose(generated);
+    EXPECT_NE(text.find("u\"Hinweis \\U0001F3A5\\0\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("kAstralStarts[5] = {0, 11, 63, 101, 136};"), std::string::npos) << text;
 }
 
 }  // namespace
