@@ -69,8 +69,14 @@ int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* v
     if (db != nullptr) *db = nullptr;
     return SQLITE_CANTOPEN;
 }
-int sqlite3_close_v2(sqlite3* db) { return lib() ? lib()->close_v2(db) : SQLITE_OK; }
-int sqlite3_key(sqlite3* db, const void* key, int size) { return lib() ? lib()->key(db, key, size) : SQLITE_MISUSE; }
+int sqlite3_close_v2(sqlite3* db) {
+    if (auto* l = lib()) return l->close_v2(db);
+    return SQLITE_OK;
+}
+int sqlite3_key(sqlite3* db, const void* key, int size) {
+    if (auto* l = lib()) return l->key(db, key, size);
+    return SQLITE_MISUSE;
+}
 int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**), void* context,
                  char** error) {
     if (auto* l = lib()) return l->exec(db, sql, callback, context, error);
@@ -98,65 +104,120 @@ int sqlite3_prepare_v2(sqlite3* db, const char* sql, int size, sqlite3_stmt** st
     if (statement != nullptr) *statement = nullptr;
     return SQLITE_MISUSE;
 }
-int sqlite3_step(sqlite3_stmt* statement) { return lib() ? lib()->step(statement) : SQLITE_MISUSE; }
-int sqlite3_reset(sqlite3_stmt* statement) { return lib() ? lib()->reset(statement) : SQLITE_OK; }
-int sqlite3_finalize(sqlite3_stmt* statement) { return lib() ? lib()->finalize(statement) : SQLITE_OK; }
+int sqlite3_step(sqlite3_stmt* statement) {
+    if (auto* l = lib()) return l->step(statement);
+    return SQLITE_MISUSE;
+}
+int sqlite3_reset(sqlite3_stmt* statement) {
+    if (auto* l = lib()) return l->reset(statement);
+    return SQLITE_OK;
+}
+int sqlite3_finalize(sqlite3_stmt* statement) {
+    if (auto* l = lib()) return l->finalize(statement);
+    return SQLITE_OK;
+}
 int sqlite3_bind_text(sqlite3_stmt* statement, int i, const char* text, int size, void (*destructor)(void*)) {
-    return lib() ? lib()->bind_text(statement, i, text, size, destructor) : SQLITE_MISUSE;
+    if (auto* l = lib()) return l->bind_text(statement, i, text, size, destructor);
+    return SQLITE_MISUSE;
 }
 int sqlite3_bind_blob(sqlite3_stmt* statement, int i, const void* data, int size, void (*destructor)(void*)) {
-    return lib() ? lib()->bind_blob(statement, i, data, size, destructor) : SQLITE_MISUSE;
+    if (auto* l = lib()) return l->bind_blob(statement, i, data, size, destructor);
+    return SQLITE_MISUSE;
 }
 int sqlite3_bind_int(sqlite3_stmt* statement, int i, int value) {
-    return lib() ? lib()->bind_int(statement, i, value) : SQLITE_MISUSE;
+    if (auto* l = lib()) return l->bind_int(statement, i, value);
+    return SQLITE_MISUSE;
 }
 int sqlite3_bind_int64(sqlite3_stmt* statement, int i, sqlite3_int64 value) {
-    return lib() ? lib()->bind_int64(statement, i, value) : SQLITE_MISUSE;
+    if (auto* l = lib()) return l->bind_int64(statement, i, value);
+    return SQLITE_MISUSE;
 }
-int sqlite3_bind_null(sqlite3_stmt* statement, int i) { return lib() ? lib()->bind_null(statement, i) : SQLITE_MISUSE; }
-int sqlite3_column_count(sqlite3_stmt* statement) { return lib() ? lib()->column_count(statement) : 0; }
+int sqlite3_bind_null(sqlite3_stmt* statement, int i) {
+    if (auto* l = lib()) return l->bind_null(statement, i);
+    return SQLITE_MISUSE;
+}
+int sqlite3_column_count(sqlite3_stmt* statement) {
+    if (auto* l = lib()) return l->column_count(statement);
+    return 0;
+}
 const char* sqlite3_column_name(sqlite3_stmt* statement, int i) {
-    return lib() ? lib()->column_name(statement, i) : nullptr;
+    if (auto* l = lib()) return l->column_name(statement, i);
+    return nullptr;
 }
 int sqlite3_column_type(sqlite3_stmt* statement, int i) {
-    return lib() ? lib()->column_type(statement, i) : SQLITE_NULL;
+    if (auto* l = lib()) return l->column_type(statement, i);
+    return SQLITE_NULL;
 }
-int sqlite3_column_int(sqlite3_stmt* statement, int i) { return lib() ? lib()->column_int(statement, i) : 0; }
+int sqlite3_column_int(sqlite3_stmt* statement, int i) {
+    if (auto* l = lib()) return l->column_int(statement, i);
+    return 0;
+}
 sqlite3_int64 sqlite3_column_int64(sqlite3_stmt* statement, int i) {
-    return lib() ? lib()->column_int64(statement, i) : 0;
+    if (auto* l = lib()) return l->column_int64(statement, i);
+    return 0;
 }
-double sqlite3_column_double(sqlite3_stmt* statement, int i) { return lib() ? lib()->column_double(statement, i) : 0; }
+double sqlite3_column_double(sqlite3_stmt* statement, int i) {
+    if (auto* l = lib()) return l->column_double(statement, i);
+    return 0;
+}
 const unsigned char* sqlite3_column_text(sqlite3_stmt* statement, int i) {
-    return lib() ? lib()->column_text(statement, i) : nullptr;
+    if (auto* l = lib()) return l->column_text(statement, i);
+    return nullptr;
 }
 const void* sqlite3_column_blob(sqlite3_stmt* statement, int i) {
-    return lib() ? lib()->column_blob(statement, i) : nullptr;
+    if (auto* l = lib()) return l->column_blob(statement, i);
+    return nullptr;
 }
-int sqlite3_column_bytes(sqlite3_stmt* statement, int i) { return lib() ? lib()->column_bytes(statement, i) : 0; }
-int sqlite3_errcode(sqlite3* db) { return lib() ? lib()->errcode(db) : SQLITE_CANTOPEN; }
-const char* sqlite3_errmsg(sqlite3* db) { return lib() ? lib()->errmsg(db) : Zorv::kNotLoaded; }
-const char* sqlite3_errstr(int code) { return lib() ? lib()->errstr(code) : Zorv::kNotLoaded; }
-int sqlite3_get_autocommit(sqlite3* db) { return lib() ? lib()->get_autocommit(db) : 1; }
-int sqlite3_busy_timeout(sqlite3* db, int ms) { return lib() ? lib()->busy_timeout(db, ms) : SQLITE_MISUSE; }
+int sqlite3_column_bytes(sqlite3_stmt* statement, int i) {
+    if (auto* l = lib()) return l->column_bytes(statement, i);
+    return 0;
+}
+int sqlite3_errcode(sqlite3* db) {
+    if (auto* l = lib()) return l->errcode(db);
+    return SQLITE_CANTOPEN;
+}
+const char* sqlite3_errmsg(sqlite3* db) {
+    if (auto* l = lib()) return l->errmsg(db);
+    return Zorv::kNotLoaded;
+}
+const char* sqlite3_errstr(int code) {
+    if (auto* l = lib()) return l->errstr(code);
+    return Zorv::kNotLoaded;
+}
+int sqlite3_get_autocommit(sqlite3* db) {
+    if (auto* l = lib()) return l->get_autocommit(db);
+    return 1;
+}
+int sqlite3_busy_timeout(sqlite3* db, int ms) {
+    if (auto* l = lib()) return l->busy_timeout(db, ms);
+    return SQLITE_MISUSE;
+}
 void sqlite3_progress_handler(sqlite3* db, int steps, int (*handler)(void*), void* context) {
     if (auto* l = lib()) l->progress_handler(db, steps, handler, context);
 }
 int sqlite3_set_authorizer(sqlite3* db,
                            int (*authorizer)(void*, int, const char*, const char*, const char*, const char*),
                            void* context) {
-    return lib() ? lib()->set_authorizer(db, authorizer, context) : SQLITE_MISUSE;
+    if (auto* l = lib()) return l->set_authorizer(db, authorizer, context);
+    return SQLITE_MISUSE;
 }
 void sqlite3_interrupt(sqlite3* db) {
     if (auto* l = lib()) l->interrupt(db);
 }
-sqlite3_mutex* sqlite3_db_mutex(sqlite3* db) { return lib() ? lib()->db_mutex(db) : nullptr; }
+sqlite3_mutex* sqlite3_db_mutex(sqlite3* db) {
+    if (auto* l = lib()) return l->db_mutex(db);
+    return nullptr;
+}
 void sqlite3_mutex_enter(sqlite3_mutex* mutex) {
     if (auto* l = lib()) l->mutex_enter(mutex);
 }
 void sqlite3_mutex_leave(sqlite3_mutex* mutex) {
     if (auto* l = lib()) l->mutex_leave(mutex);
 }
-void* sqlite3_malloc(int size) { return lib() ? lib()->malloc(size) : nullptr; }
+void* sqlite3_malloc(int size) {
+    if (auto* l = lib()) return l->malloc(size);
+    return nullptr;
+}
 void sqlite3_free(void* p) {
     if (auto* l = lib()) l->free(p);
 }
@@ -169,9 +230,13 @@ char* sqlite3_mprintf(const char* format, ...) {
     va_end(arguments);
     return text;
 }
-int sqlite3_complete(const char* sql) { return lib() ? lib()->complete(sql) : 0; }
+int sqlite3_complete(const char* sql) {
+    if (auto* l = lib()) return l->complete(sql);
+    return 0;
+}
 int sqlite3_stricmp(const char* a, const char* b) {
-    return lib() ? lib()->stricmp(a, b) : Zorv::compareFolded(a, b, -1);
+    if (auto* l = lib()) return l->stricmp(a, b);
+    return Zorv::compareFolded(a, b, -1);
 }
 int sqlite3_strnicmp(const char* a, const char* b, int n) {
     if (auto* l = lib()) return l->strnicmp(a, b, n);
