@@ -9,21 +9,33 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/host/PathTrust.h"
+
 namespace vantu::host {
 
 namespace {
 
 // The host folder last found to carry the host's marks, held open so that its inode number cannot be reused by
-// another folder while it is kept. The path still naming that very folder (one stat) means the same host: removing
-// the folder or putting another in its place is seen by the next call, which then checks the marks afresh.
+// another folder while it is kept. The path still naming that very folder means the same host: removing the folder or
+// putting another in its place is seen by the next call, which then checks the marks afresh. That takes one stat, or
+// none while the path is trusted (every folder along it watched for moves and removal).
 class KnownHost {
 public:
     std::shared_ptr<const HostFolder> matching(const std::string& path) {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (kept_ && kept_->path() == path && PathTrust::hostFolder(path, device_, inode_)) return kept_;
+        }
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return nullptr;
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (kept_ && kept_->path() == path && st.st_dev == device_ && st.st_ino == inode_) return kept_;
-        return nullptr;
+        std::shared_ptr<const HostFolder> kept;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!kept_ || kept_->path() != path || st.st_dev != device_ || st.st_ino != inode_) return nullptr;
+            kept = kept_;
+        }
+        PathTrust::learnHostFolder(path, st.st_dev, st.st_ino);
+        return kept;
     }
 
     // Keeps the folder when it carries the host's marks. The marks are checked on the folder opened, so the folder

@@ -37,7 +37,7 @@ public:
     // The host folder from VANTU_HOST, or nothing when the variable is unset or empty or names no host: a folder
     // without the host's marks (settings.ini and drives/) is never written to, so a wrong VANTU_HOST or a host
     // removed meanwhile gets nothing created in it. The marks are checked when a folder is first taken as the host;
-    // after that one stat tells that the path still names that same folder.
+    // after that one stat, or a trusted path, tells that the path still names that same folder.
     static std::optional<std::string> root();
     // As root(), with the folder's descriptor; nullptr when there is no host.
     static std::shared_ptr<const HostFolder> folder();

@@ -1,10 +1,10 @@
 #pragma once
 
-// The one inotify queue of the host's watchers (the folder index, the settings cache): a single read takes the
-// events of all of them, each watcher's share kept until it asks. Inside a Snapshot (one Windows call) the queue is
-// read once: every change made before the call is seen, and the watchers asked later in the same call need no read
-// of their own. A forked child shares its parent's queue and must not take the parent's events, so it opens its own;
-// the epoch moves and each watcher starts afresh (its watches belonged to the old queue).
+// The one inotify queue of the host's watchers (the folder index, the settings cache, the path trust): a single read
+// takes the events of all of them, each watcher's share kept until it asks. Inside a Snapshot (one Windows call) the
+// queue is read once: every change made before the call is seen, and the watchers asked later in the same call need
+// no read of their own. A forked child shares its parent's queue and must not take the parent's events, so it opens
+// its own; the epoch moves and each watcher starts afresh (its watches belonged to the old queue).
 
 #include <sys/inotify.h>
 
@@ -21,7 +21,7 @@ unsigned forkGeneration();
 
 class InotifyQueue {
 public:
-    enum Watcher : unsigned { kFolders = 0, kSettings = 1, kWatchers = 2 };
+    enum Watcher : unsigned { kFolders = 0, kSettings = 1, kPaths = 2, kWatchers = 3 };
 
     // Marks one call of the calling thread: while one is open, the queue is read at most once for the thread.
     class Snapshot {

@@ -16,6 +16,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathConfinement.h"
+#include "platform/host/PathTrust.h"
 #include "platform/host/Utf.h"
 
 namespace vantu::host {
@@ -192,11 +193,21 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     };
     // A caller that acts only through the confined calls, which refuse a link leading out themselves, needs no walk
     // for a last name whose folder's kept listing holds it as written or holds no name of any case like it.
+    // A folder whose path is trusted needs no look-up either; one just looked up is trusted from here on.
     if (confinedUse && parts.size() > 1) {
-        lookAtParent();
+        const std::string relative = exact.substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
+        const std::optional<struct stat> trusted = PathTrust::folder(host, relative);
+        if (trusted) {
+            parentLooked = true;
+            exactParts = parts.size() - 1;
+            parentStatus = trusted;
+        } else {
+            lookAtParent();
+        }
         if (parentStatus) {
             const FolderIndex::Known known = FolderIndex::known(*parentStatus, parts.back());
             if (known.kept && (!known.entry || *known.entry == exact.substr(parentEnd + 1))) {
+                if (!trusted) PathTrust::learnFolder(host, relative, *parentStatus);
                 hostPath = exact;
                 if (windowsPath != nullptr) *windowsPath = full;
                 return ERROR_SUCCESS;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/base/WinError.h"
@@ -179,6 +180,68 @@ TEST_F(FolderIndexTest, LinksPlantedAfterTheListingAreStillRefused) {
     fs::create_directory_symlink(host.dir() + "/drives/C/Real", data);
     EXPECT_EQ(resolve(u"C:\\data\\INSIDE.TXT"), data + "/Inside.txt");
     fs::remove_all(outside);
+}
+
+// Files made one after another in a folder spare the look-up of its path. Every way of putting another folder at
+// that path is still seen by the next call: the name written is then the one in the folder now there.
+TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
+    const std::string a = data + "/A", b = a + "/B";
+    auto makeFresh = [](const std::string& at) {
+        fs::create_directories(at);
+        std::ofstream(at + "/Kept.TXT") << "kept";
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"a folder above it renamed away and made anew",
+         [&] {
+             fs::rename(a, data + "/Away");
+             makeFresh(b);
+         }},
+        {"the folder renamed away and made anew",
+         [&] {
+             fs::rename(b, data + "/Away");
+             makeFresh(b);
+         }},
+        {"the folder removed and made anew",
+         [&] {
+             fs::remove_all(b);
+             makeFresh(b);
+         }},
+        {"the folder emptied and another renamed over it",
+         [&] {
+             for (const auto& entry : fs::directory_iterator(b)) fs::remove(entry.path());
+             makeFresh(data + "/New");
+             fs::rename(data + "/New", b);
+         }},
+        {"the folder renamed away by another process and made anew",
+         [&] {
+             const pid_t pid = ::fork();
+             if (pid == 0) {
+                 fs::rename(b, data + "/Away");
+                 makeFresh(b);
+                 ::_exit(0);
+             }
+             int status = 0;
+             ::waitpid(pid, &status, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(a);
+        fs::remove_all(data + "/Away");
+        fs::create_directories(b);
+        for (const char16_t* name : {u"C:\\Data\\A\\B\\1.txt", u"C:\\Data\\A\\B\\2.txt", u"C:\\Data\\A\\B\\3.txt"})
+            EXPECT_EQ(write(name, "n"), ERROR_SUCCESS);
+        c.replace();
+        EXPECT_EQ(write(u"C:\\Data\\A\\B\\kept.txt", "new"), ERROR_SUCCESS);
+        EXPECT_EQ(contentOf(b + "/Kept.TXT"), "new");
+        EXPECT_FALSE(fs::exists(b + "/kept.txt"));
+        EXPECT_FALSE(fs::exists(data + "/Away/B/kept.txt"));
+        EXPECT_FALSE(fs::exists(data + "/Away/kept.txt"));
+    }
 }
 
 TEST_F(FolderIndexTest, AForkedChildDoesNotTakeTheParentsChanges) {

@@ -136,6 +136,38 @@ TEST(HostRootTest, AHostRemovedOrReplacedIsSeenByTheNextCall) {
     ::unsetenv("VANTU_HOST");
 }
 
+// The same for what lies on the way to the host folder: a folder above it renamed away and another host made at the
+// same path, or a link on the way pointed at another host, is seen by the very next call.
+TEST(HostRootTest, AFolderAboveTheHostOrALinkOnTheWayChangedIsSeenByTheNextCall) {
+    namespace fs = std::filesystem;
+    vantu::test::TemporaryFolder folder("vantu-hostabove");
+    const std::string above = folder.path() + "/above", moved = folder.path() + "/moved";
+    auto makeHost = [](const std::string& dir, const std::string& marker) {
+        vantu::host::HostBuilder::create(dir, {});
+        std::ofstream(dir + "/drives/C/" + marker) << marker;
+    };
+    auto sees = [](const char16_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; };
+    makeHost(above + "/host", "first");
+    ::setenv("VANTU_HOST", (above + "/host").c_str(), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sees(u"C:\\first"));
+
+    fs::rename(above, moved);
+    makeHost(above + "/host", "second");
+    EXPECT_FALSE(sees(u"C:\\first"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sees(u"C:\\second"));
+
+    // Through a link: pointed elsewhere, the host it leads to now.
+    const std::string link = folder.path() + "/link";
+    fs::create_directory_symlink(above, link);
+    ::setenv("VANTU_HOST", (link + "/host").c_str(), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sees(u"C:\\second"));
+    fs::remove(link);
+    fs::create_directory_symlink(moved, link);
+    EXPECT_FALSE(sees(u"C:\\second"));
+    EXPECT_TRUE(sees(u"C:\\first"));
+    ::unsetenv("VANTU_HOST");
+}
+
 TEST_F(HostServicesTest, VersionRecordOfTheHost) {
     OSVERSIONINFOEXW ex{};
     ex.dwOSVersionInfoSize = sizeof ex;
