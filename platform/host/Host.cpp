@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/host/InotifyQueue.h"
 #include "platform/host/PathTrust.h"
 
 namespace vantu::host {
@@ -18,13 +19,15 @@ namespace {
 // The host folder last found to carry the host's marks, held open so that its inode number cannot be reused by
 // another folder while it is kept. The path still naming that very folder means the same host: removing the folder or
 // putting another in its place is seen by the next call, which then checks the marks afresh. That takes one stat, or
-// none while the path is trusted (every folder along it watched for moves and removal).
+// none while the path is trusted (every folder along it watched for moves and removal) in a call that reads the
+// host's change queue anyway; elsewhere the read would cost what the stat does.
 class KnownHost {
 public:
     std::shared_ptr<const HostFolder> matching(const std::string& path) {
+        const bool reading = InotifyQueue::inSnapshot();
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            if (kept_ && kept_->path() == path && PathTrust::hostFolder(path, device_, inode_)) return kept_;
+            if (reading && kept_ && kept_->path() == path && PathTrust::hostFolder(path, device_, inode_)) return kept_;
         }
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return nullptr;
@@ -34,7 +37,7 @@ public:
             if (!kept_ || kept_->path() != path || st.st_dev != device_ || st.st_ino != inode_) return nullptr;
             kept = kept_;
         }
-        PathTrust::learnHostFolder(path, st.st_dev, st.st_ino);
+        if (reading) PathTrust::learnHostFolder(path, st.st_dev, st.st_ino);
         return kept;
     }
 

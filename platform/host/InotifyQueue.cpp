@@ -33,6 +33,8 @@ InotifyQueue::Snapshot::Snapshot() {
 
 InotifyQueue::Snapshot::~Snapshot() { --snapshotDepth; }
 
+bool InotifyQueue::inSnapshot() { return snapshotDepth > 0; }
+
 InotifyQueue& InotifyQueue::shared() {
     static InotifyQueue* instance = new InotifyQueue;  // never destroyed: used from threads until the process ends
     return *instance;

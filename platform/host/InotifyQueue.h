@@ -32,6 +32,9 @@ public:
         Snapshot& operator=(const Snapshot&) = delete;
     };
 
+    // Whether the calling thread is inside a Snapshot (its calls read the queue anyway).
+    static bool inSnapshot();
+
     static InotifyQueue& shared();
 
     // The queue's epoch, opening it for this process first; a watcher holding watches of another epoch drops them.
