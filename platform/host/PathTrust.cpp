@@ -110,12 +110,6 @@ public:
         folders_.emplace(relative, status);
     }
 
-    void reset() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        refresh();
-        dropAll();
-    }
-
 private:
     // Opens each name below `fd` in turn (no links), watching every folder opened; the last one's descriptor, or
     // -1. Takes `fd`.
@@ -125,19 +119,17 @@ private:
             const int next = ::openat(fd, std::string(part).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ::close(fd);
             fd = next;
-            if (fd < 0 || watches_.size() >= kMaxWatches) break;
+            if (fd < 0) return -1;
             // The watch goes on the very folder opened, whatever its path names by now.
             const int wd =
-                InotifyQueue::shared().addWatch(InotifyQueue::kPaths, "/proc/self/fd/" + std::to_string(fd), mask);
+                watches_.size() < kMaxWatches
+                    ? InotifyQueue::shared().addWatch(InotifyQueue::kPaths, "/proc/self/fd/" + std::to_string(fd), mask)
+                    : -1;
             if (wd < 0) {
                 ::close(fd);
                 return -1;
             }
             watches_.insert(wd);
-        }
-        if (fd >= 0 && watches_.size() >= kMaxWatches) {
-            ::close(fd);
-            return -1;
         }
         return fd;
     }
@@ -222,7 +214,5 @@ void PathTrust::learnFolder(const std::shared_ptr<const HostFolder>& host, const
                             const struct stat& status) {
     trust().learnFolder(host, relative, status);
 }
-
-void PathTrust::reset() { trust().reset(); }
 
 }  // namespace vantu::host

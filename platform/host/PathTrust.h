@@ -31,9 +31,6 @@ public:
     // Trusts `relative`, just found to name the folder of `status`, from here on when it can be watched so.
     static void learnFolder(const std::shared_ptr<const HostFolder>& host, const std::string& relative,
                             const struct stat& status);
-
-    // Drops all trust (tests).
-    static void reset();
 };
 
 }  // namespace vantu::host
