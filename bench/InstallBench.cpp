@@ -2,7 +2,9 @@
 // - BM_InstallAgainstDirectExtraction: the real Install.exe, a process of its own with its wizard answered by a
 //   script at time scale 0.01, against extracting the same bytes directly: both .vpk by a plain zlib loop, the two
 //   .msi by msiextract. Both run in turn in every iteration (alternating which goes first); the time is Install's,
-//   the wall and CPU ratios are counters (CPU: this process and the children it reaped).
+//   the wall and CPU ratios are counters (CPU: this process and the children it reaped). With the extraction, the
+//   programs the install starts are started plainly on a host of their own, in its order and folders
+//   (programs_ms); with_programs_*_ratio sets Install against the two together: its work, done plainly.
 // - BM_InstallWorkerFreshInstall against BM_DirectBaseline: the install worker in this process (after the flow's
 //   extraction of the additional programs) against the same extractions, msiexec of oBRI.msi and program starts.
 // Every host lives in one temporary folder of the run, which goes at its end, after a failure and on SIGINT, SIGTERM,
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -123,9 +126,11 @@ private:
     std::string dir_;
 };
 
-// Starts the program in the folder with the extra environment; its exit status, -1 when it did not start.
-int runProcess(const std::vector<std::string>& argv, const std::string& folder,
-               const std::vector<std::string>& extraEnvironment) {
+// Starts the program with posix_spawn (nothing of this process is copied) in the folder (none: this one), its
+// standard streams on /dev/null, with this process's environment and the extra entries; its id, -1 when it did not
+// start.
+pid_t spawnIn(const std::vector<std::string>& argv, const std::string& folder,
+              const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     for (const auto& extra : extraEnvironment) env.push_back(extra);
@@ -134,21 +139,31 @@ int runProcess(const std::vector<std::string>& argv, const std::string& folder,
     args.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execve(args[0], args.data(), envp.data());
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// Waits for the child's end; its exit status, -1 when it did not exit by itself.
+int waitFor(pid_t pid) {
     RunFolder::setChild(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     RunFolder::setChild(0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program in the folder with the extra environment; its exit status, -1 when it did not start.
+int runProcess(const std::vector<std::string>& argv, const std::string& folder,
+               const std::vector<std::string>& extraEnvironment) {
+    const pid_t pid = spawnIn(argv, folder, extraEnvironment);
+    return pid < 0 ? -1 : waitFor(pid);
 }
 
 // The answers of a fresh install: the language, then Next on every page to the end.
@@ -180,6 +195,87 @@ bool extractDirectly(const std::string& out) {
     return ok;
 }
 
+// The programs the install starts, in its order, each in the folder it is started in: on a fresh demo host where
+// they were put beforehand as the packages put them, started plainly (posix_spawn, wait) with nothing around them.
+// The client is waited for until it is idle, as the install waits for it; the service it starts keeps running.
+struct PlainRun {
+    std::string image;  // Windows path
+    std::vector<std::string> arguments;
+    std::string folder;  // Windows path
+    bool untilIdle = false;
+};
+
+const std::string kClient = "C:\\oBRI\\Client";
+const std::string kServer = "C:\\oBRI\\Server";
+const std::string kDotNet = "C:\\oBRI\\Install\\3.3.6(OBR3363)\\EpsaryPrograms\\dotnetfx";
+const std::string kRedist = "C:\\oBRI\\Install\\3.3.6(OBR3363)\\oBRI\\vcredist_x86";
+const std::string kRedistTemp = "C:\\oKAL_temp_plain";
+const std::string kSystem = "C:\\Windows\\System32";
+
+std::vector<PlainRun> plainRuns() {
+    std::vector<PlainRun> runs = {
+        {kDotNet + "\\dotnetfx.exe", {"/q:a", "/c:install /l /qn"}, kDotNet},
+        {kRedist + "\\vcredist_x86.exe", {"/q:a", "/T:" + kRedistTemp, "/c:msiexec /i vcredist.msi /qn"}, kRedist},
+        {kClient + "\\mDNSResponder.exe", {"-install"}, kClient},
+    };
+    for (const auto& [folder, program] : {std::pair{kClient, "Y4ConfTool"}, std::pair{kClient, "D4Uzidiv"},
+                                          std::pair{kServer, "KorvaneService"}, std::pair{kServer, "DurnelService"}})
+        runs.push_back({kSystem + "\\netsh.exe",
+                        {"firewall", "add", "allowedprogram", folder + "\\" + program + ".exe", program, "ENABLE"},
+                        folder});
+    for (const std::string& folder : {kClient, kServer})
+        runs.push_back(
+            {kSystem + "\\CACLS.exe", {folder + "\\profile", "/T", "/E", "/G", "Users:C"}, folder + "\\profile"});
+    runs.push_back({kClient + "\\D4Uzidiv.exe", {}, kClient, true});
+    return runs;
+}
+
+std::string onHost(const DemoHost& host, const std::string& windowsPath) {
+    std::string path = host.dir() + "/drives/C" + windowsPath.substr(2);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// Puts the programs and the redistributable's package where the extraction and the packages put them.
+bool placePrograms(const DemoHost& host) {
+    const std::string packages = std::string(VANTU_BINARY_DIR) + "/resources/packages";
+    std::error_code ec;
+    bool ok = true;
+    for (const std::string& folder : {kDotNet, kRedist, kRedistTemp, kClient + "\\profile", kServer + "\\profile"}) {
+        fs::create_directories(onHost(host, folder), ec);
+        ok = ok && !ec;
+    }
+    for (const std::string& program : {kDotNet + "\\dotnetfx.exe", kRedist + "\\vcredist_x86.exe",
+                                       kClient + "\\mDNSResponder.exe", kClient + "\\D4Uzidiv.exe"}) {
+        fs::copy_file(packages + "/stage/standin.exe", onHost(host, program), fs::copy_options::overwrite_existing, ec);
+        ok = ok && !ec;
+    }
+    fs::copy_file(packages + "/vcredist.msi", onHost(host, kRedist + "\\vcredist.msi"),
+                  fs::copy_options::overwrite_existing, ec);
+    return ok && !ec;
+}
+
+// Starts one run plainly and waits for its end (or, for the client, until it is idle); the started client's id
+// goes to started.
+bool runPlainly(const DemoHost& host, const PlainRun& run, pid_t& started) {
+    std::vector<std::string> argv = {onHost(host, run.image)};
+    argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+    const pid_t pid = spawnIn(argv, onHost(host, run.folder),
+                              {"VANTU_HOST=" + host.dir(), "VANTU_TIME_SCALE=0.01", "VANTU_IMAGE=" + run.image});
+    if (pid < 0) return false;
+    if (!run.untilIdle) return waitFor(pid) == 0;
+    started = pid;
+    const vantu::proc::HostProcesses processes(host.dir());
+    const uint64_t start = vantu::proc::HostProcesses::startTimeOf(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!processes.isIdle(pid, start)) {
+        if (std::chrono::steady_clock::now() > deadline || ::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 // A fresh host, or null (the benchmark then failed) when it cannot be made.
 std::unique_ptr<DemoHost> makeHost(benchmark::State& state, bool inProcess) {
     try {
@@ -198,10 +294,10 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
     // Programs the install leaves running become this process's children when their parents end, so that they
     // are reaped (and their time counted) before their host goes.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    Span install, direct;
+    Span install, direct, programs;
     bool installFirst = true;
     for (auto _ : state) {
-        Span i, d;
+        Span i, d, p;
         auto runA = [&] {
             std::unique_ptr<DemoHost> host = makeHost(state, false);
             if (!host) return;
@@ -215,10 +311,21 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
                 if (!extractDirectly(out)) state.SkipWithError("the direct extraction failed");
             });
             RunFolder::remove(out);
+            std::unique_ptr<DemoHost> host = makeHost(state, false);
+            if (!host) return;
+            if (!placePrograms(*host)) state.SkipWithError("the programs could not be put in place");
+            pid_t client = 0;
+            p = timed([&] {
+                for (const PlainRun& run : plainRuns())
+                    if (!state.error_occurred() && !runPlainly(*host, run, client))
+                        state.SkipWithError("a program started plainly failed");
+            });
+            if (client > 0) ::kill(client, SIGKILL), ::waitpid(client, nullptr, 0);
         };
         vantu::bench::inTurn(installFirst, runA, runB);
         if (state.error_occurred()) break;
         install.wall += i.wall, install.cpu += i.cpu, direct.wall += d.wall, direct.cpu += d.cpu;
+        programs.wall += p.wall, programs.cpu += p.cpu;
         state.SetIterationTime(i.wall);
     }
     const double n = double(state.iterations());
@@ -227,6 +334,9 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
     state.counters["direct_ms"] = 1000 * direct.wall / n;
     state.counters["install_cpu_ms"] = 1000 * install.cpu / n;
     state.counters["direct_cpu_ms"] = 1000 * direct.cpu / n;
+    state.counters["programs_ms"] = 1000 * programs.wall / n;
+    state.counters["with_programs_wall_ratio"] = install.wall / (direct.wall + programs.wall);
+    state.counters["with_programs_cpu_ratio"] = install.cpu / (direct.cpu + programs.cpu);
 }
 
 bool run(std::u16string command, const char16_t* folder) {
