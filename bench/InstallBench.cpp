@@ -61,9 +61,12 @@ void reapChildren(bool wait);
 
 using vantu::bench::RunFolder;
 
-// The run's folder; at its end the programs its hosts still run are ended and reaped first.
+// The run's folder; at its end the programs its hosts still run are ended and reaped first. Programs that the
+// started programs leave running become this process's children when their parents end, so that they are reaped
+// (and their time counted) before their host goes, and ended with the run on a signal.
 RunFolder& runFolder() {
     static const bool prepared = [] {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         RunFolder::get().beforeRemoval([](const fs::path& dir) {
             std::error_code ec;
             for (const auto& entry : fs::directory_iterator(dir, ec))
@@ -266,11 +269,17 @@ bool runPlainly(const DemoHost& host, const PlainRun& run, pid_t& started) {
     if (pid < 0) return false;
     if (!run.untilIdle) return waitFor(pid) == 0;
     started = pid;
+    RunFolder::setChild(pid);  // a signal meanwhile ends it with the run
     const vantu::proc::HostProcesses processes(host.dir());
     const uint64_t start = vantu::proc::HostProcesses::startTimeOf(pid);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!processes.isIdle(pid, start)) {
-        if (std::chrono::steady_clock::now() > deadline || ::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            started = 0;  // ended and reaped: its id may be another process's by now
+            RunFolder::setChild(0);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
@@ -291,9 +300,7 @@ using vantu::bench::Span;
 Span timed(auto run) { return vantu::bench::timed(vantu::bench::processAndChildrenSeconds, run); }
 
 void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
-    // Programs the install leaves running become this process's children when their parents end, so that they
-    // are reaped (and their time counted) before their host goes.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    runFolder();
     Span install, direct, programs;
     bool installFirst = true;
     for (auto _ : state) {
@@ -320,7 +327,11 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
                     if (!state.error_occurred() && !runPlainly(*host, run, client))
                         state.SkipWithError("a program started plainly failed");
             });
-            if (client > 0) ::kill(client, SIGKILL), ::waitpid(client, nullptr, 0);
+            if (client > 0) {
+                ::kill(client, SIGKILL);
+                ::waitpid(client, nullptr, 0);
+                RunFolder::setChild(0);
+            }
         };
         vantu::bench::inTurn(installFirst, runA, runB);
         if (state.error_occurred()) break;

@@ -5,6 +5,8 @@
 // an abort too; a run killed outright (SIGKILL) leaves it to the next run of any benchmark, which removes the folders
 // of processes that are gone.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -104,6 +106,7 @@ private:
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, nullptr, 0);
             }
+            endChildren();
             if (RunFolder* folder = signalRemoval()) {
                 for (int pass = 0; pass < 2; ++pass) {
                     if (pass > 0) {
@@ -124,6 +127,61 @@ private:
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) ::sigaction(signal, &action, nullptr);
+    }
+    // Ends every child of this process by its id: the programs it started and, where it is a subreaper, what they
+    // left running. Grandchildren come to it as their parents end, hence the passes. Only calls that a signal
+    // handler may make.
+    static void endChildren() {
+        const pid_t self = ::getpid();
+        for (int pass = 0; pass < 3; ++pass) {
+            const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (proc < 0) return;
+            bool ended = false;
+            alignas(8) char entries[8192];
+            for (ssize_t n; (n = ::getdents64(proc, entries, sizeof entries)) > 0;) {
+                for (ssize_t at = 0; at < n;) {
+                    const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                    at += entry->d_reclen;
+                    const pid_t pid = pidOf(entry->d_name);
+                    if (pid > 0 && parentOf(proc, entry->d_name) == self) {
+                        ::kill(pid, SIGKILL);
+                        ::waitpid(pid, nullptr, 0);
+                        ended = true;
+                    }
+                }
+            }
+            ::close(proc);
+            if (!ended) return;
+            const timespec pause{0, 20000000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    static pid_t pidOf(const char* name) {
+        pid_t pid = 0;
+        for (; *name; ++name) {
+            if (*name < '0' || *name > '9') return 0;
+            pid = pid * 10 + (*name - '0');
+        }
+        return pid;
+    }
+    // The parent's id in <pid>/stat ("pid (name) state ppid ..."), 0 when it cannot be read.
+    static pid_t parentOf(int proc, const char* pid) {
+        char path[32] = {};
+        size_t length = 0;
+        for (; pid[length] && length + 6 < sizeof path; ++length) path[length] = pid[length];
+        ::memcpy(path + length, "/stat", 6);
+        const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        char text[512];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0) return 0;
+        text[n] = 0;
+        const char* end = ::strrchr(text, ')');
+        if (!end || !end[1] || !end[2] || !end[3]) return 0;
+        pid_t parent = 0;
+        for (const char* c = end + 4; *c >= '0' && *c <= '9'; ++c) parent = parent * 10 + (*c - '0');
+        return parent;
     }
     static RunFolder*& signalRemoval() {
         static RunFolder* folder = nullptr;
