@@ -154,11 +154,9 @@ pid_t spawnIn(const std::vector<std::string>& argv, const std::string& folder,
 
 // Waits for the child's end; its exit status, -1 when it did not exit by itself.
 int waitFor(pid_t pid) {
-    RunFolder::setChild(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    RunFolder::setChild(0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -269,14 +267,12 @@ bool runPlainly(const DemoHost& host, const PlainRun& run, pid_t& started) {
     if (pid < 0) return false;
     if (!run.untilIdle) return waitFor(pid) == 0;
     started = pid;
-    RunFolder::setChild(pid);  // a signal meanwhile ends it with the run
     const vantu::proc::HostProcesses processes(host.dir());
     const uint64_t start = vantu::proc::HostProcesses::startTimeOf(pid);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!processes.isIdle(pid, start)) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
             started = 0;  // ended and reaped: its id may be another process's by now
-            RunFolder::setChild(0);
             return false;
         }
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -327,11 +323,7 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
                     if (!state.error_occurred() && !runPlainly(*host, run, client))
                         state.SkipWithError("a program started plainly failed");
             });
-            if (client > 0) {
-                ::kill(client, SIGKILL);
-                ::waitpid(client, nullptr, 0);
-                RunFolder::setChild(0);
-            }
+            if (client > 0) ::kill(client, SIGKILL), ::waitpid(client, nullptr, 0);
         };
         vantu::bench::inTurn(installFirst, runA, runB);
         if (state.error_occurred()) break;

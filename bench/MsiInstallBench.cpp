@@ -232,10 +232,8 @@ Run run(const std::string& path, std::vector<std::string> args) {
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    vantu::bench::RunFolder::setChild(pid);
     int status = 0;
     waitpid(pid, &status, 0);
-    vantu::bench::RunFolder::setChild(0);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();

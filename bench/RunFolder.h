@@ -45,8 +45,6 @@ public:
     // A fresh name in the folder ("host-" -> <folder>/host-1, host-2, ...); nothing is made.
     std::string next(const std::string& what) { return (dir_ / (what + std::to_string(++count_))).string(); }
 
-    // The program the run waits for: on a signal it is ended before the folder goes (0: none).
-    static void setChild(pid_t pid) { child() = pid; }
     // Runs before the folder goes at the end of the run (ending what still writes into it); not on a signal.
     void beforeRemoval(std::function<void(const fs::path&)> action) { beforeRemoval_ = std::move(action); }
 
@@ -92,9 +90,9 @@ private:
         }
     }
 
-    // On a signal that ends the run, the awaited program is ended and the folder goes through rm, which a signal
-    // handler may start (kill, fork, execve and waitpid are safe there; a walk of the folder is not). What that
-    // program started may still write a little: rm runs twice. Then the signal ends the run as it would have.
+    // On a signal that ends the run, the run's programs are ended and the folder goes through rm, which a signal
+    // handler may start (kill, fork, execve and waitpid are safe there; a walk of the folder is not). What they
+    // started may still write a little: rm runs twice. Then the signal ends the run as it would have.
     void catchSignals() {
         removeCommand_ = {"/bin/rm", "-rf", dir_.string()};
         for (auto& a : removeCommand_) removeArgv_.push_back(a.data());
@@ -102,10 +100,6 @@ private:
         signalRemoval() = this;
         struct sigaction action {};
         action.sa_handler = [](int signal) {
-            if (const pid_t pid = child(); pid > 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
             endChildren();
             if (RunFolder* folder = signalRemoval()) {
                 for (int pass = 0; pass < 2; ++pass) {
@@ -186,10 +180,6 @@ private:
     static RunFolder*& signalRemoval() {
         static RunFolder* folder = nullptr;
         return folder;
-    }
-    static volatile sig_atomic_t& child() {
-        static volatile sig_atomic_t pid = 0;
-        return pid;
     }
 
     fs::path dir_;
