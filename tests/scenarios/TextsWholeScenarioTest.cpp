@@ -1,8 +1,9 @@
 // Every text whole, in every language the language selector offers: Install walked from the selector to the
 // completion page and Uninstall through its pages by answer scripts, and each text, button, radio button and check
 // box of every dialog they opened checked against the box it stands in, by the metric of each front end: the X11 front
-// end's fonts (wrapped as it wraps them, on an Xvfb) and the terminal front end's cells at 80 x 24 (laid out as it lays
-// them out).
+// end's fonts (wrapped as it wraps them, on an Xvfb) and the terminal front end's cells at 80 x 24 and 60 x 16 (laid
+// out as it lays them out), where each button's caption is painted whole between its own brackets whichever button
+// holds the focus.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "platform/proc/HostProcesses.h"
 #include "platform/ui/frontend/GuiPainting.h"
+#include "platform/ui/frontend/TtyControls.h"
 #include "platform/ui/frontend/TtyLayout.h"
 #include "platform/ui/frontend/XftPainter.h"
 #include "platform/ui/wm/GdiObjects.h"
@@ -102,6 +104,8 @@ std::vector<DialogSnapshot> dialogsOf(const std::vector<std::string>& lines) {
         c.rect = rectAfter(rest, at);
         c.visible = rest.find(" hidden", at) == std::string::npos;
         c.enabled = rest.find(" disabled", at) == std::string::npos;
+        c.isDefault = rest.find(" default", at) != std::string::npos;
+        c.focused = rest.find(" focus", at) != std::string::npos;
         if (control) {
             current.controls.push_back(c);
             continue;
@@ -112,6 +116,120 @@ std::vector<DialogSnapshot> dialogsOf(const std::vector<std::string>& lines) {
     }
     if (open) shown.push_back(current);
     return shown;
+}
+
+// The terminal's screen as characters, for the front end's painting: a wide character takes its cell and the one
+// after it (held as 0).
+class Grid : public vantu::ui::tty::Canvas {
+public:
+    Grid(int cols, int lines) : cols_(cols), rows_(static_cast<size_t>(lines), std::u16string(cols, u' ')) {}
+    void text(int y, int x, std::u16string_view text, int maxCells, vantu::ui::tty::Pen) override {
+        if (y < 0 || y >= static_cast<int>(rows_.size())) return;
+        int used = 0;
+        for (char16_t c : text) {
+            if (c == u'\r' || c == u'\n') continue;
+            int w = vantu::ui::cellWidth(std::u16string_view(&c, 1));
+            if (used + w > maxCells) break;
+            for (int k = 0; k < w; ++k) set(y, x + used + k, k == 0 ? c : u'\0');
+            used += w;
+        }
+    }
+    void fill(int y, int x, int w, vantu::ui::tty::Pen) override {
+        for (int k = 0; k < w; ++k) set(y, x + k, u' ');
+    }
+    void rule(int y, int x, int w, vantu::ui::tty::Pen) override {
+        for (int k = 0; k < w; ++k) set(y, x + k, u'-');
+    }
+    bool unicode() const override { return true; }
+
+    // The lines as they read: a wide character once.
+    std::vector<std::u16string> lines() const {
+        std::vector<std::u16string> out;
+        for (const auto& row : rows_) {
+            std::u16string line;
+            for (char16_t c : row)
+                if (c) line += c;
+            out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    void set(int y, int x, char16_t c) {
+        if (y >= 0 && y < static_cast<int>(rows_.size()) && x >= 0 && x < cols_) rows_[static_cast<size_t>(y)][x] = c;
+    }
+    int cols_;
+    std::vector<std::u16string> rows_;
+};
+
+// Whether the button's caption stands whole between its own brackets on some line: "[ Next > ]", doubled for the
+// default, the blanks inside optional; before the brackets a blank or the screen's edge, or the focus mark with a
+// blank or the edge before it; after them a blank or the edge.
+bool captionWhole(const std::vector<std::u16string>& lines, const ControlSnapshot& b) {
+    std::u16string caption = vantu::ui::stripMnemonics(b.text);
+    size_t brackets = b.isDefault && b.enabled ? 2 : 1;
+    bool marked = b.focused && b.enabled;
+    auto blankAt = [](const std::u16string& l, size_t i, bool before) {
+        return before ? i == 0 || l[i - 1] == u' ' : i >= l.size() || l[i] == u' ';
+    };
+    for (const auto& l : lines) {
+        for (size_t at = l.find(caption); at != std::u16string::npos; at = l.find(caption, at + 1)) {
+            size_t open = at, close = at + caption.size();
+            if (open > 0 && l[open - 1] == u' ') --open;
+            if (close < l.size() && l[close] == u' ') ++close;
+            if (open < brackets || close + brackets > l.size()) continue;
+            if (l.compare(open - brackets, brackets, std::u16string(brackets, u'[')) != 0) continue;
+            if (l.compare(close, brackets, std::u16string(brackets, u']')) != 0) continue;
+            size_t before = open - brackets, after = close + brackets;
+            if (marked) {
+                if (before == 0 || l[before - 1] != u'\u25BA') continue;
+                --before;
+            }
+            if (blankAt(l, before, true) && blankAt(l, after, false)) return true;
+        }
+    }
+    return false;
+}
+
+// The dialog as it was shown, then with each enabled push button in turn holding the focus and the default (as it
+// does once the keys move the focus there).
+std::vector<DialogSnapshot> focusTurns(const DialogSnapshot& d) {
+    std::vector<DialogSnapshot> turns{d};
+    for (const auto& b : d.controls) {
+        if (b.role != "button" || !b.visible || !b.enabled) continue;
+        DialogSnapshot turn = d;
+        for (auto& c : turn.controls) {
+            c.focused = c.id == b.id;
+            if (c.role == "button") c.isDefault = c.id == b.id;
+        }
+        turns.push_back(turn);
+    }
+    return turns;
+}
+
+// What the terminal of that size cuts of the dialog's buttons, whichever holds the focus.
+std::vector<std::string> cutButtons(const std::string& dialog, const DialogSnapshot& shown, int cols, int lines) {
+    std::vector<std::string> cut;
+    std::string size = " at " + std::to_string(cols) + " x " + std::to_string(lines);
+    for (const DialogSnapshot& d : focusTurns(shown)) {
+        vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, cols, lines);
+        if (layout.neededRows > 0) continue;
+        Grid grid(cols, lines);
+        vantu::ui::tty::PaintState state;
+        vantu::ui::tty::paintDialog(grid, d, layout, state);
+        auto shownLines = grid.lines();
+        std::string focus;
+        for (const auto& c : d.controls)
+            if (c.focused) focus = " (focus on " + std::to_string(c.id) + ")";
+        for (const auto& b : d.controls) {
+            if (b.role != "button" || !b.visible || b.text.empty() || captionWhole(shownLines, b)) continue;
+            std::string screen;
+            for (const auto& l : shownLines) screen += vantu::ui::toUtf8(l) + "\n";
+            cut.push_back(dialog + std::to_string(b.id) + " \"" + vantu::ui::toUtf8(vantu::ui::stripMnemonics(b.text)) +
+                          "\": terminal button not whole" + size + focus + ":\n" + screen);
+        }
+    }
+    return cut;
 }
 
 // One connection and painter for the whole test program: Xft keeps state by the Display's address, which a
@@ -141,9 +259,6 @@ std::vector<std::string> cutTexts(const std::string& where, const std::vector<Di
     std::vector<std::string> cut;
     for (const DialogSnapshot& d : dialogs) {
         std::string dialog = where + " dialog " + std::to_string(d.templateId) + " control ";
-        // The terminal's layout at the size most terminals have.
-        vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, 80, 24);
-        if (layout.neededRows > 0) cut.push_back(dialog + "*: the terminal of 80 x 24 is too small");
         for (size_t i = 0; i < d.controls.size(); ++i) {
             const ControlSnapshot& c = d.controls[i];
             if (!c.visible || c.text.empty()) continue;
@@ -166,20 +281,34 @@ std::vector<std::string> cutTexts(const std::string& where, const std::vector<Di
                 if (17 + painter.measure(label, font) > w)
                     cut.push_back(what + "X11 label wider than its box (" + std::to_string(w) + " px)");
             }
-            if (layout.neededRows > 0) continue;
-            const auto& cell = layout.cells[i];
-            if (c.role == "text") {
-                auto lines = vantu::ui::tty::wrapCells(label, cell.w);
-                if (static_cast<int>(lines.size()) > cell.h)
-                    cut.push_back(what + "terminal needs " + std::to_string(lines.size()) + " lines of " +
-                                  std::to_string(cell.h));
-            } else if (c.role == "radio" || c.role == "checkbox") {
-                if (4 + vantu::ui::cellWidth(label) > cell.w)
-                    cut.push_back(what + "terminal label wider than " + std::to_string(cell.w) + " cells");
-            } else if (c.role == "button") {
-                if (4 + vantu::ui::cellWidth(label) > layout.width)
-                    cut.push_back(what + "terminal button wider than the dialog");
+        }
+        // The terminal's layout at the size most terminals have and at the smallest it serves.
+        for (auto [cols, lines] : {std::pair{80, 24}, std::pair{60, 16}}) {
+            std::string size = " at " + std::to_string(cols) + " x " + std::to_string(lines);
+            vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, cols, lines);
+            if (layout.neededRows > 0) cut.push_back(dialog + "*: the terminal" + size + " is too small");
+            for (size_t i = 0; i < d.controls.size(); ++i) {
+                const ControlSnapshot& c = d.controls[i];
+                if (!c.visible || c.text.empty() || layout.neededRows > 0) continue;
+                std::u16string label = vantu::ui::stripMnemonics(c.text);
+                std::string what =
+                    dialog + std::to_string(c.id) + " \"" + vantu::ui::toUtf8(label) + "\"" + size + ": ";
+                const auto& cell = layout.cells[i];
+                if (c.role == "text") {
+                    auto wrapped = vantu::ui::tty::wrapCells(label, cell.w);
+                    if (static_cast<int>(wrapped.size()) > cell.h)
+                        cut.push_back(what + "terminal needs " + std::to_string(wrapped.size()) + " lines of " +
+                                      std::to_string(cell.h));
+                } else if (c.role == "radio" || c.role == "checkbox") {
+                    if (4 + vantu::ui::cellWidth(label) > cell.w)
+                        cut.push_back(what + "terminal label wider than " + std::to_string(cell.w) + " cells");
+                } else if (c.role == "button") {
+                    if (4 + vantu::ui::cellWidth(label) > layout.width)
+                        cut.push_back(what + "terminal button wider than the dialog");
+                }
             }
+            auto buttons = cutButtons(dialog, d, cols, lines);
+            cut.insert(cut.end(), buttons.begin(), buttons.end());
         }
     }
     return cut;

@@ -24,6 +24,7 @@
 #include "platform/skin/SkinManager.h"
 #include "platform/ui/frontend/TerminalHandover.h"
 #include "platform/ui/frontend/TranscriptRecorder.h"
+#include "platform/ui/frontend/TtyControls.h"
 #include "platform/ui/frontend/TtyLayout.h"
 #include "platform/ui/wm/TextMetric.h"
 #include "platform/ui/wm/WindowManager.h"
@@ -179,10 +180,10 @@ public:
         recorder_.windowShown(hwnd, shown);
         dirty_ = true;
     }
-    void textDrawn(HWND hwnd, const std::u16string& text, const RECT&, UINT) override {
+    void textDrawn(HWND hwnd, const std::u16string& text, const RECT& rect, UINT) override {
         recorder_.textDrawn(hwnd, text);
         std::lock_guard lk(mu_);
-        drawn_[hwnd] = text;
+        drawn_[hwnd] = {text, rect};
         dirty_ = true;
     }
     int finish() override {
@@ -267,9 +268,77 @@ private:
         attrset(COLOR_PAIR(kScreen));
     }
 
-    static bool interactive(const ControlSnapshot& c) {
-        return c.role == "button" || c.role == "checkbox" || c.role == "radio" || c.role == "edit" ||
-               c.role == "combo" || c.role == "listbox" || c.role == "progress";
+    // The controls' painting on the terminal.
+    class Screen : public tty::Canvas {
+    public:
+        explicit Screen(Tty& tty) : tty_(tty) {}
+        void text(int y, int x, std::u16string_view text, int maxCells, tty::Pen pen) override {
+            pick(pen);
+            tty_.put(y, x, std::u16string(text), maxCells);
+        }
+        void fill(int y, int x, int w, tty::Pen pen) override {
+            if (w <= 0) return;
+            pick(pen);
+            mvhline(y, x, ' ', w);
+        }
+        void rule(int y, int x, int w, tty::Pen pen) override {
+            if (w <= 0) return;
+            pick(pen);
+            if (tty_.unicode_)
+                mvhline_set(y, x, WACS_HLINE, w);
+            else
+                mvhline(y, x, '-', w);
+        }
+        bool unicode() const override { return tty_.unicode_; }
+
+    private:
+        void pick(tty::Pen pen) {
+            static const std::map<tty::Ink, short> pairs = {
+                {tty::Ink::Dialog, kDialog}, {tty::Ink::Caption, kCaption}, {tty::Ink::Button, kButton},
+                {tty::Ink::Focus, kFocus},   {tty::Ink::Edit, kEdit},       {tty::Ink::Progress, kProgress},
+                {tty::Ink::Screen, kScreen}};
+            int attr = pen.ink == tty::Ink::Disabled ? tty_.disabledAttr_ : COLOR_PAIR(pairs.at(pen.ink));
+            if (pen.ink == tty::Ink::Focus) attr |= A_REVERSE | A_BOLD;
+            if (pen.bold) attr |= A_BOLD;
+            if (pen.underline) attr |= A_UNDERLINE;
+            attrset(attr);
+        }
+        Tty& tty_;
+    };
+
+    // A window that draws itself, such as the status box: a small framed box centred on the screen, as wide as the
+    // window at the dialogs' scale where the screen allows, with its one line centred and ended by "..." when it is
+    // too long.
+    void drawStatusBox(const std::u16string& text, const RECT& rect) {
+        constexpr int kPixelsPerCell = 6;
+        int width = std::clamp(static_cast<int>((rect.right - rect.left) / kPixelsPerCell), 12, COLS - 2);
+        int inner = width - 4;
+        int top = std::max(1, (LINES - 3) / 2), left = (COLS - width) / 2;
+        std::u16string line = text;
+        line.erase(std::remove_if(line.begin(), line.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }),
+                   line.end());
+        if (cellWidth(line) > inner) {
+            while (!line.empty() && cellWidth(line) > inner - 3) line.pop_back();
+            line += u"...";
+        }
+        attrset(COLOR_PAIR(kDialog));
+        for (int y = 0; y < 3; ++y) mvhline(top + y, left, ' ', width);
+        if (unicode_) {
+            mvhline_set(top, left + 1, WACS_HLINE, width - 2);
+            mvhline_set(top + 2, left + 1, WACS_HLINE, width - 2);
+            mvvline_set(top + 1, left, WACS_VLINE, 1);
+            mvvline_set(top + 1, left + width - 1, WACS_VLINE, 1);
+            mvadd_wch(top, left, WACS_ULCORNER);
+            mvadd_wch(top, left + width - 1, WACS_URCORNER);
+            mvadd_wch(top + 2, left, WACS_LLCORNER);
+            mvadd_wch(top + 2, left + width - 1, WACS_LRCORNER);
+        } else {
+            mvhline(top, left, '-', width);
+            mvhline(top + 2, left, '-', width);
+            mvaddch(top + 1, left, '|');
+            mvaddch(top + 1, left + width - 1, '|');
+        }
+        put(top + 1, left + 2 + (inner - cellWidth(line)) / 2, line, inner);
     }
 
     void drawDialog(const DialogSnapshot& d) {
@@ -284,26 +353,19 @@ private:
         if (COLS < kMinCols || LINES < kMinLines) return drawTooSmall(kMinCols, kMinLines);
         Layout l = layoutDialog(d, COLS, LINES);
         if (l.neededRows > 0) return drawTooSmall(kMinCols, l.neededRows);
-        int top = l.top, left = l.left, width = l.width, height = l.height;
-        attrset(COLOR_PAIR(kDialog));
-        for (int y = 0; y < height + 2; ++y) mvhline(top + y, left, ' ', width + 2);
-        attrset(COLOR_PAIR(kCaption) | A_BOLD);
-        mvhline(top, left, ' ', width + 2);
-        put(top, left + 1, u" " + d.caption + u" ", width - 4);
-        if (d.hasCloseBox) mvaddstr(top, left + width - 1, "[x]");
-        // Static parts first, so that nothing a user acts on is drawn over; an open list over everything.
-        const ControlSnapshot* open = nullptr;
-        Cell openCell;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (size_t i = 0; i < d.controls.size(); ++i) {
-                const auto& c = d.controls[i];
-                if (!c.visible || interactive(c) != (pass == 1)) continue;
-                const Cell& cell = l.cells[i];
-                drawControl(c, left + 1 + cell.x, top + 1 + cell.y, cell.w, cell.h, left + 1 + width);
-                if (c.role == "combo" && c.dropped && !c.items.empty()) open = &c, openCell = cell;
-            }
+        tty::PaintState state;
+        state.scroll = scroll_;
+        Screen screen(*this);
+        tty::paintDialog(screen, d, l, state);
+        overflow_ = state.overflow;
+        cursor_ = state.cursor;
+        // An open list over everything.
+        for (size_t i = 0; i < d.controls.size(); ++i) {
+            const auto& c = d.controls[i];
+            if (!c.visible || c.role != "combo" || !c.dropped || c.items.empty()) continue;
+            const Cell& cell = l.cells[i];
+            drawList(c, l.left + 1 + cell.x, l.top + 1 + cell.y, cell.w, l.top + 1, l.top + 1 + l.height);
         }
-        if (open) drawList(*open, left + 1 + openCell.x, top + 1 + openCell.y, openCell.w, top + 1, top + 1 + height);
         attrset(COLOR_PAIR(kScreen));
     }
 
@@ -331,102 +393,6 @@ private:
         }
     }
 
-    void drawControl(const ControlSnapshot& c, int x, int y, int w, int h, int right) {
-        int attr = c.enabled ? COLOR_PAIR(kDialog) : disabledAttr_;
-        int focusAttr = COLOR_PAIR(kFocus) | A_REVERSE | A_BOLD;
-        bool focused = c.focused && c.enabled;
-        const std::u16string& text = c.text;
-        if (c.role == "button") {
-            // Brackets mark a button, doubled for the default one; the label keeps its own "<" and ">". A disabled
-            // button is greyed and never marked as the default or the focus.
-            std::u16string name = stripMnemonicsOf(text);
-            std::u16string label = c.isDefault && c.enabled ? u"[[ " + name + u" ]]" : u"[ " + name + u" ]";
-            x = std::max(0, std::min(x, right - cellWidth(label)));
-            attrset(focused ? focusAttr : c.enabled ? COLOR_PAIR(kButton) : disabledAttr_);
-            put(y, x, label, right - x);
-        } else if (c.role == "checkbox" || c.role == "radio") {
-            std::u16string mark = c.role == "radio" ? (c.checked ? u"(*) " : u"( ) ") : (c.checked ? u"[x] " : u"[ ] ");
-            attrset(focused ? focusAttr : attr);
-            put(y, x, mark + stripMnemonicsOf(text), w);
-        } else if (c.role == "edit") {
-            // The text scrolled so that the caret is in view; the terminal's cursor stands at the caret.
-            attrset(focused ? focusAttr | A_UNDERLINE : c.enabled ? COLOR_PAIR(kEdit) | A_UNDERLINE : attr);
-            mvhline(y, x, ' ', w);
-            size_t caret = std::min(static_cast<size_t>(std::max(0, c.caret)), text.size());
-            size_t from = 0;
-            while (from < caret && cellWidth(std::u16string_view(text).substr(from, caret - from)) > w - 1) ++from;
-            put(y, x, text.substr(from), w);
-            if (focused) cursor_ = {y, x + cellWidth(std::u16string_view(text).substr(from, caret - from))};
-        } else if (c.role == "combo" || c.role == "listbox") {
-            attrset(focused ? focusAttr : c.enabled ? COLOR_PAIR(kEdit) : attr);
-            std::u16string sel =
-                c.selected >= 0 && c.selected < static_cast<int>(c.items.size()) ? c.items[c.selected] : u"";
-            mvhline(y, x, ' ', w);
-            put(y, x, sel, w - 2);
-            mvaddstr(y, x + w - 1, "v");
-        } else if (c.role == "progress") {
-            int span = std::max(1, c.rangeMax - c.rangeMin);
-            int inner = std::max(0, w - 2);
-            int filled = std::clamp((c.position - c.rangeMin) * inner / span, 0, inner);
-            attrset(COLOR_PAIR(kProgress));
-            mvaddch(y, x, '[');
-            for (int i = 0; i < inner; ++i) mvaddch(y, x + 1 + i, i < filled ? '#' : '.');
-            mvaddch(y, x + inner + 1, ']');
-        } else if (c.role == "icon") {
-            static const std::map<std::string, const char16_t*> icons = {{"image=error", u"(x)"},
-                                                                         {"image=warning", u"(!)"},
-                                                                         {"image=question", u"(?)"},
-                                                                         {"image=information", u"(i)"}};
-            auto it = icons.find(c.detail);
-            attrset(COLOR_PAIR(kCaption) | A_BOLD);
-            if (it != icons.end()) put(y, x, it->second, 3);
-        } else if (c.role == "line") {
-            attrset(attr);
-            if (unicode_)
-                mvhline_set(y, x, WACS_HLINE, w);
-            else
-                mvhline(y, x, '-', w);
-        } else if (c.role == "text") {
-            attrset(attr | (c.focused ? A_BOLD : 0));
-            auto lines = wrapCells(stripMnemonicsOf(text), w);
-            int first = 0;
-            if (static_cast<int>(lines.size()) > h) {
-                // Too long for its place: PgUp and PgDn scroll it.
-                overflow_ = true;
-                first = std::min(scroll_, static_cast<int>(lines.size()) - h);
-            }
-            for (int i = 0; i < h && first + i < static_cast<int>(lines.size()); ++i)
-                put(y + i, x, lines[first + i], w);
-        } else if (c.role == "list") {
-            attrset(COLOR_PAIR(kEdit));
-            put(y, x, fromUtf8(c.detail), w);
-        }
-        if (focused && x > 0) {
-            attrset(COLOR_PAIR(kDialog) | A_BOLD);
-            put(y, x - 1, unicode_ ? u"\u25BA" : u">", 1);
-        }
-    }
-
-    // The key help, as much of it as the width allows: the keys that matter now first.
-    std::string helpLine() const {
-        std::vector<const char*> parts;
-        if (listOpen_) {
-            parts = {"Up/Down: choose", "Enter: take", "Esc: leave", "PgUp/PgDn: page"};
-        } else {
-            parts = {"Tab/arrows: move", "Enter: default", "Esc: cancel"};
-            if (overflow_) parts.insert(parts.begin(), "PgUp/PgDn: scroll");
-            parts.push_back("Space: press/open");
-            if (!overflow_) parts.push_back("F4: close box");
-        }
-        std::string help;
-        for (const char* p : parts) {
-            std::string next = help.empty() ? p : help + "  " + p;
-            if (static_cast<int>(next.size()) > COLS) break;
-            help = next;
-        }
-        return help;
-    }
-
     void render() {
         if (vantu::skin::SkinManager::instance().name() != skinName_) applyColours();
         erase();
@@ -434,24 +400,25 @@ private:
         std::string head = program_ + (skinName_.empty() ? "" : "  [" + skinName_ + "]");
         if (!plainWhy_.empty()) head += "  (" + plainWhy_ + ")";
         mvaddnstr(0, 0, head.c_str(), COLS);
-        attrset(COLOR_PAIR(kScreen));
-        {
-            std::lock_guard lk(mu_);
-            int row = LINES - 2;
-            for (auto& [hwnd, text] : drawn_) {
-                if (!IsWindow(hwnd) || !IsWindowVisible(hwnd)) continue;
-                put(row--, 0, text, COLS);
-            }
-        }
         overflow_ = false;
         tooSmall_ = false;
         listOpen_ = false;
         cursor_ = {-1, -1};
         auto open = Manager::get().modalDialogs();
         if (!open.empty()) drawDialog(snapshotDialog(open.back()));
+        {
+            // Windows that draw themselves (the status box) stay on top.
+            std::lock_guard lk(mu_);
+            for (auto& [hwnd, drawn] : drawn_)
+                if (IsWindow(hwnd) && IsWindowVisible(hwnd)) drawStatusBox(drawn.first, drawn.second);
+        }
         attrset(COLOR_PAIR(kScreen));
-        mvhline(LINES - 1, 0, ' ', COLS);
-        mvaddnstr(LINES - 1, 0, helpLine().c_str(), COLS);
+        auto help = tty::keyHelp(COLS, listOpen_, overflow_);
+        int helpTop = LINES - static_cast<int>(help.size());
+        for (size_t i = 0; i < help.size(); ++i) {
+            mvhline(helpTop + static_cast<int>(i), 0, ' ', COLS);
+            mvaddnstr(helpTop + static_cast<int>(i), 0, help[i].c_str(), COLS);
+        }
         if (cursor_.first >= 0 && !tooSmall_ && !listOpen_) {
             curs_set(1);
             move(cursor_.first, cursor_.second);
@@ -670,7 +637,7 @@ private:
     std::atomic<bool> dirty_{true};
     std::thread thread_;
     std::mutex mu_;
-    std::map<HWND, std::u16string> drawn_;
+    std::map<HWND, std::pair<std::u16string, RECT>> drawn_;  // the last text each window drew, in its rectangle
     // Used by the terminal's thread only.
     HWND shownDialog_ = nullptr;
     int scroll_ = 0;
