@@ -121,7 +121,7 @@ std::u16string buttonLabel(const ControlSnapshot& c, int pad) {
 
 void paintDialog(Canvas& canvas, const DialogSnapshot& d, const Layout& l, PaintState& state) {
     int top = l.top, left = l.left, width = l.width, height = l.height;
-    for (int y = 0; y < height + 2; ++y) canvas.fill(top + y, left, width + 2, Pen{Ink::Dialog});
+    for (int y = 0; y < height + (l.bottomBorder ? 2 : 1); ++y) canvas.fill(top + y, left, width + 2, Pen{Ink::Dialog});
     Pen caption{Ink::Caption, true};
     canvas.fill(top, left, width + 2, caption);
     canvas.text(top, left + 1, u" " + d.caption + u" ", width - 4, caption);

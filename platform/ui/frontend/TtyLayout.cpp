@@ -154,7 +154,9 @@ Layout layoutWith(const DialogSnapshot& d, int cols, int lines, int helpRows, bo
         }
     };
     place();
-    while (bottom > availH) {
+    // The dialog gives up its bottom border before a text scrolls.
+    int room = bottom > availH ? availH + 1 : availH;
+    while (bottom > room) {
         // The text with the most lines gives one up.
         size_t most = n;
         for (size_t i = 0; i < n; ++i)
@@ -164,13 +166,14 @@ Layout layoutWith(const DialogSnapshot& d, int cols, int lines, int helpRows, bo
         --cap[most];
         place();
     }
-    if (bottom > availH) {
-        l.neededRows = bottom + 3 + helpRows;
+    if (bottom > room) {
+        l.neededRows = bottom + 2 + helpRows;
         return l;
     }
     // The lines left over go where the dialog has its space: each band as near its row scaled to the height as
     // the bands above it and the room below allow.
-    l.height = std::min(availH, std::max(std::max(4, bottom), std::min(naturalH, availH)));
+    l.height = std::min(room, std::max(std::max(4, bottom), std::min(naturalH, availH)));
+    l.bottomBorder = l.height <= availH;
     int extra = l.height - bottom;
     double sy = std::min(1.0, static_cast<double>(l.height) / naturalH);
     std::vector<int> y(k);
@@ -180,7 +183,8 @@ Layout layoutWith(const DialogSnapshot& d, int cols, int lines, int helpRows, bo
         y[b] = at[b] + shift;
     }
     // Centred between the program's name and the key help.
-    l.top = std::clamp((lines - l.height - 2) / 2, 1, std::max(1, lines - helpRows - l.height - 2));
+    l.top =
+        std::clamp((lines - l.height - 2) / 2, 1, std::max(1, lines - helpRows - l.height - (l.bottomBorder ? 2 : 1)));
     l.left = std::max(0, (cols - l.width - 2) / 2);
     for (size_t i = 0; i < n; ++i) {
         const auto& c = d.controls[i];

@@ -22,9 +22,10 @@ struct Cell {
 };
 struct Layout {
     int top = 0, left = 0, width = 0, height = 0;
-    std::vector<Cell> cells;  // one per control of the snapshot
-    int neededRows = 0;       // screen lines the dialog needs at least; 0 when it fits
-    int helpRows = 1;         // the key help's lines at the bottom of the screen
+    std::vector<Cell> cells;   // one per control of the snapshot
+    int neededRows = 0;        // screen lines the dialog needs at least; 0 when it fits
+    int helpRows = 1;          // the key help's lines at the bottom of the screen
+    bool bottomBorder = true;  // false where the dialog gave up its bottom border's line to a text
 };
 
 // The dialog laid out on a terminal of cols x lines (one line for the program's name, the last ones for the key
