@@ -1,7 +1,7 @@
 // Dialogs for the terminal front end's test; the result goes to $PROBE_FILE. PROBE_DIALOG chooses the dialog:
 // "alert" (three buttons, the default), "second" (the second-instance alert), "137" (the wizard page template with
-// long texts) or "nested" (the alert, while this program started again without a terminal shows "second"; its
-// result goes to $PROBE_FILE.child).
+// long texts), "nested" (the alert, while this program started again without a terminal shows "second"; its
+// result goes to $PROBE_FILE.child) or "status" (the status box with a text, until $PROBE_FILE.stop exists).
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "installer/flow/InstallMessageBox.h"
 #include "installer/pages/AlertDlg.h"
 #include "platform/ui/afx/Afx.h"
 
@@ -64,6 +65,15 @@ public:
             r = Zorv::showAlert(u"Probe", u"Heading text", u"Message line one\nline two", 1, u"Yes", u"No", u"Later",
                                 0);
             starter.join();
+        } else if (kind == "status") {
+            Zorv::InstallMessageBox box;
+            box.create(nullptr);
+            box.showText(u"Unpacking packages...");
+            std::string stop = std::string(std::getenv("PROBE_FILE") ? std::getenv("PROBE_FILE") : "") + ".stop";
+            for (int i = 0; i < 600 && ::access(stop.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            box.close();
+            r = 0;
         } else if (kind == "137") {
             PageProbe page;
             r = page.DoModal();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/proc/HostProcesses.h"
+#include "platform/win/Registry.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -99,6 +100,75 @@ TEST_F(TtyPagesScenario, AtSixtyBySixteenEveryTextIsWhole) {
     for (const char* end : {"to the following folder", "or click \"Browse\".", "Folder :", "C:\\oBRI"})
         EXPECT_TRUE(has(s, end)) << end << "\n" << s;
 }
+
+// Whether the button's caption stands whole on the screen between its own brackets ("[ Next > ]", doubled for the
+// default), apart from what is beside it: a blank or the screen's edge, or the focus mark before it.
+bool buttonWhole(const std::string& screen, const std::string& caption) {
+    const std::string mark = "\u25BA";
+    for (size_t at = screen.find(caption); at != std::string::npos; at = screen.find(caption, at + 1)) {
+        for (size_t brackets : {1, 2}) {
+            std::string open = std::string(brackets, '[') + " ", close = " " + std::string(brackets, ']');
+            if (at < open.size() || screen.compare(at - open.size(), open.size(), open) != 0) continue;
+            size_t end = at + caption.size();
+            if (screen.compare(end, close.size(), close) != 0) continue;
+            size_t before = at - open.size(), after = end + close.size();
+            if (before >= mark.size() && screen.compare(before - mark.size(), mark.size(), mark) == 0)
+                before -= mark.size();
+            bool blankBefore = before == 0 || screen[before - 1] == ' ' || screen[before - 1] == '\n';
+            bool blankAfter = after >= screen.size() || screen[after] == ' ' || screen[after] == '\n';
+            if (blankBefore && blankAfter) return true;
+        }
+    }
+    return false;
+}
+
+struct ButtonRowCase {
+    const char* name;
+    DWORD language;           // the remembered language index
+    const char* headings[3];  // of the welcome, folder and confirmation pages
+    const char* captions[3];  // Cancel, Back, Next
+};
+
+class TtyButtonRows : public TtyPagesScenario, public ::testing::WithParamInterface<ButtonRowCase> {};
+
+// At the smallest size, without LANG, in languages with long or wide captions: the welcome, folder and confirmation
+// pages keep every button's caption whole between its own brackets, with the focus on Next and on the button Tab
+// takes it to; the key help keeps its Space and F4 on a second line.
+TEST_P(TtyButtonRows, EveryCaptionStaysWholeAtSixtyBySixteen) {
+    const ButtonRowCase& c = GetParam();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VANTU\\VANTU_Launcher\\UI", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              0);
+    RegSetValueExW(key, u"LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.language), sizeof(DWORD));
+    RegCloseKey(key);
+    ASSERT_TRUE(start(60, 16, "-u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE"));
+    waitFor({"Setup Language Selector", "[[ OK ]]"});
+    keys({"Enter"});
+    for (const char* heading : c.headings) {
+        SCOPED_TRACE(heading);
+        for (const char* key : {"", "Tab"}) {
+            if (*key) keys({key});
+            std::string s = waitFor({heading, c.captions[0], c.captions[1], c.captions[2]});
+            for (const char* caption : c.captions) EXPECT_TRUE(buttonWhole(s, caption)) << caption << "\n" << s;
+            EXPECT_TRUE(has(s, "Space: press/open")) << s;
+            EXPECT_TRUE(has(s, "F4: close box")) << s;
+        }
+        keys({"BTab", "Enter"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TtyButtonRows,
+    ::testing::Values(ButtonRowCase{"German",
+                                    1,
+                                    {"Willkommen", "Installationsordner", "Installation bestätigen"},
+                                    {"Abbrechen", "< Zurück", "Weiter >"}},
+                      ButtonRowCase{"Japanese",
+                                    6,
+                                    {"ようこそ", "インストール フォルダーの選択", "インストールの確認"},
+                                    {"キャンセル", "< 戻る", "次へ >"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Japanese breaks between its characters: every sentence of the welcome page is on the screen to its end.
 TEST_F(TtyPagesScenario, JapaneseTextsAreWrappedBetweenCharactersAndWhole) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/builder/HostBuilder.h"
 #include "tests/scenarios/ScenarioSupport.h"
@@ -183,6 +185,40 @@ TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {
         EXPECT_NE(screen.find("\u25BA[ < Back ]"), std::string::npos) << screen;
         probe.keys("Escape");
         EXPECT_TRUE(vantu::test::waitForText(probe.result(), "2", 10000)) << probe.errors();
+    }
+}
+
+// The status box is a small framed box in the middle of the screen with its line centred in it, at each size.
+TEST(TtyLayout, TheStatusBoxIsAFramedBoxInTheMiddleOfTheScreen) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string text = "Unpacking packages...";
+    for (Size size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.lines));
+        TmuxProbe probe("status", size.cols, size.lines);
+        ASSERT_TRUE(probe.started());
+        std::string screen = probe.waitFor({text.c_str()});
+        std::vector<std::string> rows;
+        for (size_t from = 0; from <= screen.size();) {
+            size_t end = std::min(screen.find('\n', from), screen.size());
+            rows.push_back(screen.substr(from, end - from));
+            from = end + 1;
+        }
+        int row = -1, column = -1;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            size_t at = rows[r].find(text);
+            if (at == std::string::npos) continue;
+            row = static_cast<int>(r);
+            column = 0;  // in cells: every character before it takes one
+            for (size_t i = 0; i < at; ++i) column += (static_cast<unsigned char>(rows[r][i]) & 0xC0) != 0x80;
+        }
+        ASSERT_GT(row, 0) << screen;
+        EXPECT_NEAR(row, size.lines / 2, 1) << screen;
+        EXPECT_NEAR(column + static_cast<int>(text.size()) / 2, size.cols / 2, 2) << screen;
+        EXPECT_NE(rows[row - 1].find("\u2500\u2500\u2500"), std::string::npos) << screen;
+        EXPECT_NE(rows[row + 1].find("\u2500\u2500\u2500"), std::string::npos) << screen;
+        EXPECT_NE(rows[row].find("\u2502"), std::string::npos) << screen;
+        vantu::test::writeTextFile(probe.result() + ".stop", "");
+        EXPECT_TRUE(vantu::test::waitForText(probe.result(), "0", 10000)) << probe.errors();
     }
 }
 
