@@ -131,11 +131,11 @@ void paintDialog(Canvas& canvas, const DialogSnapshot& d, const Layout& l, Paint
         for (size_t i = 0; i < d.controls.size() && i < l.cells.size(); ++i) {
             const auto& c = d.controls[i];
             const ControlKind& kind = controlKindOf(c.role);
-            if (!c.visible || kind.interactive != (pass == 1) || !kind.paint) continue;
+            if (!c.visible || kind.interactive != (pass == 1)) continue;
             Cell at = l.cells[i];
             at.x += left + 1;
             at.y += top + 1;
-            kind.paint(canvas, c, at, state);
+            if (kind.paint) kind.paint(canvas, c, at, state);
             // The mark stands in the column before the focused control (the dialog's border for the first column).
             if (c.focused && c.enabled)
                 canvas.text(at.y, at.x - 1, canvas.unicode() ? u"\u25BA" : u">", 1, Pen{Ink::Dialog, true});
