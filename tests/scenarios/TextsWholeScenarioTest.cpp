@@ -101,7 +101,7 @@ std::vector<DialogSnapshot> dialogsOf(const std::vector<std::string>& lines) {
         c.role = rest.substr(space + 1, roleEnd - space - 1);
         size_t at = roleEnd + 1;
         if (at < rest.size() && rest[at] == '"') c.text = unquote(rest, at);
-        c.rect = rectAfter(rest, at);
+        c.rect = rectAfter(rest, at - 1);  // from the blank before " at " where the control has no text
         c.visible = rest.find(" hidden", at) == std::string::npos;
         c.enabled = rest.find(" disabled", at) == std::string::npos;
         c.isDefault = rest.find(" default", at) != std::string::npos;
