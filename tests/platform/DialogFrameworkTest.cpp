@@ -127,6 +127,7 @@ TEST(DialogFramework, TheFocusedPushButtonIsTheDefaultWhileItHasIt) {
         {"focus on the check box", 1002, {}, 0, IDOK, IDOK, IDOK},
         {"tab from Cancel back to the edit", IDCANCEL, {VK_TAB}, 0, IDOK, IDOK, IDOK},
         {"tab from OK to Cancel", IDOK, {VK_TAB}, 0, IDCANCEL, IDCANCEL, IDOK},
+        {"focus on a disabled button, which Enter passes over", 1004, {}, 0, IDOK, IDOK, IDOK},
         {"default moved to Cancel, focus on the edit", 1001, {}, IDCANCEL, IDCANCEL, IDCANCEL, IDCANCEL},
         {"default moved to Cancel, focus on OK", IDOK, {}, IDCANCEL, IDOK, IDOK, IDCANCEL},
     };

@@ -297,11 +297,20 @@ void paintListView(const ControlPaint& cp) {
 
 void paintAnimation(const ControlPaint& cp) { cp.p.frame(cp.r, cp.pal.border); }
 
-// Plain windows, dialogs and the common controls nothing here drives are not drawn.
 const GuiControlKind kPainted[] = {
-    {Kind::Button, paintButton},     {Kind::Static, paintStatic},     {Kind::Edit, paintEdit},
-    {Kind::Combo, paintCombo},       {Kind::ListBox, paintListBox},   {Kind::Progress, paintProgress},
-    {Kind::ListView, paintListView}, {Kind::Animate, paintAnimation},
+    {Kind::Button, paintButton},
+    {Kind::Static, paintStatic},
+    {Kind::Edit, paintEdit},
+    {Kind::Combo, paintCombo},
+    {Kind::ListBox, paintListBox},
+    {Kind::Progress, paintProgress},
+    {Kind::ListView, paintListView},
+    {Kind::Animate, paintAnimation},
+    // A plain window or a dialog inside the window is its children; the common controls nothing here drives are
+    // not drawn.
+    {Kind::Window, nullptr},
+    {Kind::Dialog, nullptr},
+    {Kind::Generic, nullptr},
 };
 
 }  // namespace

@@ -192,7 +192,9 @@ void markDefaultButton(HWND dialog) {
         int own = ownDefaultId(d, *d);
         d->defId = own;
         Window* focus = d->focus ? d.find(d->focus) : nullptr;
-        Window* wearer = focus && isPushButton(*focus) ? focus : own ? d.findById(dialog, own) : nullptr;
+        // A disabled one is passed over by Enter, so it takes nothing from the own default either.
+        bool focusOnButton = focus && isPushButton(*focus) && !(focus->style & WS_DISABLED);
+        Window* wearer = focusOnButton ? focus : own ? d.findById(dialog, own) : nullptr;
         if (wearer && !isPushButton(*wearer)) wearer = nullptr;
         d->lentDefault = wearer && wearer == focus && wearer->id != own ? wearer->hwnd : nullptr;
         auto setType = [&changed](Window& b, DWORD type) {
