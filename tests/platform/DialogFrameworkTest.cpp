@@ -107,6 +107,61 @@ TEST(DialogFramework, EnterOnFocusedButtonPressesIt) {
     EXPECT_EQ(ui.finish(), 0);
 }
 
+// A focused push button is the default button while it has the focus: it alone wears the default style and Enter
+// presses it; with the focus on any other control the dialog's own default wears it again and Enter presses that.
+// DM_GETDEFID names the dialog's own default throughout.
+TEST(DialogFramework, TheFocusedPushButtonIsTheDefaultWhileItHasIt) {
+    struct Row {
+        const char* name;
+        int focusId;
+        std::vector<WPARAM> keys;  // posted to the focused control after the initialisation, before the script's Enter
+        int setDefault;            // DM_SETDEFID before the focus moves; 0: none
+        INT_PTR result;
+        int wearer;  // the one button of the default style when Enter comes
+        int ownDefault;
+    };
+    const Row rows[] = {
+        {"focus on Cancel", IDCANCEL, {}, 0, IDCANCEL, IDCANCEL, IDOK},
+        {"focus on OK", IDOK, {}, 0, IDOK, IDOK, IDOK},
+        {"focus on the edit", 1001, {}, 0, IDOK, IDOK, IDOK},
+        {"focus on the check box", 1002, {}, 0, IDOK, IDOK, IDOK},
+        {"tab from Cancel back to the edit", IDCANCEL, {VK_TAB}, 0, IDOK, IDOK, IDOK},
+        {"tab from OK to Cancel", IDOK, {VK_TAB}, 0, IDCANCEL, IDCANCEL, IDOK},
+        {"focus on a disabled button, which Enter passes over", 1004, {}, 0, IDOK, IDOK, IDOK},
+        {"default moved to Cancel, focus on the edit", 1001, {}, IDCANCEL, IDCANCEL, IDCANCEL, IDCANCEL},
+        {"default moved to Cancel, focus on OK", IDOK, {}, IDCANCEL, IDOK, IDOK, IDCANCEL},
+    };
+    struct Probe : FormDialog {
+        const Row* row = nullptr;
+        std::vector<int> wearers;
+        int ownDefault = 0;
+        BOOL OnInitDialog() override {
+            FormDialog::OnInitDialog();
+            if (row->setDefault) SendMessageW(m_hWnd, DM_SETDEFID, row->setDefault, 0);
+            ::SetFocus(::GetDlgItem(m_hWnd, row->focusId));
+            for (WPARAM k : row->keys) vantu::ui::postKey(m_hWnd, k);
+            return FALSE;
+        }
+        // Enter moves no focus: what the dialog shows when it ends is what it showed when Enter came.
+        void look() {
+            for (const auto& c : vantu::ui::snapshotDialog(m_hWnd).controls)
+                if (c.isDefault) wearers.push_back(c.id);
+            ownDefault = LOWORD(SendMessageW(m_hWnd, DM_GETDEFID, 0, 0));
+        }
+        void OnOK() override { look(), FormDialog::OnOK(); }
+        void OnCancel() override { look(), FormDialog::OnCancel(); }
+    };
+    for (const Row& row : rows) {
+        ScriptedUi ui("dialog Form\nenter\n");
+        Probe dlg;
+        dlg.row = &row;
+        EXPECT_EQ(dlg.DoModal(), row.result) << row.name;
+        EXPECT_EQ(ui.finish(), 0) << row.name << ": " << ui.failure();
+        EXPECT_EQ(dlg.wearers, std::vector<int>{row.wearer}) << row.name;
+        EXPECT_EQ(dlg.ownDefault, row.ownDefault) << row.name;
+    }
+}
+
 TEST(DialogFramework, PreTranslateMessageSwallowsKeys) {
     ScriptedUi ui("dialog Form\nenter\nescape\nclick 2\n");
     struct NoKeys : FormDialog {

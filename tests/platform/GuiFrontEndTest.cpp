@@ -422,6 +422,75 @@ TEST_F(GuiFrontEndTest, LabelMnemonicAndClickFocusAnEdit) {
     EXPECT_EQ(actions, (std::vector<std::string>{"action type 1004 x", "action type 1003 y", "action enter"}));
 }
 
+const char* kFolder = R"(
+dialog 10 10 250 100
+style WS_POPUP WS_CAPTION WS_SYSMENU WS_VISIBLE
+caption "Folder"
+font 8 "MS Shell Dlg"
+control 1001 EDIT "" 8 20 170 12 WS_VISIBLE WS_TABSTOP
+control 1002 BUTTON "Browse..." 185 20 55 14 WS_VISIBLE WS_TABSTOP
+control 2 BUTTON "Cancel" 75 80 55 14 WS_VISIBLE WS_TABSTOP
+control 1004 BUTTON "< &Back" 135 80 55 14 WS_VISIBLE WS_TABSTOP
+control 1 BUTTON "&Next >" 190 80 55 14 WS_VISIBLE WS_TABSTOP BS_DEFPUSHBUTTON
+)";
+
+// The folder page's buttons, the focus on Next as the page puts it; any button ends the dialog with its id.
+class FolderDialog : public TextDialog {
+public:
+    FolderDialog() : TextDialog(kFolder) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
+        return FALSE;
+    }
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
+            (LOWORD(wParam) == 1002 || LOWORD(wParam) == 1004)) {
+            ::EndDialog(m_hWnd, LOWORD(wParam));
+            return TRUE;
+        }
+        return TextDialog::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+// Tab to a push button: it wears the default button's frame in the accent colour, Next no longer does, and Enter
+// presses the focused button.
+TEST_F(GuiFrontEndTest, TheFocusedPushButtonWearsTheDefaultFrameAndTakesEnter) {
+    struct Row {
+        const char* name;
+        std::vector<int> focusPath;  // the control each Tab moves the focus to
+    };
+    const Row rows[] = {
+        {"Browse...", {1001, 1002}},
+        {"Cancel", {1001, 1002, IDCANCEL}},
+        {"< Back", {1001, 1002, IDCANCEL, 1004}},
+    };
+    const Rgb accent{0, 120, 215};
+    for (const Row& row : rows) {
+        Running<FolderDialog> run;
+        HWND d = run.hwnd();
+        POINT origin;
+        int w = 0, h = 0;
+        ASSERT_TRUE(findWindow("Folder", origin, w, h)) << row.name;
+        for (int id : row.focusPath) {
+            key(XK_Tab);
+            ASSERT_TRUE(vantu::test::waitUntil([&] { return vantu::ui::snapshotControl(GetDlgItem(d, id)).focused; },
+                                               std::chrono::seconds(10)))
+                << row.name;
+        }
+        int focused = row.focusPath.back();
+        RECT button = onScreen(d, focused, origin), next = onScreen(d, IDOK, origin);
+        auto topEdge = [](RECT r) { return RECT{r.left, r.top, r.right, r.top + 2}; };
+        EXPECT_TRUE(vantu::test::waitUntil(
+            [&] { return countNear(topEdge(button), accent) > button.right - button.left; }, std::chrono::seconds(10)))
+            << row.name;
+        EXPECT_LT(countNear(topEdge(next), accent), (next.right - next.left) / 4) << row.name;
+        key(XK_Return);
+        EXPECT_EQ(run.wait(), focused) << row.name;
+        waitGone("Folder");
+    }
+}
+
 // A click opens the combo box's list in a window of its own; a click on an entry chooses it and the arrow keys step,
 // each written as the script's `select`.
 TEST_F(GuiFrontEndTest, ComboListOpensAndChooses) {

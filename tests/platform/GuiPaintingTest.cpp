@@ -235,4 +235,75 @@ TEST(GuiPaintingTest, AnOpenListLongerThanItsWindowHasAScrollBar) {
     }
 }
 
+// The painted window as pixels: fills, frames and ellipses (as their boxes) in the order drawn. Text and images leave
+// none, so what differs between two paints of a control is the marks around them.
+class RasterPainter : public RecordingPainter {
+public:
+    static constexpr int kWidth = 400, kHeight = 200;
+    RasterPainter() : pixels(kWidth * kHeight, RGB(0, 0, 0)) {}
+    void fill(const RECT& r, COLORREF c) override { put(r, c, true); }
+    void frame(const RECT& r, COLORREF c) override { put(r, c, false); }
+    void ellipse(const RECT& r, COLORREF c, bool filled) override { put(r, c, filled); }
+    std::vector<COLORREF> pixels;
+
+private:
+    void put(const RECT& r, COLORREF c, bool filled) {
+        for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, kHeight); ++y)
+            for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, kWidth); ++x)
+                if (filled || x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1)
+                    pixels[static_cast<size_t>(y) * kWidth + x] = c;
+    }
+};
+
+// A skin whose buttons are a strong colour under white text, with a white focused face.
+Palette orangePalette() {
+    Palette p;
+    p.face = RGB(240, 236, 228), p.text = RGB(30, 30, 30), p.buttonFace = RGB(200, 120, 40);
+    p.buttonText = RGB(255, 255, 255), p.focusFace = RGB(255, 255, 255), p.disabled = RGB(150, 150, 150);
+    return p;
+}
+
+// The focus is seen on every kind of control that takes it: the pixels whose colour changes by at least 3:1 when
+// it gets the focus make at least three quarters of a one-pixel ring around what is marked (a button's label, a
+// box's edge), whatever the palette.
+TEST(GuiPaintingTest, AFocusedControlOfEveryKindWearsAMarkThatReadsAgainstItsSurroundings) {
+    using vantu::ui::Kind;
+    struct Row {
+        const char* name;
+        Kind kind;
+        DWORD style;
+        std::u16string text;
+        RECT rect;
+        int markedWidth, markedHeight;  // the label's box (7 pixels a character, 13 a line) or the control's box
+    };
+    const Row rows[] = {
+        {"push button", Kind::Button, BS_PUSHBUTTON | WS_TABSTOP, u"< &Back", {100, 100, 189, 124}, 42, 13},
+        {"default push button", Kind::Button, BS_DEFPUSHBUTTON | WS_TABSTOP, u"&Next >", {100, 100, 189, 124}, 42, 13},
+        {"check box", Kind::Button, BS_AUTOCHECKBOX | WS_TABSTOP, u"Install", {20, 140, 220, 155}, 49, 13},
+        {"radio button", Kind::Button, BS_AUTORADIOBUTTON | WS_TABSTOP, u"Repair", {20, 140, 220, 155}, 42, 13},
+        {"edit", Kind::Edit, WS_TABSTOP, u"C:\\oBRI", {10, 10, 110, 30}, 100, 20},
+        {"combo box", Kind::Combo, CBS_DROPDOWNLIST | WS_TABSTOP, u"", {10, 10, 210, 110}, 200, 21},
+        {"list box", Kind::ListBox, WS_TABSTOP, u"", {10, 10, 160, 70}, 150, 60},
+        {"list view", Kind::ListView, WS_TABSTOP, u"", {10, 10, 210, 90}, 200, 80},
+    };
+    for (const Palette& pal : {Palette{}, bluePalette(), orangePalette()}) {
+        for (const Row& row : rows) {
+            ControlView c = control(row.kind, row.style, row.text, row.rect);
+            c.items = {u"English", u"Deutsch"};
+            c.cursel = 0;
+            c.columns = {{u"Volume", 80, 0}, {u"Disk Size", 90, 0}};
+            c.rows = {{{u"C:", u"100.0GB"}, 0}};
+            RasterPainter before, after;
+            paintWindow(before, windowWith(c), pal, {}, false);
+            c.focused = true;
+            paintWindow(after, windowWith(c), pal, {}, false);
+            int marked = 0;
+            for (size_t i = 0; i < before.pixels.size(); ++i)
+                if (contrast(before.pixels[i], after.pixels[i]) >= 3.0) ++marked;
+            int ring = 2 * (row.markedWidth + row.markedHeight) - 4;
+            EXPECT_GE(marked, ring * 3 / 4) << row.name << " on face " << std::hex << pal.face;
+        }
+    }
+}
+
 }  // namespace

@@ -114,8 +114,8 @@ TEST_F(TtyInstallScenario, RemoveShowsTheUninstallerOnTheSameTerminal) {
     ASSERT_NE(s.find("Are you sure you want to uninstall this product?"), std::string::npos)
         << s << vantu::test::readTextFile(host.dir() + "/log/console.log");
     tmux.sendKey("Tab");
-    s = waitFor({"\u25BA[ OK ]"});
-    ASSERT_NE(s.find("\u25BA[ OK ]"), std::string::npos) << s;
+    s = waitFor({"\u25BA[[ OK ]]"});
+    ASSERT_NE(s.find("\u25BA[[ OK ]]"), std::string::npos) << s;
     enter();
     s = waitFor({"oBRI has been successfully removed."});
     ASSERT_NE(s.find("oBRI has been successfully removed."), std::string::npos) << s;

@@ -117,8 +117,8 @@ TEST_P(TtyScenario, AlertAnsweredWithKeysAtEachSize) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, TtyScenario,
                          ::testing::Values(KeysCase{"Enter", "Enter", "0", ""},
-                                           KeysCase{"TabEnter", "Tab Enter", "1", "\u25BA[ No ]"},
-                                           KeysCase{"TabTabEnter", "Tab Tab Enter", "2", "\u25BA[ Later ]"},
+                                           KeysCase{"TabEnter", "Tab Enter", "1", "\u25BA[[ No ]]"},
+                                           KeysCase{"TabTabEnter", "Tab Tab Enter", "2", "\u25BA[[ Later ]]"},
                                            KeysCase{"Escape", "Escape", "1", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -161,11 +161,13 @@ TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {
         SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.lines));
         TmuxProbe probe("137", size.cols, size.lines);
         ASSERT_TRUE(probe.started());
-        std::string screen = probe.waitFor({"Welcome heading", "[[ Next > ]]", "[ < Back ]", "[ Cancel ]"});
+        // The focus is on the first tab stop, Cancel, which is then the default button.
+        std::string screen = probe.waitFor({"Welcome heading", "[ Next > ]", "[ < Back ]", "\u25BA[[ Cancel ]]"});
         EXPECT_NE(screen.find("Welcome heading"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("[[ Next > ]]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[ Next > ]"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("[[ Next > ]]"), std::string::npos) << screen;
         EXPECT_NE(screen.find("[ < Back ]"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("\u25BA[ Cancel ]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\u25BA[[ Cancel ]]"), std::string::npos) << screen;
         EXPECT_EQ(screen.find("> >"), std::string::npos) << screen;
         EXPECT_NE(screen.find("Sentence b"), std::string::npos) << screen;
         if (size.lines < 30) {
@@ -179,10 +181,10 @@ TEST(TtyLayout, WizardPageKeepsItsButtonsOnScreenAndScrollsItsText) {
             screen = probe.waitFor({"Final words."});
         }
         EXPECT_NE(screen.find("Final words."), std::string::npos) << screen;
-        EXPECT_NE(screen.find("[[ Next > ]]"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[ Next > ]"), std::string::npos) << screen;
         probe.keys("Tab");
-        screen = probe.waitFor({"\u25BA[ < Back ]"});
-        EXPECT_NE(screen.find("\u25BA[ < Back ]"), std::string::npos) << screen;
+        screen = probe.waitFor({"\u25BA[[ < Back ]]"});
+        EXPECT_NE(screen.find("\u25BA[[ < Back ]]"), std::string::npos) << screen;
         probe.keys("Escape");
         EXPECT_TRUE(vantu::test::waitForText(probe.result(), "2", 10000)) << probe.errors();
     }
@@ -230,7 +232,7 @@ TEST(TtyLayout, BelowTheMinimumSizeItSaysSoAndDrawsTheDialogOnceLargeEnough) {
     EXPECT_NE(screen.find("too small"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
     probe.resize(80, 24);
-    screen = probe.waitFor({"[[ Next > ]]", "[ Cancel ]"});
+    screen = probe.waitFor({"[ Next > ]", "[ Cancel ]"});
     EXPECT_NE(screen.find("[ Cancel ]"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
     probe.keys("Tab Tab Enter");

@@ -1,6 +1,6 @@
 #pragma once
 // How the X11 front end paints a top-level window and a combo box's open list through a Painter: the skin's colours,
-// frame, header and button images, each control by its role, and what the window drew itself.
+// frame and header images, each control by its kind's paint function, and what the window drew itself.
 
 #include <string>
 #include <string_view>
@@ -29,7 +29,7 @@ PaintFont paintFont(const LOGFONTW& lf);
 std::vector<std::u16string> wrapLines(Painter& p, const PaintFont& font, std::u16string_view text, int width,
                                       bool wrap);
 
-// Paints one top-level window: the caption bar and close box where `framed`, then each control by its role, then
+// Paints one top-level window: the caption bar and close box where `framed`, then each control by its kind, then
 // the records of what the window drew itself.
 void paintWindow(Painter& p, const WindowView& v, const Palette& pal, const std::vector<PaintRecord>& records,
                  bool framed);

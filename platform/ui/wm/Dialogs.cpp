@@ -45,15 +45,23 @@ bool isRadio(const Window& w) {
     return w.kind == Kind::Button && (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON);
 }
 
+// The dialog's own default button: set by DM_SETDEFID, else the push button of the default style that does not
+// wear it only for its focus; 0 for none.
+int ownDefaultId(const Manager::Lock& lock, const Window& dialog) {
+    if (dialog.defId) return dialog.defId;
+    for (HWND c : dialog.children) {
+        Window* w = lock.find(c);
+        if (w && c != dialog.lentDefault && w->kind == Kind::Button && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return w->id;
+    }
+    return 0;
+}
+
 int defaultId(HWND dialog) {
     auto d = Manager::get().lockWindow(dialog);
     if (!d) return IDOK;
-    if (d->defId) return d->defId;
-    for (HWND c : d->children) {
-        Window* w = d.find(c);
-        if (w && w->kind == Kind::Button && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return w->id;
-    }
-    return IDOK;
+    int id = ownDefaultId(d, *d);
+    return id ? id : IDOK;
 }
 
 // Focusable controls in tab order; of a radio group only the checked button (or the first one) takes part.
@@ -173,6 +181,37 @@ std::vector<HWND> radioGroup(HWND dialog, HWND radio) {
 
 void setNextTemplateId(int id) { t_templateId = id; }
 
+// As in a Windows dialog, a push button that has the focus is the default button while it has it: it wears the
+// default look, and Enter presses it. With the focus on any other control the dialog's own default has the look again.
+void markDefaultButton(HWND dialog) {
+    std::vector<HWND> changed;
+    {
+        auto d = Manager::get().lockWindow(dialog);
+        if (!d || d->kind != Kind::Dialog) return;
+        // The own default is kept by its id before a focused button takes its look, which is how it was found.
+        int own = ownDefaultId(d, *d);
+        d->defId = own;
+        Window* focus = d->focus ? d.find(d->focus) : nullptr;
+        // A disabled one is passed over by Enter, so it takes nothing from the own default either.
+        bool focusOnButton = focus && isPushButton(*focus) && !(focus->style & WS_DISABLED);
+        Window* wearer = focusOnButton ? focus : own ? d.findById(dialog, own) : nullptr;
+        if (wearer && !isPushButton(*wearer)) wearer = nullptr;
+        d->lentDefault = wearer && wearer == focus && wearer->id != own ? wearer->hwnd : nullptr;
+        auto setType = [&changed](Window& b, DWORD type) {
+            if ((b.style & BS_TYPEMASK) == type) return;
+            b.style = (b.style & ~BS_TYPEMASK) | type;
+            changed.push_back(b.hwnd);
+        };
+        for (HWND c : d->children) {
+            Window* b = d.find(c);
+            if (b && b != wearer && b->kind == Kind::Button && (b->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                setType(*b, BS_PUSHBUTTON);
+        }
+        if (wearer) setType(*wearer, BS_DEFPUSHBUTTON);
+    }
+    for (HWND c : changed) notifyTextChanged(c);
+}
+
 INT_PTR runModal(HWND dialog) {
     auto& m = Manager::get();
     HWND owner = GetWindow(dialog, GW_OWNER);
@@ -270,29 +309,12 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case DM_GETDEFID:
             return MAKELONG(static_cast<WORD>(defaultId(dialog)), DC_HASDEFID);
         case DM_SETDEFID: {
-            HWND changed[2] = {nullptr, nullptr};
             {
                 auto d = m.lockWindow(dialog);
                 if (!d) return FALSE;
-                for (HWND c : d->children) {
-                    Window* b = d.find(c);
-                    if (!b || b->kind != Kind::Button) continue;
-                    DWORD type = b->style & BS_TYPEMASK;
-                    if (b->id != static_cast<int>(wParam) && type == BS_DEFPUSHBUTTON) {
-                        b->style = (b->style & ~BS_TYPEMASK) | BS_PUSHBUTTON;
-                        changed[0] = c;
-                    }
-                }
                 d->defId = static_cast<int>(wParam);
-                if (Window* b = d.findById(dialog, d->defId)) {
-                    if (isPushButton(*b)) {
-                        b->style = (b->style & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON;
-                        changed[1] = b->hwnd;
-                    }
-                }
             }
-            for (HWND c : changed)
-                if (c) vantu::ui::notifyTextChanged(c);
+            vantu::ui::markDefaultButton(dialog);
             return TRUE;
         }
         case WM_INITDIALOG:

@@ -58,6 +58,7 @@ struct Window {
     LONG_PTR dlgUser = 0;
     int defId = 0;
     HWND focus = nullptr;
+    HWND lentDefault = nullptr;  // a push button that wears the default look only while it has the focus
     bool ended = false;
     INT_PTR result = 0;
     int templateId = 0;
@@ -219,6 +220,9 @@ void notifyTextChanged(HWND hwnd);
 // The visible, enabled radio buttons of the group that holds `radio` (from the WS_GROUP control before it to the
 // next one), in tab order.
 std::vector<HWND> radioGroup(HWND dialog, HWND radio);
+// Gives the default push-button look to the dialog's focused push button, or with the focus elsewhere to the
+// dialog's own default button; called whenever the focus or the default changes.
+void markDefaultButton(HWND dialog);
 void notifyProgressChanged(HWND hwnd);
 
 }  // namespace vantu::ui

@@ -436,6 +436,7 @@ HWND SetFocus(HWND hwnd) {
         st->focus = hwnd;
     }
     if (old != hwnd) {
+        if (root) vantu::ui::markDefaultButton(root);
         if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
         if (old) vantu::ui::notifyTextChanged(old);
         if (hwnd) vantu::ui::notifyTextChanged(hwnd);
