@@ -61,6 +61,17 @@ public:
     // and for a last line without a line end. The line's length, NUL bytes inside it included, goes to `length`.
     static bool readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length = nullptr);
 
+    // The bytes a restore may write. The largest database of the suite is capped at 2 GB (4 GB while its tables are
+    // migrated) and its values are records of a few kilobytes: a dump of any of them stays far below both bounds,
+    // while a dump file of huge values or endless rows could otherwise fill the disk or the memory.
+    static constexpr int kRestoreValueBytes = 256 * 1024 * 1024;
+    static constexpr uint64_t kRestoreDatabaseBytes = uint64_t{8} << 30;
+    struct RestoreLimits {
+        int valueBytes = kRestoreValueBytes;             // one value (a text, a blob) or one row
+        uint64_t databaseBytes = kRestoreDatabaseBytes;  // the database file built
+    };
+    RestoreLimits restoreLimits;
+
     Y4Mutex mutex;
     sqlite3* connection = nullptr;
     std::pair<Y4String, Y4String> openKey;

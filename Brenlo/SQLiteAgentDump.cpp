@@ -79,21 +79,39 @@ private:
 constexpr int kRestoreProgressInterval = 1000;
 constexpr int kRestoreStatementBudget = 1000000;
 
+// The page size of a connection's main database (that of a new file until its first write).
+uint64_t pageSize(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    uint64_t bytes = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        bytes = static_cast<uint64_t>(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    return bytes > 0 ? bytes : 4096;
+}
+
 // What a restore lets a dump file do. A dump file is outside input, so its statements may be only of the kinds the
-// dump format writes: its two PRAGMAs, the transaction, CREATE statements, INSERT ... VALUES rows, the
+// dump format writes: its two PRAGMAs, the transaction, CREATE statements, INSERT ... VALUES rows of literal values
+// (no function makes a value, such as zeroblob() or printf() of any size), the
 // sqlite_sequence DELETE and ANALYZE, all on the new file. No other PRAGMA (temp_store_directory ...), no SELECT of
 // its own, no virtual table module, nothing that fires a trigger or reads a view: a dump creates its triggers and
 // views after its rows. `checking` is set while a statement of the file is prepared; what SQLite runs on its own
 // behalf (ANALYZE reading its statistics back) is not held to it.
 struct RestoreAuthority {
     bool checking = false;
+    int firstAction = 0;  // of the statement being prepared
     int budget = 0;
+    bool bounded = false;  // a value or the database reached its bound: the restore cannot be completed
 
     static int authorize(void* self, int action, const char* first, const char*, const char*, const char* inside) {
+        auto& authority = *static_cast<RestoreAuthority*>(self);
         if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
-        if (!static_cast<RestoreAuthority*>(self)->checking) return SQLITE_OK;
+        if (!authority.checking) return SQLITE_OK;
         if (inside != nullptr) return SQLITE_DENY;
+        if (authority.firstAction == 0) authority.firstAction = action;
         switch (action) {
+            case SQLITE_FUNCTION:
+                return authority.firstAction == SQLITE_INSERT ? SQLITE_DENY : SQLITE_OK;
             case SQLITE_PRAGMA:
                 return first != nullptr && (sqlite3_stricmp(first, "foreign_keys") == 0 ||
                                             sqlite3_stricmp(first, "writable_schema") == 0)
@@ -117,6 +135,7 @@ struct RestoreAuthority {
         while (rc == SQLITE_OK && next != nullptr && *next != 0) {
             sqlite3_stmt* statement = nullptr;
             checking = true;
+            firstAction = 0;
             rc = sqlite3_prepare_v2(db, next, -1, &statement, &next);
             checking = false;
             if (rc != SQLITE_OK) break;
@@ -127,6 +146,7 @@ struct RestoreAuthority {
             if (rc == SQLITE_DONE) rc = SQLITE_OK;
             sqlite3_finalize(statement);
         }
+        if (rc == SQLITE_TOOBIG || rc == SQLITE_FULL) bounded = true;
         return rc;
     }
 };
@@ -284,6 +304,19 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         std::fclose(in);
         return false;
     }
+    // The bounds come before the authorizer, which refuses every PRAGMA of the dump's but its two.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, restoreLimits.valueBytes);
+    const bool capped = sqlite3_exec(db,
+                                     ("PRAGMA max_page_count = " +
+                                      std::to_string(std::max<uint64_t>(restoreLimits.databaseBytes / pageSize(db), 1)))
+                                         .c_str(),
+                                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!capped) {
+        sqlite3_close_v2(db);
+        std::fclose(in);
+        deleteFile(databaseFile);
+        return false;
+    }
     RestoreAuthority authority;
     sqlite3_set_authorizer(db, &RestoreAuthority::authorize, &authority);
     sqlite3_progress_handler(db, kRestoreProgressInterval, &RestoreAuthority::spend, &authority);
@@ -315,7 +348,7 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         end = StatementEnd();
     };
     std::vector<char> buffer;
-    for (;;) {
+    while (!authority.bounded) {
         std::string line;
         if (!again.empty()) {
             line = std::move(again.front());
@@ -371,6 +404,11 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
     if (sqlite3_get_autocommit(db) == 0) ok = false;
     std::fclose(in);
     sqlite3_close_v2(db);
+    // Past a bound the file holds only part of the dump, and the rest could not be added: nothing of it stays.
+    if (authority.bounded) {
+        deleteFile(databaseFile);
+        return false;
+    }
     return ok;
 }
 

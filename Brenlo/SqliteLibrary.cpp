@@ -24,7 +24,7 @@ std::unique_ptr<const SqliteLibrary> openLibrary(const SqliteLibrary::Names& nam
         VANTU_BIND(column_name) && VANTU_BIND(column_type) && VANTU_BIND(column_int) && VANTU_BIND(column_int64) &&
         VANTU_BIND(column_double) && VANTU_BIND(column_text) && VANTU_BIND(column_blob) && VANTU_BIND(column_bytes) &&
         VANTU_BIND(errcode) && VANTU_BIND(errmsg) && VANTU_BIND(errstr) && VANTU_BIND(get_autocommit) &&
-        VANTU_BIND(busy_timeout) && VANTU_BIND(progress_handler) && VANTU_BIND(set_authorizer) &&
+        VANTU_BIND(busy_timeout) && VANTU_BIND(progress_handler) && VANTU_BIND(limit) && VANTU_BIND(set_authorizer) &&
         VANTU_BIND(interrupt) && VANTU_BIND(db_mutex) && VANTU_BIND(mutex_enter) && VANTU_BIND(mutex_leave) &&
         VANTU_BIND(malloc) && VANTU_BIND(free) && VANTU_BIND(vmprintf) && VANTU_BIND(complete) && VANTU_BIND(stricmp) &&
         VANTU_BIND(strnicmp);
@@ -194,6 +194,10 @@ int sqlite3_busy_timeout(sqlite3* db, int ms) {
 }
 void sqlite3_progress_handler(sqlite3* db, int steps, int (*handler)(void*), void* context) {
     if (auto* l = lib()) l->progress_handler(db, steps, handler, context);
+}
+int sqlite3_limit(sqlite3* db, int id, int value) {
+    if (auto* l = lib()) return l->limit(db, id, value);
+    return -1;
 }
 int sqlite3_set_authorizer(sqlite3* db,
                            int (*authorizer)(void*, int, const char*, const char*, const char*, const char*),

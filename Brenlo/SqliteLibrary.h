@@ -44,6 +44,7 @@ struct SqliteLibrary {
     decltype(&::sqlite3_get_autocommit) get_autocommit = nullptr;
     decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
     decltype(&::sqlite3_progress_handler) progress_handler = nullptr;
+    decltype(&::sqlite3_limit) limit = nullptr;
     decltype(&::sqlite3_set_authorizer) set_authorizer = nullptr;
     decltype(&::sqlite3_interrupt) interrupt = nullptr;
     decltype(&::sqlite3_db_mutex) db_mutex = nullptr;

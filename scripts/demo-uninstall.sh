@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds, makes a fresh demo host (build/demo-host) with the demo client package installed through the stand-in
-# msiexec and the values an install records, then runs its Uninstall. Extra arguments go to `vantu-host create`.
+# Builds, makes a fresh demo host (build/demo-uninstall-host, apart from the Install demo's host) with the demo client
+# package installed through the stand-in msiexec and the values an install records, then runs its Uninstall. Extra
+# arguments go to `vantu-host create`.
 set -euo pipefail
 # An answer script named relative to where the command was given (VANTU_UI=script:answers.txt).
 if [[ "${VANTU_UI:-}" == script:* && "${VANTU_UI#script:}" != /* ]]; then
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 VANTU_TARGETS=demo bash scripts/build.sh
 build=$(cd "${VANTU_BUILD_DIR:-build}" && pwd)
-host="$build/demo-host"
+host="$build/demo-uninstall-host"
 # The old host's programs (services, the responder, a client left running) end before their host goes.
 if [ -d "$host" ]; then
   VANTU_HOST="$host" "$build/tools/vantu-host" end --all 2>/dev/null || true

@@ -19,6 +19,10 @@ namespace {
 // The previous installation's files lie in a folder ordinary users may write: each is outside input.
 // The catalogue defines a few dozen tables per file; a version table holding more rows is no file of the suite.
 constexpr size_t kMaxVersionRows = 4096;
+// Its values are table names, small numbers and short descriptions: a longer value, or rows of more bytes in all, are
+// no version table of the suite either, and are never read whole.
+constexpr int kMaxVersionValueBytes = 64 * 1024;
+constexpr size_t kMaxVersionTableBytes = 1024 * 1024;
 // Each statement may run this many steps of SQLite's virtual machine (checked every kProgressInterval steps).
 constexpr int kProgressInterval = 1000;
 constexpr int kStatementBudget = 10000;
@@ -45,16 +49,19 @@ public:
     BudgetedStatement(const BudgetedStatement&) = delete;
     BudgetedStatement& operator=(const BudgetedStatement&) = delete;
 
-    // Every row, when the statement runs to its end within its budget and the row bound.
+    // Every row, when the statement runs to its end within its budget and the row and byte bounds.
     bool allRows(Rows& rows) {
         int rc = prepared_;
+        size_t bytes = 0;
         while (rc == SQLITE_OK && (rc = sqlite3_step(statement_)) == SQLITE_ROW && rows.size() < kMaxVersionRows) {
             rc = SQLITE_OK;
             std::vector<std::string>& row = rows.emplace_back();
             for (int i = 0; i < sqlite3_column_count(statement_); ++i) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
                 row.emplace_back(text != nullptr ? text : "");
+                bytes += row.back().size();
             }
+            if (bytes > kMaxVersionTableBytes) return false;
         }
         return rc == SQLITE_DONE;
     }
@@ -126,8 +133,13 @@ void readFoundVersions(const Y4String& path, std::map<Y4String, TableVersion>& f
     info.encrypted = true;
     info.storageMode = 0;
     Rows rows;
-    if (!reader.agent.open(info) || reader.agent.connection == nullptr ||
-        !readVersionRows(reader.agent.connection, rows)) {
+    bool read = reader.agent.open(info) && reader.agent.connection != nullptr;
+    if (read) {
+        // A value past the bound fails its statement as it is reached, before it is read into memory.
+        sqlite3_limit(reader.agent.connection, SQLITE_LIMIT_LENGTH, kMaxVersionValueBytes);
+        read = readVersionRows(reader.agent.connection, rows);
+    }
+    if (!read) {
         OutputDebugStringW(Y4String::formatted(u"InstallDlg: the versions of %@ cannot be read", path).c_str());
         return;
     }

@@ -50,6 +50,8 @@ public:
     void onInstallError(int kind, const char16_t* text, int code) override;
     void onInstallFinished(bool succeeded) override;
 
+    // A package asked for a restart to complete the installation; read once the page has ended.
+    bool restartRequired() const { return worker_.restartRequired(); }
     int32_t stepsDone() const { return stepsDone_.load(); }
     int32_t stepsTotal() const { return stepsTotal_; }
     // The bar's position as last set.

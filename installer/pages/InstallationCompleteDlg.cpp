@@ -5,7 +5,8 @@
 
 namespace Zorv {
 
-InstallationCompleteDlg::InstallationCompleteDlg() : BaseInstallDlg(kPageTemplate) {}
+InstallationCompleteDlg::InstallationCompleteDlg(bool restartRequired)
+    : BaseInstallDlg(kPageTemplate), restartRequired_(restartRequired) {}
 
 BOOL InstallationCompleteDlg::OnInitDialog() {
     BaseInstallDlg::OnInitDialog();
@@ -17,6 +18,11 @@ BOOL InstallationCompleteDlg::OnInitDialog() {
     RECT closingRect{38, 119, 445, 135};
     closing_.Create(u"STATIC", translated(2976), WS_CHILD | WS_VISIBLE, closingRect, this, 0xFFFF);
     closing_.SetFont(bodyFont_);
+    if (restartRequired_) {
+        RECT restartRect{38, 147, 445, 179};
+        restart_.Create(u"STATIC", kRestartText, WS_CHILD | WS_VISIBLE, restartRect, this, 0xFFFF);
+        restart_.SetFont(bodyFont_);
+    }
     GetDlgItem(kCancelButton)->EnableWindow(FALSE);
     GetDlgItem(kBackButton)->EnableWindow(FALSE);
     GetDlgItem(kNextButton)->SetWindowText(translated(65));
@@ -25,6 +31,7 @@ BOOL InstallationCompleteDlg::OnInitDialog() {
 
 void InstallationCompleteDlg::destroyControls() {
     if (closing_.m_hWnd) closing_.DestroyWindow();
+    if (restart_.m_hWnd) restart_.DestroyWindow();
 }
 
 }  // namespace Zorv

@@ -28,6 +28,8 @@ public:
     void requestStop();
     // The last run ended on a stop request (not on an error).
     bool stopped() const { return stopped_ || installer_.stopped(); }
+    // A package of the last run asked for a restart to complete its installation.
+    bool restartRequired() const { return installer_.restartRequired(); }
 
     // The package archives of a program type and component mask, in the order they are unpacked.
     static std::vector<const char16_t*> packagesToUnpack(int32_t programType, ComponentMask mask);

@@ -65,6 +65,8 @@ public:
     bool stopRequested() const { return stopRequested_.load(); }
     // The last installPackage ended on a stop request, with no error reported.
     bool stopped() const { return stopped_; }
+    // A package of the last installPackage asked for a restart (3010, 1641) to complete its installation.
+    bool restartRequired() const { return restartRequired_; }
 
     bool stopRunningPrograms(int32_t programType);
     bool removeBonjourResponder(const std::u16string& clientFolder);
@@ -109,6 +111,7 @@ private:
     bool committed_ = false;
     bool errorReported_ = false;
     bool stopped_ = false;
+    bool restartRequired_ = false;
 };
 
 }  // namespace Zorv

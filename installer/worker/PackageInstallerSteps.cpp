@@ -115,7 +115,7 @@ bool PackageInstaller::installPackage(const WCHAR* stagingFolder, const WCHAR* t
     }
     msi_ = std::make_unique<PackageInstallerMsi>(listener);
     const Text staging(stagingFolder), target(targetFolder);
-    committed_ = errorReported_ = stopped_ = false;
+    committed_ = errorReported_ = stopped_ = restartRequired_ = false;
 
     bool ok = false;
     if (!stopRunningPrograms(programType)) {
@@ -368,8 +368,9 @@ bool PackageInstaller::installWindowsInstallerPackage(const Text& staging, const
     if (!msi_) msi_ = std::make_unique<PackageInstallerMsi>(listener_);
     const UINT result = msi_->install(staging.c_str(), target.c_str(), name, true);
     if (result == 0) return true;
-    // The package is in; only a restart is outstanding.
+    // The package is in; only a restart is outstanding, which the completion page tells.
     if (result == ERROR_SUCCESS_REBOOT_REQUIRED || result == ERROR_SUCCESS_REBOOT_INITIATED) {
+        restartRequired_ = true;
         trace(u"[MSI] restart required = " + Text(name) + u" " +
               (result == ERROR_SUCCESS_REBOOT_REQUIRED ? u"3010" : u"1641"));
         return true;

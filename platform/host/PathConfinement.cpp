@@ -62,7 +62,22 @@ std::optional<std::string> realDrives(const std::string& drives, int fd) {
     return keptReal;
 }
 
-std::atomic<bool> kernelWalks{true};  // cleared when the kernel has no openat2
+std::atomic<bool> kernelWalks{true};  // cleared when openat2 cannot be used
+std::atomic<int> kernelWalkFault{0};  // the test seam's answer for every openat2 call
+
+long openat2(int at, const char* path, open_how& how) {
+    if (const int fault = kernelWalkFault.load(std::memory_order_relaxed); fault != 0) {
+        errno = fault;
+        return -1;
+    }
+    return ::syscall(SYS_openat2, at, path, &how, sizeof how);
+}
+
+// An O_PATH open fails so only when openat2 itself is unavailable: a kernel without it (ENOSYS), or a filter that
+// refuses it (container seccomp profiles answer EPERM). The walk by hand does the same without it.
+void noteUnavailable(int error) {
+    if (error == ENOSYS || error == EPERM) kernelWalks.store(false, std::memory_order_relaxed);
+}
 
 // The walk done by the kernel in one call, from the folder `at`: no link followed anywhere and nothing resolved
 // above that folder. Answers only what the walk by hand would answer the same way: a path reached without links,
@@ -72,9 +87,9 @@ std::optional<DWORD> walkWithoutLinks(int at, const char* path, bool followLast,
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, at, path, &how, sizeof how);
+    const long fd = openat2(at, path, how);
     if (fd < 0) {
-        if (errno == ENOSYS) kernelWalks.store(false, std::memory_order_relaxed);
+        noteUnavailable(errno);
         if (errno == ENOENT || errno == ENOTDIR) return kMissing;
         return std::nullopt;
     }
@@ -247,7 +262,7 @@ DWORD PathConfinement::resolve(const HostFolder& host, const std::string& hostPa
         open_how how{};
         how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, host.fd(), folder.c_str(), &how, sizeof how);
+        const long fd = openat2(host.fd(), folder.c_str(), how);
         if (fd >= 0) {
             UniqueFd held(static_cast<int>(fd));
             struct stat st {};
@@ -260,13 +275,18 @@ DWORD PathConfinement::resolve(const HostFolder& host, const std::string& hostPa
             }
         } else if (errno == ENOENT || errno == ENOTDIR) {
             return ERROR_PATH_NOT_FOUND;
-        } else if (errno == ENOSYS) {
-            kernelWalks.store(false, std::memory_order_relaxed);
+        } else {
+            noteUnavailable(errno);
         }
     }
     Walk walk;
     DWORD e = walk.run(host, hostPath, followLast, nullptr, &out);
     return e == kMissing ? ERROR_PATH_NOT_FOUND : e;
+}
+
+void PathConfinement::failKernelWalks(int error) {
+    kernelWalkFault.store(error, std::memory_order_relaxed);
+    kernelWalks.store(true, std::memory_order_relaxed);
 }
 
 namespace inside {
@@ -312,10 +332,12 @@ int open(const HostFolder& host, const std::string& hostPath, int flags, mode_t 
         how.flags = static_cast<uint64_t>(flags);
         how.mode = (flags & O_CREAT) ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, host.fd(), path.c_str(), &how, sizeof how);
+        const long fd = openat2(host.fd(), path.c_str(), how);
         if (fd >= 0) return static_cast<int>(fd);
+        // EPERM may be the file's own answer (an immutable file opened to write) or a filter's: the walk by hand
+        // tells, and its folder lookup turns the kernel's walk off when openat2 is what was refused.
         if (errno == ENOSYS) kernelWalks.store(false, std::memory_order_relaxed);
-        if (errno != ELOOP && errno != ENOSYS && errno != EXDEV && errno != EAGAIN) return -1;
+        if (errno != ELOOP && errno != ENOSYS && errno != EPERM && errno != EXDEV && errno != EAGAIN) return -1;
     }
     return onResolved(host, hostPath, true,
                       [&](const InsideName& at) { return ::openat(at.folder.get(), at.name.c_str(), flags, mode); });

@@ -36,6 +36,9 @@ public:
     // The folder and last name the path ends at, links followed only inside the drives (the last name too when
     // followLast): as check, and ERROR_PATH_NOT_FOUND when a folder on the way is missing.
     static DWORD resolve(const HostFolder& host, const std::string& hostPath, bool followLast, InsideName& out);
+    // Test seam: every openat2 call answers -1 with this errno (0: none), as a kernel without it or a filter that
+    // refuses it would; the kernel's walk is tried again from the next call.
+    static void failKernelWalks(int error);
 };
 
 // The calls on a host path below the drives, done on the descriptor the confinement walk ends on, so that no path

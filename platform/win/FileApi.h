@@ -140,7 +140,7 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefix, UINT unique, LPWSTR tempFileName);
 
 // Drives: the letters of <host>/drives, free space by statvfs (or [drives] X.free / X.total), the type from
-// [drives] X = fixed|removable|cdrom|remote|ramdisk.
+// [drives] X = fixed|removable|cdrom|remote|ramdisk. A CD-ROM drive is read-only: it has no free space.
 DWORD GetLogicalDrives();
 UINT GetDriveTypeW(LPCWSTR rootPathName);
 BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailable, PULARGE_INTEGER totalBytes,

@@ -108,6 +108,17 @@ int openDriveFile(const vantu::host::HostFolder& host, const std::string& hostPa
                   DWORD& error, struct stat* status) {
     const bool truncate = flags & O_TRUNC;
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || truncate;
+    // A FIFO or a device is refused from a look at what the name holds, before any open: opening a device acts on
+    // it. One swapped in after the look is opened without blocking and refused below.
+    if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL)) {
+        struct stat seen {};
+        if (vantu::host::inside::status(host, hostPath, seen, true) == 0 && !S_ISREG(seen.st_mode) &&
+            !S_ISDIR(seen.st_mode)) {
+            error = ERROR_ACCESS_DENIED;
+            errno = EACCES;
+            return -1;
+        }
+    }
     // Truncation waits until the file is known to be one the call may write.
     int fd = vantu::host::inside::open(host, hostPath, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0) {

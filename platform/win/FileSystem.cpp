@@ -527,6 +527,9 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
     int64_t totalOverride = settings->getInt("drives", letter + ".total", -1);
     if (freeOverride >= 0) available = free = static_cast<uint64_t>(freeOverride);
     if (totalOverride >= 0) total = static_cast<uint64_t>(totalOverride);
+    // Nothing can be written to a read-only drive, so Windows reports none of it free.
+    const std::u16string root{full[0], u':', u'\\'};
+    if (GetDriveTypeW(root.c_str()) == DRIVE_CDROM) available = free = 0;
     if (freeBytesAvailable != nullptr) freeBytesAvailable->QuadPart = available;
     if (totalBytes != nullptr) totalBytes->QuadPart = total;
     if (totalFreeBytes != nullptr) totalFreeBytes->QuadPart = free;

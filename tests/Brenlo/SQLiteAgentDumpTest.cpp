@@ -172,6 +172,10 @@ TEST_F(DumpTest, RestoreRunsOnlyWhatTheDumpFormatWrites) {
         {"an endless SELECT", "WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT count(*) FROM R;",
          "2", "WITH RECURSIVE"},
         {"INSERT from a SELECT", "INSERT INTO T SELECT 5;", "2", "INSERT INTO T SELECT"},
+        {"a row value made by zeroblob()", "INSERT INTO \"T\" VALUES(zeroblob(500000000));", "2",
+         "INSERT INTO \"T\" VALUES(zeroblob"},
+        {"a row value made by printf()", "INSERT INTO \"T\" VALUES(printf('%.*c',900000000,'x'));", "2",
+         "INSERT INTO \"T\" VALUES(printf"},
         {"a trigger that fires on the next row",
          "CREATE TRIGGER TR AFTER INSERT ON T BEGIN INSERT INTO T SELECT N FROM (WITH RECURSIVE R(N) AS "
          "(SELECT 1 UNION ALL SELECT N + 1 FROM R) SELECT N FROM R); END;",
@@ -192,6 +196,39 @@ TEST_F(DumpTest, RestoreRunsOnlyWhatTheDumpFormatWrites) {
         sqlite3* connection = rawOpen(db.c_str(), false);
         EXPECT_EQ(row.rows, rawScalar(connection, "SELECT count(*) FROM T"));
         sqlite3_close_v2(connection);
+    }
+}
+
+// A value past its bound, or rows past the database's budget, fail the restore and leave no file; a dump within
+// both is restored. The bounds are lowered here so that small dumps reach them.
+TEST_F(DumpTest, RestoreBoundsItsValuesAndItsDatabase) {
+    struct Row {
+        const char* name;
+        SQLiteAgent::RestoreLimits limits;
+        size_t valueBytes;  // of each row's text value
+        int rows;
+        bool restored;
+    };
+    const Row rows[] = {
+        {"a value past its bound", {1000, SQLiteAgent::kRestoreDatabaseBytes}, 2000, 1, false},
+        {"a value within its bound", {1000, SQLiteAgent::kRestoreDatabaseBytes}, 900, 1, true},
+        {"rows past the database budget", {SQLiteAgent::kRestoreValueBytes, 256 * 1024}, 100000, 4, false},
+        {"rows within the database budget", {SQLiteAgent::kRestoreValueBytes, 256 * 1024}, 100000, 1, true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::u16string dump = u"C:\\data\\big" + std::u16string(1, static_cast<char16_t>(u'a' + n)) + u".sql";
+        const std::u16string db = u"C:\\data\\big" + std::u16string(1, static_cast<char16_t>(u'a' + n++)) + u".db";
+        std::string text = "PRAGMA foreign_keys=OFF;\r\nBEGIN TRANSACTION;\r\nCREATE TABLE T(A);\r\n";
+        for (int i = 0; i < row.rows; ++i)
+            text += "INSERT INTO \"T\" VALUES('" + std::string(row.valueBytes, static_cast<char>('a' + i)) + "');\r\n";
+        host.writeFile(dump, text + "INSERT INTO \"T\" VALUES(1);\r\nCOMMIT;\r\n");
+        SQLiteAgent restorer;
+        restorer.restoreLimits = row.limits;
+        EXPECT_EQ(row.restored, restorer.restore(dump.c_str(), db.c_str()));
+        EXPECT_EQ(row.restored, host.exists(db));
+        EXPECT_FALSE(host.exists(db + u"-journal"));
     }
 }
 

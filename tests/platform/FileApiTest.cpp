@@ -375,6 +375,11 @@ TEST_F(FileApiTest, DrivesTypesAndFreeSpace) {
     ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\", &available, &total, &free));
     EXPECT_GT(total.QuadPart, 0u);
     EXPECT_GE(free.QuadPart, available.QuadPart);
+    // A CD-ROM drive is read-only: none of it is free, whatever the folder under it has.
+    ASSERT_TRUE(GetDiskFreeSpaceExW(u"D:\\", &available, &total, &free));
+    EXPECT_EQ(available.QuadPart, 0u);
+    EXPECT_EQ(free.QuadPart, 0u);
+    EXPECT_GT(total.QuadPart, 0u);
     drives.setSetting("drives", "C.free", "1048576");
     drives.setSetting("drives", "C.total", "8388608");
     ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\Windows", &available, &total, &free));

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/PathConfinement.h"
 #include "platform/host/Utf.h"
 #include "platform/win/Crt.h"
 #include "platform/win/ErrorApi.h"
@@ -199,6 +200,26 @@ TEST_F(LinkConfinementTest, LinksThatStayInsideKeepWorking) {
     EXPECT_EQ(host.readFile(u"C:\\copy.txt"), "a");
     EXPECT_TRUE(RemoveDirectoryW(u"C:\\in"));  // the link goes, its target stays
     EXPECT_TRUE(host.exists(u"C:\\real\\a.txt"));
+}
+
+// Where openat2 is missing (ENOSYS) or refused by a filter (EPERM, as container profiles answer), every call walks
+// by hand: drive files open and are made, links inside are followed and links leading out are still refused.
+TEST_F(LinkConfinementTest, WithoutTheKernelsWalkTheWalkByHandServes) {
+    struct Restore {
+        ~Restore() { vantu::host::PathConfinement::failKernelWalks(0); }
+    } restore;
+    for (int error : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(error);
+        vantu::host::PathConfinement::failKernelWalks(error);
+        EXPECT_TRUE(openFile(u"C:\\local.txt", GENERIC_READ, OPEN_EXISTING));
+        EXPECT_TRUE(openFile(u"C:\\real\\new.txt", GENERIC_WRITE, CREATE_NEW));
+        EXPECT_TRUE(openFile(u"C:\\infile.txt", GENERIC_READ, OPEN_EXISTING));
+        EXPECT_TRUE(DeleteFileW(u"C:\\real\\new.txt"));
+        EXPECT_FALSE(openFile(u"C:\\outfile.txt", GENERIC_READ, OPEN_EXISTING));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(openFile(u"C:\\out\\new.txt", GENERIC_WRITE, CREATE_NEW));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
 }
 
 TEST_F(LinkConfinementTest, ALinkLoopIsRefused) {

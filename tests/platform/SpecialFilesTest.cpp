@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,8 +15,11 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/db/DatabaseFiles.h"
+#include "platform/host/Utf.h"
 #include "platform/win/Crt.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
@@ -103,6 +108,49 @@ TEST_F(SpecialFilesTest, AFifoInADriveIsRefusedAtOnce) {
     // Refused with a Windows error.
     EXPECT_FALSE(openFile(u"C:\\pipe", GENERIC_READ, OPEN_EXISTING));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(host.exists(u"C:\\copy.txt"));
+}
+
+// A FIFO or a device is refused from a look at it, never opened: opening a device acts on it. No call brings an open
+// to the file (an open of a FIFO without blocking would succeed, and then be refused).
+TEST_F(SpecialFilesTest, SpecialFilesAreRefusedWithoutBeingOpened) {
+    const std::string c = host.dir() + "/drives/C";
+    ASSERT_EQ(::mkfifo((c + "/pipe").c_str(), 0666), 0);
+    std::vector<std::pair<std::u16string, std::string>> files = {{u"C:\\pipe", c + "/pipe"}};
+    // A device node, where this machine lets one be made (the null device).
+    if (::mknod((c + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        files.emplace_back(u"C:\\null", c + "/null");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const auto& [windows, file] : files) ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+    using Opener = std::function<bool(const char16_t*)>;
+    const std::pair<const char*, Opener> calls[] = {
+        {"open to read", [](const char16_t* p) { return openFile(p, GENERIC_READ, OPEN_EXISTING); }},
+        {"open to write", [](const char16_t* p) { return openFile(p, GENERIC_WRITE, OPEN_EXISTING); }},
+        {"open always", [](const char16_t* p) { return openFile(p, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS); }},
+        {"crt open",
+         [](const char16_t* p) {
+             int fd = _wopen(p, _O_RDONLY);
+             if (fd >= 0) _close(fd);
+             return fd >= 0;
+         }},
+        {"crt stream",
+         [](const char16_t* p) {
+             FILE* f = _wfopen(p, u"rb");
+             if (f) std::fclose(f);
+             return f != nullptr;
+         }},
+        {"copy", [](const char16_t* p) { return CopyFileW(p, u"C:\\copy.txt", FALSE) == TRUE; }},
+    };
+    for (const auto& [windows, file] : files) {
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(vantu::host::toUtf8(windows) + " " + name);
+            EXPECT_FALSE(call(windows.c_str()));
+            char events[4096];
+            EXPECT_LT(::read(watch, events, sizeof events), 1) << "the call opened the file";
+        }
+    }
+    ::close(watch);
     EXPECT_FALSE(host.exists(u"C:\\copy.txt"));
 }
 

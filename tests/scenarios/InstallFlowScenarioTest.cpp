@@ -515,6 +515,21 @@ TEST_F(InstallFlowScenario, CompletionPageClosedByItsCloseBoxSkipsThePostInstall
     EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
+// A package that asks for a restart (3010, 1641) counts as installed; the completion page then says that the restart
+// is needed, and only then.
+TEST_F(InstallFlowScenario, CompletionPageSaysWhenARestartIsNeeded) {
+    for (const char* code : {"", "3010", "1641"}) {
+        SCOPED_TRACE(code);
+        TestHost host(options("6.2"));
+        if (*code != 0) host.addSetting("faults", "msi_fail", std::string("oBRI ") + code);
+        Outcome run = install(host, kLanguage + kWelcomeNext + kFolderNext + kToTheEnd);
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        EXPECT_EQ(*code != 0, has(run, "Changes will not be effective until the system is rebooted."))
+            << run.transcript;
+        EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    }
+}
+
 // A fresh install by the wizard and then Uninstall: everything the install made goes again, but for what is kept
 // on purpose: the product's folder record under SOFTWARE\oBRI, the runtime redistributable the install brought (a
 // system component other programs may use), the database catalogue's folder beside the installer, and data that

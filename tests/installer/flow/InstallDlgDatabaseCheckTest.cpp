@@ -193,6 +193,39 @@ TEST(InstallDlgDatabaseCheckTest, PreviousDatabasesAgainstTheCatalogue) {
            "INSERT INTO TB_TABLE_VERSION SELECT 'TB_OTHER' || N, 1, 0, 0, 0, '' FROM R;"
            "INSERT INTO TB_TABLE_VERSION VALUES('TB_SYSTEM_LOG', 9, 0, 0, 0, '');"}},
          true},
+        // Its values are bounded: a file past a bound passes, as one that cannot be read does.
+        {"a value past the bound",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE TABLE TB_TABLE_VERSION(TABLE_NAME, MAJOR, MINOR, RESERVE1, RESERVE2, DECRIPTION);"
+           "INSERT INTO TB_TABLE_VERSION VALUES('TB_SYSTEM_LOG', 9, 0, 0, 0, zeroblob(70000));"}},
+         true},
+        {"rows past the bound in all",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE TABLE TB_TABLE_VERSION(TABLE_NAME, MAJOR, MINOR, RESERVE1, RESERVE2, DECRIPTION);"
+           "WITH RECURSIVE R(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM R LIMIT 20) "
+           "INSERT INTO TB_TABLE_VERSION SELECT 'TB_OTHER' || N, 1, 0, 0, 0, printf('%.*c', 60000, 'x') FROM R;"
+           "INSERT INTO TB_TABLE_VERSION VALUES('TB_SYSTEM_LOG', 9, 0, 0, 0, '');"}},
+         true},
+        {"a long description within the bounds",
+         {{u"Korvane_SystemLog.db",
+           nullptr,
+           {},
+           false,
+           false,
+           6,
+           "CREATE TABLE TB_TABLE_VERSION(TABLE_NAME, MAJOR, MINOR, RESERVE1, RESERVE2, DECRIPTION);"
+           "INSERT INTO TB_TABLE_VERSION VALUES('TB_SYSTEM_LOG', 9, 0, 0, 0, printf('%.*c', 60000, 'x'));"}},
+         false},
         {"version table named in other letter case",
          {{u"Korvane_SystemLog.db",
            nullptr,

@@ -123,6 +123,21 @@ TEST_F(InstallWizardTest, DiskSpaceViewListsEveryDriveWithTheTargetsNeed) {
     EXPECT_EQ(view.disks[1].driveType, 5u);
 }
 
+// A CD-ROM drive has no free space: the folder page refuses a folder on it as it refuses a full disk.
+TEST_F(InstallWizardTest, FolderPageRefusesAReadOnlyDrive) {
+    vantu::host::HostOptions o;
+    o.extraDrives = {{'D', "cdrom"}};
+    vantu::test::TestHost drives(o);
+    vantu::test::ScriptedUi ui(
+        "dialog oBRI\nclick 1\n"
+        "dialog oBRI\nexpect 100 Not enough space to install.\nexpect 101 512MB of disk space is required.\nclick 103\n"
+        "wait\nexpect 1001 D:\\oBRI\nclick 2\n");
+    Zorv::InstallFolderDlg page(false, u"D:\\oBRI", 4096, Zorv::kOBRI, 0);
+    page.DoModal();
+    EXPECT_EQ(ui.finish(), 0) << ui.failure();
+    EXPECT_EQ(page.result(), Zorv::BaseInstallDlg::kCancel);
+}
+
 TEST_F(InstallWizardTest, RequiredSpaceOfTheMasks) {
     struct Row {
         Zorv::ComponentMask required, installed;
