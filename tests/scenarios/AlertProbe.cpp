@@ -1,7 +1,7 @@
 // Dialogs for the terminal front end's test; the result goes to $PROBE_FILE. PROBE_DIALOG chooses the dialog:
 // "alert" (three buttons, the default), "second" (the second-instance alert), "137" (the wizard page template with
 // long texts) or "nested" (the alert, while this program started again without a terminal shows "second"; its
-// result goes to $PROBE_FILE.child).
+// result goes to $PROBE_FILE.child.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "installer/pages/AlertDlg.h"
+#include "platform/proc/TerminalChannel.h"
 #include "platform/ui/afx/Afx.h"
 
 namespace {
@@ -48,16 +49,22 @@ public:
             std::thread starter([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 const std::string file = std::string(std::getenv("PROBE_FILE")) + ".child";
+                // Started as the host starts a program: with a channel of its own to ask for the terminal on.
+                vantu::proc::TerminalChannelEnd terminal;
+                std::string variable = terminal.variable();
                 pid_t child = ::fork();
                 if (child == 0) {
                     int none = ::open("/dev/null", O_RDWR);
                     ::dup2(none, 0);
                     ::dup2(none, 1);
+                    if (terminal.fd() >= 0) ::fcntl(terminal.fd(), F_SETFD, 0);
+                    if (!variable.empty()) ::putenv(variable.data());
                     ::setenv("PROBE_DIALOG", "second", 1);
                     ::setenv("PROBE_FILE", file.c_str(), 1);
                     ::execl("/proc/self/exe", "alertProbe", nullptr);
                     ::_exit(127);
                 }
+                terminal.started(child);
                 int status = 0;
                 ::waitpid(child, &status, 0);
             });
