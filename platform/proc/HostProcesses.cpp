@@ -94,16 +94,11 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void childDup(con
 // Closes every descriptor from 3 on but the three kept (-1: none), given in any order.
 __attribute__((no_sanitize("address", "thread", "undefined"))) void childCloseFrom(const ChildStart& c, int a, int b,
                                                                                    int d) {
-    auto order = [](int& x, int& y) {
-        if (x > y) {
-            const int t = x;
-            x = y;
-            y = t;
-        }
-    };
-    order(a, b);
-    order(b, d);
-    order(a, b);
+    // Sorted in place: nothing here may call code that is instrumented.
+    int t;
+    if (a > b) t = a, a = b, b = t;
+    if (b > d) t = b, b = d, d = t;
+    if (a > b) t = a, a = b, b = t;
 #ifdef SYS_close_range
     int from = 3;
     bool done = true;
@@ -294,7 +289,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     argv.push_back(nullptr);
 
     // The program's own channel to the terminal this process lends, if it lends one; never an inherited one.
-    vantu::proc::TerminalChannelEnd terminal;
+    TerminalChannelEnd terminal;
     std::vector<std::string> envStrings;
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);

@@ -234,9 +234,13 @@ TEST(TtyLayout, SuspendedAndResumedWhileLentOnlyTheBorrowerDrawsItsDialogAgain) 
         << screen << vantu::test::readTextFile(dir + "/err");
 
     tmux.sendKey("C-z");
+    // The shell's own notice may go to the screen the borrower is about to leave: its job list says it.
+    EXPECT_TRUE(vantu::test::waitUntil([&] { return tmux.screen().find("[[ OK ]]") == std::string::npos; },
+                                       std::chrono::seconds(15), std::chrono::milliseconds(50)));
+    tmux.sendKey("jobs");
+    tmux.sendKey("Enter");
     screen = tmux.waitFor({"Stopped"}, std::chrono::seconds(15));
-    ASSERT_NE(screen.find("Stopped"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("[[ OK ]]"), std::string::npos) << screen;
+    ASSERT_NE(screen.find("Stopped"), std::string::npos) << screen << vantu::test::readTextFile(dir + "/err");
     tmux.sendKey("fg");
     tmux.sendKey("Enter");
     screen = tmux.waitFor(borrowed, std::chrono::seconds(15));
