@@ -620,8 +620,8 @@ private:
         lent_ = true;
         // Suspended and resumed meanwhile (Ctrl-Z, fg), this program just stops and goes on: the curses handler would
         // restore its own screen over the borrower's.
-        struct sigaction plain {
-        }, previous{};
+        struct sigaction plain {};
+        struct sigaction previous {};
         plain.sa_handler = SIG_DFL;
         ::sigemptyset(&plain.sa_mask);
         const bool plainStop = ::sigaction(SIGTSTP, &plain, &previous) == 0;
