@@ -18,6 +18,7 @@
 #include "platform/host/PathConfinement.h"
 #include "platform/proc/NativePrograms.h"
 #include "platform/proc/TableFile.h"
+#include "platform/proc/TerminalChannel.h"
 
 extern char** environ;
 
@@ -67,6 +68,7 @@ struct ChildStart {
     int input;         // -1: none
     int output;        // -1: none
     int program;       // the descriptor run; -1: exePath
+    int terminal;      // the channel to the starter's terminal, kept at its number; -1: none
     bool script;
     const char* folder;  // empty: the starter's
     const char* exePath;
@@ -89,16 +91,18 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void childDup(con
         c.sys(SYS_dup3, from, to, 0);
 }
 
-// Closes every descriptor from 3 on but the two kept (-1: none).
-__attribute__((no_sanitize("address", "thread", "undefined"))) void childCloseFrom(const ChildStart& c, int keep,
-                                                                                   int alsoKeep) {
-    const int low = keep < alsoKeep ? keep : alsoKeep;
-    const int second = keep < alsoKeep ? alsoKeep : keep;
-    const int first = low < 0 ? second : low;
+// Closes every descriptor from 3 on but the three kept (-1: none), given in any order.
+__attribute__((no_sanitize("address", "thread", "undefined"))) void childCloseFrom(const ChildStart& c, int a, int b,
+                                                                                   int d) {
+    // Sorted in place: nothing here may call code that is instrumented.
+    int t;
+    if (a > b) t = a, a = b, b = t;
+    if (b > d) t = b, b = d, d = t;
+    if (a > b) t = a, a = b, b = t;
 #ifdef SYS_close_range
     int from = 3;
     bool done = true;
-    for (int kept : {first, second}) {
+    for (int kept : {a, b, d}) {
         if (kept < from) continue;
         if (kept > from) done = c.sys(SYS_close_range, from, kept - 1, 0) == 0 && done;
         from = kept + 1;
@@ -106,7 +110,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) void childCloseFr
     if (c.sys(SYS_close_range, from, ~0U, 0) == 0 && done) return;
 #endif
     for (long fd = 3; fd < c.openMax; ++fd)
-        if (fd != first && fd != second) c.sys(SYS_close, fd);
+        if (fd != a && fd != b && fd != d) c.sys(SYS_close, fd);
 }
 
 // The system calls take their arguments as longs; the kernel's signal set is _NSIG bits.
@@ -141,7 +145,8 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
             code = *c.error;
     }
     if (code == 0) {
-        childCloseFrom(c, c.report, c.program);
+        childCloseFrom(c, c.report, c.program, c.terminal);
+        if (c.terminal >= 0) c.sys(SYS_fcntl, c.terminal, F_SETFD, 0L);
         // The starter's handlers are its own code: the program starts with their defaults and the starter's mask.
         static const unsigned long byDefault[8] = {};
         for (int i = 0; i < c.handledCount; ++i) c.sys(SYS_rt_sigaction, c.handled[i], byDefault, nullptr, kSigsetSize);
@@ -283,14 +288,17 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The program's own channel to the terminal this process lends, if it lends one; never an inherited one.
+    TerminalChannelEnd terminal;
     std::vector<std::string> envStrings;
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         std::string key = entry.substr(0, entry.find('='));
-        bool overridden = key == "VANTU_HOST_ID" || key == "VANTU_NATIVE_KEY";
+        bool overridden = key == "VANTU_HOST_ID" || key == "VANTU_NATIVE_KEY" || key == kTerminalChannelVariable;
         for (const auto& kv : req.env) overridden = overridden || kv.first == key;
         if (!overridden) envStrings.push_back(std::move(entry));
     }
+    if (terminal.fd() >= 0) envStrings.push_back(terminal.variable());
     for (const auto& kv : req.env) envStrings.push_back(kv.first + "=" + kv.second);
     // The mark that proves the process (and what it starts) belongs to this host before it is ever signalled.
     std::string mark = markOf(root_);
@@ -346,6 +354,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     c.input = input;
     c.output = output;
     c.program = programFd;
+    c.terminal = terminal.fd();
     c.script = script;
     c.folder = folder.c_str();
     c.exePath = exePath.c_str();
@@ -412,6 +421,7 @@ uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
     }
 
     pid = child;
+    terminal.started(child);
     // The pipe closes while the new program is still being loaded, before its environment (and so the host's
     // mark) can be read: the caller is answered once the program can be seen as the host's.
     for (int i = 0; i < 5000 && !belongsToHost(child); ++i) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "platform/proc/RuleStores.h"
 #include "platform/proc/ServiceStore.h"
 #include "platform/proc/TableFile.h"
+#include "platform/proc/TerminalChannel.h"
 #include "tests/support/DiskLimit.h"
 #include "tests/support/OutsideProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -290,6 +293,59 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "a b|c|" + (root_ / "drives").string() + "|v");
+}
+
+// A lender that makes a channel per start and keeps what it learns of each.
+class RecordingLender : public TerminalLender {
+public:
+    ~RecordingLender() override {
+        for (int fd : own) ::close(fd);
+    }
+    int openChannel() override {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+        own.push_back(fds[0]);
+        struct stat st {};
+        ::fstat(fds[1], &st);
+        socket = "socket:[" + std::to_string(st.st_ino) + "]";
+        return fds[1];
+    }
+    void channelStarted(int, int pid) override { started.push_back(pid); }
+    std::vector<int> own;
+    std::string socket;  // what the last channel's end reads as in /proc
+    std::vector<int> started;
+};
+
+// A started program holds the channel its starter's lender made for it, at the number VANTU_TERMINAL names, and
+// nothing when none lends: a VANTU_TERMINAL this process inherited never reaches it.
+TEST_F(HostProcessesTest, AStartedProgramGetsOnlyItsOwnTerminalChannel) {
+    HostProcesses procs(root_);
+    fs::path out = root_ / "out.txt";
+    fs::path s = script(
+        "channel.exe", "echo \"${VANTU_TERMINAL-none}|$(readlink /proc/$$/fd/${VANTU_TERMINAL-x})\" > " + out.string());
+    ::setenv("VANTU_TERMINAL", "5", 1);
+    for (bool lending : {true, false}) {
+        SCOPED_TRACE(lending ? "lending" : "not lending");
+        auto lender = std::make_shared<RecordingLender>();
+        if (lending) setTerminalLender(lender);
+        int pid = 0;
+        ASSERT_EQ(procs.spawn({s, "C:\\channel.exe", {"channel"}, {}, {}, false, {}}, pid), 0u);
+        setTerminalLender(nullptr);
+        children_.push_back(pid);
+        EXPECT_EQ(reap(pid), 0);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        if (lending) {
+            ASSERT_EQ(lender->own.size(), 1u);
+            EXPECT_EQ(line.substr(line.find('|') + 1), lender->socket) << line;
+            EXPECT_NE(line.substr(0, line.find('|')), "5") << line;
+            EXPECT_EQ(lender->started, std::vector<int>{pid});
+        } else {
+            EXPECT_EQ(line, "none|") << line;
+        }
+    }
+    ::unsetenv("VANTU_TERMINAL");
 }
 
 TEST_F(HostProcessesTest, ProgramsThatCannotBeRunAreReportedByTheirStartAndLeaveNoRecord) {

@@ -15,6 +15,7 @@
 
 #include "installer/flow/InstallMessageBox.h"
 #include "installer/pages/AlertDlg.h"
+#include "platform/proc/TerminalChannel.h"
 #include "platform/ui/afx/Afx.h"
 
 namespace {
@@ -49,16 +50,22 @@ public:
             std::thread starter([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 const std::string file = std::string(std::getenv("PROBE_FILE")) + ".child";
+                // Started as the host starts a program: with a channel of its own to ask for the terminal on.
+                vantu::proc::TerminalChannelEnd terminal;
+                std::string variable = terminal.variable();
                 pid_t child = ::fork();
                 if (child == 0) {
                     int none = ::open("/dev/null", O_RDWR);
                     ::dup2(none, 0);
                     ::dup2(none, 1);
+                    if (terminal.fd() >= 0) ::fcntl(terminal.fd(), F_SETFD, 0);
+                    if (!variable.empty()) ::putenv(variable.data());
                     ::setenv("PROBE_DIALOG", "second", 1);
                     ::setenv("PROBE_FILE", file.c_str(), 1);
                     ::execl("/proc/self/exe", "alertProbe", nullptr);
                     ::_exit(127);
                 }
+                terminal.started(child);
                 int status = 0;
                 ::waitpid(child, &status, 0);
             });

@@ -2,9 +2,11 @@
 // Enter on each page installs the product; Remove runs the uninstaller's dialogs on the same terminal.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -57,6 +59,42 @@ protected:
         return s;
     }
 
+    // The product, installed with an answer script.
+    void installWithScript() {
+        const std::string answers = host.dir() + "/answers.txt";
+        vantu::test::writeTextFile(answers,
+                                   "dialog Setup Language Selector\nenter\n"
+                                   "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
+                                   "dialog oBRI\nexpect 1008 Installing oBRI\n"
+                                   "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n");
+        auto installed =
+            vantu::test::runProgram(host.hostPath(u"C:\\Setup\\Install.exe"),
+                                    {{"VANTU_UI", "script:" + answers}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
+        ASSERT_EQ(installed.status, 0) << installed.output;
+        ASSERT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    }
+
+    // Install on the terminal, walked to Remove: the uninstaller's question shows on the same terminal.
+    void removeUntilTheUninstallerAsks() {
+        ASSERT_TRUE(start("-u VANTU_UI -u DISPLAY"));
+        waitFor({"Setup Language Selector", "OK"});
+        enter();
+        std::string s = waitFor({"Repair", "Remove", "Next >"});
+        ASSERT_NE(s.find("Remove"), std::string::npos) << s;
+        tmux.sendKey("Tab");
+        tmux.sendKey("Down");
+        enter();
+        s = waitFor({"Uninstall oBRI", "Are you sure you want to uninstall this product?"});
+        ASSERT_NE(s.find("Are you sure you want to uninstall this product?"), std::string::npos)
+            << s << vantu::test::readTextFile(host.dir() + "/log/console.log");
+    }
+
+    std::optional<vantu::proc::ProcessRecord> runningUninstaller() {
+        for (const auto& record : vantu::proc::HostProcesses(host.dir()).running())
+            if (record.image == "C:\\Setup\\bin\\Uninstall.exe") return record;
+        return std::nullopt;
+    }
+
     vantu::test::TestHost host;
     vantu::test::TmuxSession tmux;
 };
@@ -89,32 +127,11 @@ TEST_F(TtyInstallScenario, EnterOnEveryPageInstallsTheProduct) {
 
 TEST_F(TtyInstallScenario, RemoveShowsTheUninstallerOnTheSameTerminal) {
     if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    // The product, installed with an answer script.
-    const std::string answers = host.dir() + "/answers.txt";
-    vantu::test::writeTextFile(answers,
-                               "dialog Setup Language Selector\nenter\n"
-                               "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
-                               "dialog oBRI\nexpect 1008 Installing oBRI\n"
-                               "dialog oBRI\nexpect 1008 Installation Complete\nclick 1\n");
-    auto installed = vantu::test::runProgram(host.hostPath(u"C:\\Setup\\Install.exe"),
-                                             {{"VANTU_UI", "script:" + answers}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
-    ASSERT_EQ(installed.status, 0) << installed.output;
-    ASSERT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
-
-    ASSERT_TRUE(start("-u VANTU_UI -u DISPLAY"));
-    waitFor({"Setup Language Selector", "OK"});
-    enter();
-    std::string s = waitFor({"Repair", "Remove", "Next >"});
-    ASSERT_NE(s.find("Remove"), std::string::npos) << s;
-    tmux.sendKey("Tab");
-    tmux.sendKey("Down");
-    enter();
+    ASSERT_NO_FATAL_FAILURE(installWithScript());
+    ASSERT_NO_FATAL_FAILURE(removeUntilTheUninstallerAsks());
     // The uninstaller's question, on the same terminal; its focus is on Cancel.
-    s = waitFor({"Uninstall oBRI", "Are you sure you want to uninstall this product?"});
-    ASSERT_NE(s.find("Are you sure you want to uninstall this product?"), std::string::npos)
-        << s << vantu::test::readTextFile(host.dir() + "/log/console.log");
     tmux.sendKey("Tab");
-    s = waitFor({"\u25BA[[ OK ]]"});
+    std::string s = waitFor({"\u25BA[[ OK ]]"});
     ASSERT_NE(s.find("\u25BA[[ OK ]]"), std::string::npos) << s;
     enter();
     s = waitFor({"oBRI has been successfully removed."});
@@ -126,6 +143,32 @@ TEST_F(TtyInstallScenario, RemoveShowsTheUninstallerOnTheSameTerminal) {
     EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &key), 0);
     if (key) RegCloseKey(key);
     EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/console.log").find("needs a terminal"), std::string::npos);
+}
+
+// Install killed while the uninstaller's question is shown: the uninstaller does not stay behind invisible holding
+// its mutex; it ends, and an uninstaller started later removes the product.
+TEST_F(TtyInstallScenario, AnUninstallerWhoseLenderIsKilledEndsAndALaterOneWorks) {
+    if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_NO_FATAL_FAILURE(installWithScript());
+    ASSERT_NO_FATAL_FAILURE(removeUntilTheUninstallerAsks());
+    auto uninstaller = runningUninstaller();
+    ASSERT_TRUE(uninstaller);
+    ASSERT_EQ(::kill(uninstaller->parentPid, SIGKILL), 0);
+    EXPECT_TRUE(vantu::test::waitUntil([&] { return !runningUninstaller(); }, std::chrono::seconds(10),
+                                       std::chrono::milliseconds(20)))
+        << vantu::test::readTextFile(host.dir() + "/log/console.log");
+    EXPECT_NE(
+        vantu::test::readTextFile(host.dir() + "/log/console.log").find("the program that lent the terminal ended"),
+        std::string::npos);
+
+    const std::string answers = host.dir() + "/uninstall.txt";
+    vantu::test::writeTextFile(answers,
+                               "program Uninstall\ndialog Uninstall oBRI\nclick 1\ndialog Setup\ndialog oBRI\n"
+                               "dialog oBRI\nexpect 1003 oBRI has been successfully removed.\nclick 1\n");
+    auto again = vantu::test::runProgram(host.hostPath(u"C:\\Setup\\bin\\Uninstall.exe"),
+                                         {{"VANTU_UI", "script:" + answers}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_FALSE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
 }
 
 }  // namespace

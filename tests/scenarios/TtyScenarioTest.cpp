@@ -1,7 +1,13 @@
 // The terminal front end, driven through tmux at the smallest usual terminal (80 x 24) and a large one: dialogs are
 // drawn whole, scaled to the screen, and answered with keys.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -238,5 +244,158 @@ TEST(TtyLayout, BelowTheMinimumSizeItSaysSoAndDrawsTheDialogOnceLargeEnough) {
     probe.keys("Tab Tab Enter");
     EXPECT_TRUE(vantu::test::waitForText(probe.result(), "1", 10000)) << probe.errors();
 }
+
+// Ctrl-Z and fg in an interactive shell while a started program has the terminal: only the borrower draws again,
+// its dialog whole; the lender paints nothing until it has the terminal back.
+TEST(TtyLayout, SuspendedAndResumedWhileLentOnlyTheBorrowerDrawsItsDialogAgain) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    vantu::test::TemporaryFolder folder("vantu-tty");
+    const std::string dir = folder.path();
+    ASSERT_FALSE(dir.empty());
+    const std::string host = dir + "/host";
+    vantu::host::HostBuilder::create(host, {});
+    const std::string run = dir + "/run.sh";
+    vantu::test::writeTextFile(run, "#!/bin/sh\nexec env VANTU_UI=tty TERM=xterm VANTU_HOST=" + host +
+                                        " PROBE_DIALOG=nested PROBE_FILE=" + dir + "/result " +
+                                        vantu::test::binaryDir() + "/tests/scenarios/alertProbe 2>" + dir + "/err\n");
+    ASSERT_EQ(::chmod(run.c_str(), 0755), 0);
+    vantu::test::TmuxSession tmux("vantu-tty");
+    ASSERT_TRUE(tmux.start(80, 24, "env PS1=shell: bash --norc --noprofile -i"));
+    tmux.waitFor({"shell:"}, std::chrono::seconds(15));
+    tmux.sendKey(run);
+    tmux.sendKey("Enter");
+    const auto borrowed = {"Another program is being installed.", "[[ OK ]]", "software again."};
+    std::string screen = tmux.waitFor(borrowed, std::chrono::seconds(15));
+    ASSERT_NE(screen.find("Another program is being installed."), std::string::npos)
+        << screen << vantu::test::readTextFile(dir + "/err");
+
+    tmux.sendKey("C-z");
+    // The shell's own notice may go to the screen the borrower is about to leave: its job list says it.
+    EXPECT_TRUE(vantu::test::waitUntil([&] { return tmux.screen().find("[[ OK ]]") == std::string::npos; },
+                                       std::chrono::seconds(15), std::chrono::milliseconds(50)));
+    tmux.sendKey("jobs");
+    tmux.sendKey("Enter");
+    screen = tmux.waitFor({"Stopped"}, std::chrono::seconds(15));
+    ASSERT_NE(screen.find("Stopped"), std::string::npos) << screen << vantu::test::readTextFile(dir + "/err");
+    tmux.sendKey("fg");
+    tmux.sendKey("Enter");
+    screen = tmux.waitFor(borrowed, std::chrono::seconds(15));
+    for (const char* text : borrowed) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    // The lender's dialog would come back at once if it drew on its resume.
+    EXPECT_FALSE(vantu::test::waitUntil([&] { return tmux.screen().find("Heading text") != std::string::npos; },
+                                        std::chrono::seconds(2), std::chrono::milliseconds(50)))
+        << tmux.screen();
+    screen = tmux.screen();
+    for (const char* text : borrowed) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+
+    // Still answered with keys; then the lender has its terminal back and draws its own dialog.
+    tmux.sendKey("Enter");
+    EXPECT_TRUE(vantu::test::waitForText(dir + "/result.child", "0", 10000));
+    screen = tmux.waitFor({"Heading text", "Later ]"}, std::chrono::seconds(15));
+    EXPECT_NE(screen.find("Heading text"), std::string::npos) << screen;
+    tmux.sendKey("Tab");
+    tmux.waitFor({"\u25BA[ No ]"}, std::chrono::seconds(15));
+    tmux.sendKey("Enter");
+    EXPECT_TRUE(vantu::test::waitForText(dir + "/result", "1", 10000)) << vantu::test::readTextFile(dir + "/err");
+}
+
+// Who made the channel VANTU_TERMINAL names in a program started without a terminal.
+enum class ChannelMaker { kStarterAsAnotherUser, kAnotherProcess, kStarter };
+
+struct OfferCase {
+    const char* name;
+    ChannelMaker maker;
+    bool asked;       // whether the program asked the channel's maker for its terminal
+    const char* why;  // what it says when it ends without a terminal
+};
+
+class OfferedTerminal : public ::testing::TestWithParam<OfferCase> {};
+
+// A terminal is borrowed only from the program's own starter running as its user: another's offer is refused before
+// anything is asked, so nothing is drawn on that terminal and no key of it is read.
+TEST_P(OfferedTerminal, IsBorrowedOnlyFromTheStarterOfTheSameUser) {
+    const auto& c = GetParam();
+    if (c.maker == ChannelMaker::kStarterAsAnotherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a channel as another user";
+    vantu::test::TemporaryFolder folder("vantu-tty");
+    const std::string dir = folder.path();
+    ASSERT_FALSE(dir.empty());
+    const std::string host = dir + "/host";
+    vantu::host::HostBuilder::create(host, {});
+    // The channel at a fixed number in the program.
+    constexpr int kNumber = 100;
+    const std::string probe = vantu::test::binaryDir() + "/tests/scenarios/alertProbe";
+    std::vector<std::string> env = {"VANTU_UI=tty", "VANTU_HOST=" + host, "PROBE_DIALOG=second",
+                                    "PROBE_FILE=" + dir + "/result", "VANTU_TERMINAL=" + std::to_string(kNumber)};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("alertProbe"), nullptr};
+    const std::string errPath = dir + "/err";
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int none = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(err, 0);
+    ASSERT_GE(none, 0);
+    int theirs[2] = {-1, -1};
+    if (c.maker == ChannelMaker::kAnotherProcess) {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, theirs), 0);
+    }
+    // The starter: makes the channel (or takes this process's), starts the program, and ends with 100 when the
+    // program asked on it, plus the program's exit status.
+    pid_t starter = ::fork();
+    if (starter == 0) {
+        int channel[2] = {theirs[0], theirs[1]};
+        if (c.maker != ChannelMaker::kAnotherProcess) {
+            const bool other = c.maker == ChannelMaker::kStarterAsAnotherUser;
+            if (other && ::seteuid(65534) != 0) ::_exit(120);
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) ::_exit(121);
+            if (other && ::seteuid(0) != 0) ::_exit(122);
+        }
+        pid_t program = ::fork();
+        if (program == 0) {
+            ::dup2(none, 0);
+            ::dup2(none, 1);
+            ::dup2(err, 2);
+            ::dup2(channel[1], kNumber);
+            ::execve(probe.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        pollfd entry{channel[0], POLLIN, 0};
+        char byte = 0;
+        const bool asked = ::poll(&entry, 1, 10000) == 1 && ::recv(channel[0], &byte, 1, MSG_DONTWAIT) == 1;
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(program, &status, 0);
+        ::_exit((asked ? 100 : 0) + (WIFEXITED(status) ? WEXITSTATUS(status) : 99));
+    }
+    for (int fd : {theirs[0], theirs[1], err, none})
+        if (fd >= 0) ::close(fd);
+    ASSERT_GT(starter, 0);
+    int status = -1;
+    const bool ended = vantu::test::waitUntil([&] { return ::waitpid(starter, &status, WNOHANG) == starter; },
+                                              std::chrono::seconds(30), std::chrono::milliseconds(20));
+    if (!ended) {
+        ::kill(starter, SIGKILL);
+        ::waitpid(starter, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string errors = vantu::test::readTextFile(errPath);
+    EXPECT_EQ(WEXITSTATUS(status) >= 100, c.asked) << errors;
+    EXPECT_EQ(WEXITSTATUS(status) % 100, 2) << errors;
+    EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
+    EXPECT_EQ(vantu::test::readTextFile(dir + "/result"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Makers, OfferedTerminal,
+    ::testing::Values(OfferCase{"StarterAsAnotherUser", ChannelMaker::kStarterAsAnotherUser, false,
+                                "the terminal is offered by another user"},
+                      OfferCase{"AnotherProcess", ChannelMaker::kAnotherProcess, false,
+                                "the terminal is not offered by this program's starter"},
+                      // Asked, then the channel closed instead of a terminal: the check lets the starter's through.
+                      OfferCase{"Starter", ChannelMaker::kStarter, true, "the starter did not hand its terminal over"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,69 +7,145 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <mutex>
+#include <vector>
 
 namespace vantu::ui {
 
 namespace {
 
+constexpr char kRequest = 'R';
 constexpr char kGrant = 'T';
 
-// An abstract socket name: no file is left behind, and the random part keeps others from taking the name first.
-bool addressOf(const std::string& name, sockaddr_un& address, socklen_t& length) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (name.empty() || name.size() + 1 > sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return true;
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 }  // namespace
 
+// The channels of the programs started while the terminal is offered, one per start.
+class TerminalOffer::Channels : public vantu::proc::TerminalLender {
+public:
+    int openChannel() override {
+        std::lock_guard lk(mu_);
+        if (closed_) return -1;
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+        // The request carries its sender's process and user, checked against the start.
+        const int on = 1;
+        int child = fds[1];
+        if (child < 3) {
+            // The program's descriptors 0 to 2 are its standard ones.
+            child = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 3);
+            ::close(fds[1]);
+        }
+        if (child < 0 || ::setsockopt(fds[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+            ::fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) {
+            ::close(fds[0]);
+            if (child >= 0) ::close(child);
+            return -1;
+        }
+        entries_.push_back({fds[0], child, -1});
+        return child;
+    }
+
+    void channelStarted(int childEnd, int pid) override {
+        std::lock_guard lk(mu_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->childEnd != childEnd || it->pid != -1) continue;
+            if (pid > 0) {
+                it->pid = pid;
+                it->childEnd = -1;
+            } else {
+                ::close(it->own);
+                entries_.erase(it);
+            }
+            return;
+        }
+    }
+
+    int takeRequest() {
+        std::lock_guard lk(mu_);
+        for (size_t i = 0; i < entries_.size();) {
+            Entry& e = entries_[i];
+            // A program still starting may ask already; its request waits until its process id is known.
+            if (e.pid <= 0) {
+                ++i;
+                continue;
+            }
+            char byte = 0;
+            iovec part{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            ssize_t n = ::recvmsg(e.own, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                ++i;
+                continue;
+            }
+            bool granted = false;
+            if (n == 1 && byte == kRequest) {
+                const cmsghdr* header = CMSG_FIRSTHDR(&message);
+                ucred sender{};
+                if (header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS &&
+                    header->cmsg_len == CMSG_LEN(sizeof sender)) {
+                    std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
+                    granted = sender.pid == e.pid && sender.uid == ::geteuid();
+                }
+            }
+            // Ended, refused or taken: the entry goes either way.
+            const int own = e.own;
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (granted) {
+                ::fcntl(own, F_SETFL, 0);
+                return own;
+            }
+            ::close(own);
+        }
+        return -1;
+    }
+
+    void closeAll() {
+        std::lock_guard lk(mu_);
+        closed_ = true;
+        for (Entry& e : entries_) ::close(e.own);
+        entries_.clear();
+    }
+
+private:
+    struct Entry {
+        int own;       // this process's end
+        int childEnd;  // the program's end while it starts, else -1
+        int pid;       // the program's process id once started, else -1
+    };
+    std::mutex mu_;
+    std::vector<Entry> entries_;
+    bool closed_ = false;
+};
+
 TerminalOffer::~TerminalOffer() { close(); }
 
-bool TerminalOffer::open(std::string& error) {
-    if (listener_ >= 0) return true;
-    std::random_device random;
-    static const char digits[] = "0123456789abcdef";
-    std::string name = "vantu-terminal-" + std::to_string(::getpid()) + "-";
-    for (int i = 0; i < 16; ++i) name += digits[random() & 15];
-    sockaddr_un address;
-    socklen_t length = 0;
-    addressOf(name, address, length);
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0) {
-        error = std::string("the terminal cannot be offered: ") + std::strerror(errno);
-        close();
-        return false;
-    }
-    ::setenv(kTerminalVariable, name.c_str(), 1);
-    return true;
+void TerminalOffer::open() {
+    if (channels_) return;
+    channels_ = std::make_shared<Channels>();
+    vantu::proc::setTerminalLender(channels_);
 }
 
 void TerminalOffer::close() {
-    if (listener_ < 0) return;
-    ::close(listener_);
-    listener_ = -1;
+    if (!channels_) return;
+    if (vantu::proc::terminalLender() == channels_) vantu::proc::setTerminalLender(nullptr);
+    channels_->closeAll();
+    channels_.reset();
 }
 
-int TerminalOffer::takeRequest() {
-    if (listener_ < 0) return -1;
-    for (;;) {
-        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) return -1;
-        // Only a program of the same user gets the terminal.
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid())
-            return connection;
-        ::close(connection);
-    }
-}
+int TerminalOffer::takeRequest() { return channels_ ? channels_->takeRequest() : -1; }
 
 bool TerminalOffer::grant(int connection, int input, int output) {
     char byte = kGrant;
@@ -111,19 +187,43 @@ bool terminalOffered() {
 }
 
 bool borrowTerminal(TerminalLease& lease, std::string& error) {
+    // The descriptor number the starter left open for this program.
     const char* name = std::getenv(kTerminalVariable);
-    sockaddr_un address;
-    socklen_t length = 0;
-    if (!name || !addressOf(name, address, length)) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = name && *name >= '0' && *name <= '9' ? std::strtol(name, &end, 10) : -1;
+    if (number < 3 || number > INT_MAX || errno != 0 || *end != '\0') {
         error = "no terminal is offered";
         return false;
     }
-    int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection < 0 || ::connect(connection, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        error = std::string("the starter's terminal cannot be reached: ") + std::strerror(errno);
-        if (connection >= 0) ::close(connection);
+    int connection = static_cast<int>(number);
+    if (::fcntl(connection, F_SETFD, FD_CLOEXEC) != 0) {
+        error = "the starter's terminal cannot be reached";
         return false;
     }
+    int domain = 0, type = 0;
+    ucred peer{};
+    socklen_t size = sizeof domain;
+    bool channel = ::getsockopt(connection, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && domain == AF_UNIX;
+    size = sizeof type;
+    channel = channel && ::getsockopt(connection, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+    size = sizeof peer;
+    channel = channel && ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (!channel) {
+        error = "the starter's terminal cannot be reached";
+        return false;
+    }
+    // Only the program's own starter, of its own user, may lend it a terminal.
+    if (peer.pid != ::getppid() || peer.uid != ::geteuid()) {
+        ::close(connection);
+        error = peer.uid != ::geteuid() ? "the terminal is offered by another user"
+                                        : "the terminal is not offered by this program's starter";
+        return false;
+    }
+    ssize_t sent;
+    do {
+        sent = ::send(connection, &kRequest, 1, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
     char byte = 0;
     iovec part{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
@@ -132,10 +232,12 @@ bool borrowTerminal(TerminalLease& lease, std::string& error) {
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    ssize_t received;
-    do {
-        received = ::recvmsg(connection, &message, MSG_CMSG_CLOEXEC);
-    } while (received < 0 && errno == EINTR);
+    ssize_t received = -1;
+    if (sent == 1) {
+        do {
+            received = ::recvmsg(connection, &message, MSG_CMSG_CLOEXEC);
+        } while (received < 0 && errno == EINTR);
+    }
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     if (received != 1 || byte != kGrant || !header || header->cmsg_level != SOL_SOCKET ||
         header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(2 * sizeof(int))) {
@@ -158,11 +260,18 @@ bool borrowTerminal(TerminalLease& lease, std::string& error) {
     return true;
 }
 
+bool lenderGone(const TerminalLease& lease) {
+    if (lease.connection < 0) return false;
+    pollfd entry{lease.connection, POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0) return false;
+    if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    // The starter sends nothing after the grant: what is readable is the end of the channel.
+    char byte;
+    return ::recv(lease.connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void giveBack(TerminalLease& lease) {
-    for (int* fd : {&lease.input, &lease.output, &lease.connection}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    for (int* fd : {&lease.input, &lease.output, &lease.connection}) closeFd(*fd);
 }
 
 }  // namespace vantu::ui

@@ -5,6 +5,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,9 @@ using tty::Layout;
 using tty::layoutDialog;
 using tty::stripMnemonicsOf;
 using tty::wrapCells;
+
+// The exit status of a program whose terminal's lender ended.
+constexpr int kLenderLostStatus = 3;
 
 // Below this size no dialog is drawn, only a request for a larger terminal.
 constexpr int kMinCols = 60;
@@ -146,8 +150,7 @@ public:
         if (debugCopyOn()) vantu::win::setDebugCopyPath(debugCopyPath());
         recorder_.write("start");
         // The programs this one starts may show their dialogs on the same terminal.
-        std::string unused;
-        offer_.open(unused);
+        offer_.open();
         running_ = true;
         thread_ = std::thread([this] { loop(); });
         return true;
@@ -582,13 +585,30 @@ private:
     void lendTerminal(int connection) {
         endwin();
         lent_ = true;
+        // Suspended and resumed meanwhile (Ctrl-Z, fg), this program just stops and goes on: the curses handler would
+        // restore its own screen over the borrower's.
+        struct sigaction plain {};
+        struct sigaction previous {};
+        plain.sa_handler = SIG_DFL;
+        ::sigemptyset(&plain.sa_mask);
+        const bool plainStop = ::sigaction(SIGTSTP, &plain, &previous) == 0;
         if (TerminalOffer::grant(connection, input_, output_)) TerminalOffer::waitUntilReturned(connection, running_);
         ::close(connection);
+        if (plainStop) ::sigaction(SIGTSTP, &previous, nullptr);
         if (!running_) return;
         lent_ = false;
         clearok(curscr, TRUE);
         refresh();
         dirty_ = true;
+    }
+
+    // The program that lent this one the terminal ended (killed, or ended while it waited): the terminal went back to
+    // whoever started that program, so this one must not draw or read on it any more, nor stay behind invisible
+    // holding what it holds. It ends in order, as when the display of the graphical front end is lost.
+    [[noreturn]] void endWithoutLender() {
+        const std::string message = program_ + ": the program that lent the terminal ended";
+        recorder_.write("FAIL " + message);
+        failFast(message, kLenderLostStatus);
     }
 
     void release() {
@@ -605,6 +625,7 @@ private:
         TerminalLocale encoding(locale_);
         int idle = 0;
         while (running_) {
+            if (lenderGone(lease_)) endWithoutLender();
             if (int connection = offer_.takeRequest(); connection >= 0) {
                 lendTerminal(connection);
                 continue;
