@@ -294,7 +294,7 @@ TEST(TtyLayout, SuspendedAndResumedWhileLentOnlyTheBorrowerDrawsItsDialogAgain) 
     screen = tmux.waitFor({"Heading text", "Later ]"}, std::chrono::seconds(15));
     EXPECT_NE(screen.find("Heading text"), std::string::npos) << screen;
     tmux.sendKey("Tab");
-    tmux.waitFor({"\u25BA[ No ]"}, std::chrono::seconds(15));
+    tmux.waitFor({"\u25BA[[ No ]]"}, std::chrono::seconds(15));
     tmux.sendKey("Enter");
     EXPECT_TRUE(vantu::test::waitForText(dir + "/result", "1", 10000)) << vantu::test::readTextFile(dir + "/err");
 }
