@@ -2,6 +2,7 @@
 // its Cancel, checked in the transcript and on the host (registry, firewall, services, files, journal).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <string>
@@ -362,5 +363,83 @@ TEST_F(InstallProgressScenario, UpgradeChecksThePreviousDatabases) {
         EXPECT_TRUE(host.exists(u"C:\\Setup\\profile"));
     }
 }
+
+}  // namespace
+
+namespace {
+
+// How a signal reaches Install, and where.
+struct SignalRow {
+    const char* name;
+    int signal;
+    // The host's setting that holds the install at the step, the status the step shows, and whether the product
+    // has begun to change by then (the record is then written whole, else nothing of it).
+    const char* heldProgram;
+    const char* status;
+    bool recorded;
+};
+
+void PrintTo(const SignalRow& row, std::ostream* os) { *os << row.name; }
+
+class InstallSignalScenario : public InstallProgressScenario, public ::testing::WithParamInterface<SignalRow> {};
+
+// A signal is the close box's Cancel with no screen left: before the product changes the install stops, afterwards
+// it runs on to its record; no alert and no completion page wait for anyone, the programs it started are not ended,
+// and Install then ends by the signal. The next Install completes either way.
+TEST_P(InstallSignalScenario, SignalLeavesTheRecordWholeOrAbsent) {
+    const SignalRow& row = GetParam();
+    const bool runtime = std::string(row.heldProgram) == "vcredist_x86.exe";
+    host.setSetting("programs", std::string(row.heldProgram) + (runtime ? ".hang" : ".delay"),
+                    runtime ? "1" : "400000");
+    auto program = start(kFresh + kProgress + "pause 60000\n");
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/transcript.txt",
+                                         std::string("change 1032 text \"") + row.status, 60000));
+    program.kill(row.signal);
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/log/trace.log", "taken as a Cancel", 60000));
+    if (runtime) {
+        // The runtime installer was not ended by the signal; the install stops once it has finished.
+        vantu::proc::HostProcesses processes(host.dir());
+        bool ended = false;
+        for (const auto& r : processes.running())
+            if (r.image.find("vcredist_x86.exe") != std::string::npos) ended = processes.terminate(r, 0);
+        EXPECT_TRUE(ended);
+    }
+    const Outcome run = finish(program);
+    EXPECT_EQ(run.status, 128 + row.signal) << run.transcript;
+    EXPECT_EQ(count(run, "Installation Complete"), 0) << run.transcript;
+    EXPECT_EQ(count(run, "Installation stopped"), 0) << run.transcript;
+    EXPECT_EQ(count(run, "FAIL"), 0) << run.transcript;
+    if (row.recorded) {
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"ProgramTypes"), std::u16string(u"dword"));
+        EXPECT_EQ(value(u"SOFTWARE\\oBRI", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_TRUE(service("Bonjour Service"));
+    } else {
+        EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"oBRIVersion"));
+        EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"Path"));
+        EXPECT_EQ(count(run, "Installing \\\"oBRI.vpk\\\""), 0) << run.transcript;
+    }
+    // The elevation policy is back as it was, by Install itself.
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
+
+    host.setSetting("programs", std::string(row.heldProgram) + (runtime ? ".hang" : ".delay"), "0");
+    const std::string next =
+        row.recorded ? kLanguage + "dialog oBRI\ntick 2060\nclick 1\n" + kConfirmNext + kProgress + kComplete
+                     : kFresh + kProgress + kComplete;
+    const Outcome again = install(next);
+    EXPECT_EQ(again.status, 0) << again.transcript;
+    EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+    EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InstallSignalScenario,
+    ::testing::Values(
+        SignalRow{"InterruptedInThePackageStep", SIGINT, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
+        SignalRow{"HungUpInThePackageStep", SIGHUP, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
+        SignalRow{"TerminatedInThePackageStep", SIGTERM, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
+        SignalRow{"HungUpInTheRuntimeStep", SIGHUP, "vcredist_x86.exe", "Installing prerequisite files...", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
