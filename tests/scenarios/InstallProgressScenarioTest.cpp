@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,5 +442,39 @@ INSTANTIATE_TEST_SUITE_P(
         SignalRow{"TerminatedInThePackageStep", SIGTERM, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
         SignalRow{"HungUpInTheRuntimeStep", SIGHUP, "vcredist_x86.exe", "Installing prerequisite files...", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A run ended hard while the runtime installer ran leaves that installer's folder on the drive; the next Install
+// removes it (and only folders of that kind of name) and completes.
+TEST_F(InstallProgressScenario, NextInstallRemovesTheRuntimeFolderAnEndedRunLeft) {
+    host.setSetting("programs", "vcredist_x86.exe.hang", "1");
+    auto killed = start(kFresh + kProgress + "pause 60000\n");
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/transcript.txt",
+                                         "change 1032 text \"Installing prerequisite files...", 60000));
+    killed.kill(SIGKILL);
+    finish(killed);
+    vantu::proc::HostProcesses processes(host.dir());
+    for (const auto& r : processes.running())
+        if (r.image.find("vcredist_x86.exe") != std::string::npos) processes.terminate(r, 0);
+    auto runtimeFolders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(host.hostPath(u"C:\\")))
+            if (entry.path().filename().string().starts_with("oKAL_temp_xdpr_"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(runtimeFolders().size(), 1u);
+    // Someone's folder of a name the installer does not make.
+    host.makeFolder(u"C:\\oKAL_temp_xdpr_keep");
+
+    host.setSetting("programs", "vcredist_x86.exe.hang", "0");
+    const Outcome run = install(kFresh + kProgress + kComplete);
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(runtimeFolders(), std::vector<std::string>{"oKAL_temp_xdpr_keep"});
+    EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+}
 
 }  // namespace

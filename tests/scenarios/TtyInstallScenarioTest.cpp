@@ -128,4 +128,35 @@ TEST_F(TtyInstallScenario, RemoveShowsTheUninstallerOnTheSameTerminal) {
     EXPECT_EQ(vantu::test::readTextFile(host.dir() + "/log/console.log").find("needs a terminal"), std::string::npos);
 }
 
+// Ctrl-C on the progress page is the close box, not a signal: pressed in the package step, the install runs on to
+// its record and the completion page, and nothing the install started is ended.
+TEST_F(TtyInstallScenario, CtrlCIsTheCloseBox) {
+    if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    host.setSetting("programs", "mDNSResponder.exe.delay", "400000");
+    ASSERT_TRUE(start());
+    for (const char* page : {"Setup Language Selector", "Welcome to the oBRI Setup Wizard",
+                             "Select Installation Folder", "Confirm Installation"}) {
+        std::string s = waitFor({page});
+        ASSERT_NE(s.find(page), std::string::npos) << s;
+        enter();
+    }
+    std::string s = waitFor({"Installing \"oBRI.vpk\"..."});
+    ASSERT_NE(s.find("Installing \"oBRI.vpk\"..."), std::string::npos) << s;
+    tmux.sendKey("C-c");
+    s = waitFor({"Installation Complete"});
+    ASSERT_NE(s.find("Installation Complete"), std::string::npos) << s;
+    enter();
+    EXPECT_EQ(status(), "0\n") << vantu::test::readTextFile(host.dir() + "/err");
+    const std::string transcript = vantu::test::readTextFile(host.dir() + "/transcript.txt");
+    EXPECT_NE(transcript.find("Install: action close"), std::string::npos) << transcript;
+    EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &key), 0);
+    WCHAR path[64] = {};
+    DWORD size = sizeof path - sizeof(WCHAR), type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(std::u16string(path), u"C:\\oBRI");
+}
+
 }  // namespace
