@@ -18,8 +18,6 @@ InstallApp theApp;
 InstallApp::InstallApp() : CWinApp(nullptr) {}
 
 BOOL InstallApp::InitInstance() {
-    // From here a signal is a Cancel: it ends the installer at once, or lets a begun install finish its record.
-    AfxCatchEndSignals();
     try {
         std::locale::global(std::locale(""));
     } catch (const std::runtime_error&) {

@@ -1,6 +1,7 @@
 #include "platform/ui/frontend/ProgramEnd.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -38,6 +39,16 @@ EndState& state() {
 // The signal handler's only work: the signal's number into the pipe the end thread reads.
 int g_signalPipe[2] = {-1, -1};
 
+const sigset_t& endSignals() {
+    static const sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&s, sig);
+        return s;
+    }();
+    return set;
+}
+
 void onSignal(int sig) {
     const int saved = errno;
     const char number = static_cast<char>(sig);
@@ -60,6 +71,10 @@ void dropFrontEnd(bool destroy) {
 [[noreturn]] void raiseByDefault(int sig) {
     runEmergencyHooks();
     ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(sig);
     _exit(128 + sig);
 }
@@ -85,6 +100,8 @@ void takeSignal(int sig) {
 }
 
 void endThread() {
+    // The one thread that takes the signals.
+    ::pthread_sigmask(SIG_UNBLOCK, &endSignals(), nullptr);
     for (;;) {
         char number = 0;
         const ssize_t n = ::read(g_signalPipe[0], &number, 1);
@@ -102,12 +119,16 @@ void catchEndSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
-        std::thread(endThread).detach();
+        // Blocked here, and so in every thread started from now on and in the programs they start: a terminal's
+        // signal to the whole process group ends none of those programs (they get the default actions, and only
+        // an end by the process id, which is not a signal they can block, ends them).
+        ::pthread_sigmask(SIG_BLOCK, &endSignals(), nullptr);
         struct sigaction action {};
         action.sa_handler = onSignal;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+        std::thread(endThread).detach();
     });
 }
 

@@ -9,8 +9,9 @@
 
 namespace vantu::ui {
 
-// Takes SIGINT, SIGTERM and SIGHUP as end requests from now on. Programs this one starts get the signals' default
-// actions back.
+// Takes SIGINT, SIGTERM and SIGHUP as end requests from now on, on a thread of its own. Called on the main thread
+// before any other thread starts: the signals stay blocked in every other thread, and so in the programs this one
+// starts, which a terminal's signal to the process group therefore does not end.
 void catchEndSignals();
 
 // Sets (or, with an empty function, clears) the handler; clearing waits for a handler call under way.
