@@ -6,6 +6,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -395,15 +397,24 @@ TEST_P(InstallSignalScenario, SignalLeavesTheRecordWholeOrAbsent) {
     auto program = start(kFresh + kProgress + "pause 60000\n");
     ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/transcript.txt",
                                          std::string("change 1032 text \"") + row.status, 60000));
+    vantu::proc::HostProcesses processes(host.dir());
+    auto runtimeInstaller = [&]() -> std::optional<vantu::proc::ProcessRecord> {
+        for (const auto& r : processes.running())
+            if (r.image.find("vcredist_x86.exe") != std::string::npos) return r;
+        return std::nullopt;
+    };
+    // The status line comes just before the runtime installer starts.
+    if (runtime) {
+        ASSERT_TRUE(vantu::test::waitUntil([&] { return runtimeInstaller().has_value(); }, std::chrono::seconds(60),
+                                           std::chrono::milliseconds(20)));
+    }
     program.kill(row.signal);
     ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/log/trace.log", "taken as a Cancel", 60000));
     if (runtime) {
         // The runtime installer was not ended by the signal; the install stops once it has finished.
-        vantu::proc::HostProcesses processes(host.dir());
-        bool ended = false;
-        for (const auto& r : processes.running())
-            if (r.image.find("vcredist_x86.exe") != std::string::npos) ended = processes.terminate(r, 0);
-        EXPECT_TRUE(ended);
+        const auto running = runtimeInstaller();
+        ASSERT_TRUE(running.has_value());
+        EXPECT_TRUE(processes.terminate(*running, 0));
     }
     const Outcome run = finish(program);
     EXPECT_EQ(run.status, 128 + row.signal) << run.transcript;
@@ -454,9 +465,15 @@ TEST_F(InstallProgressScenario, NextInstallRemovesTheRuntimeFolderAnEndedRunLeft
     auto killed = start(kFresh + kProgress + "pause 60000\n");
     ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/transcript.txt",
                                          "change 1032 text \"Installing prerequisite files...", 60000));
+    vantu::proc::HostProcesses processes(host.dir());
+    auto runtimeRunning = [&] {
+        for (const auto& r : processes.running())
+            if (r.image.find("vcredist_x86.exe") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(vantu::test::waitUntil(runtimeRunning, std::chrono::seconds(60), std::chrono::milliseconds(20)));
     killed.kill(SIGKILL);
     finish(killed);
-    vantu::proc::HostProcesses processes(host.dir());
     for (const auto& r : processes.running())
         if (r.image.find("vcredist_x86.exe") != std::string::npos) processes.terminate(r, 0);
     auto runtimeFolders = [&] {

@@ -176,9 +176,15 @@ TEST_F(TtyInstallScenario, ClosedTerminalEndsOnlyInstall) {
     }
     std::string s = waitFor({"Installing prerequisite files..."});
     ASSERT_NE(s.find("Installing prerequisite files..."), std::string::npos) << s;
+    vantu::proc::HostProcesses processes(host.dir());
+    auto runtimeRunning = [&] {
+        for (const auto& record : processes.running())
+            if (record.image.find("vcredist_x86.exe") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(vantu::test::waitUntil(runtimeRunning, std::chrono::seconds(30), std::chrono::milliseconds(20)));
     tmux.end();
     ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/log/trace.log", "signal 1 taken as a Cancel", 30000));
-    vantu::proc::HostProcesses processes(host.dir());
     bool runtimeRan = false;
     for (const auto& record : processes.running())
         if (record.image.find("vcredist_x86.exe") != std::string::npos) runtimeRan = processes.terminate(record, 0);
