@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "installer/shared/PackageUtil.h"
+#include "installer/shared/SetupMarks.h"
 #include "oKALService/ProductIdentity.h"
 #include "platform/base/WinError.h"
+#include "platform/win/DebugApi.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/HandleApi.h"
 #include "platform/win/ProcessApi.h"
@@ -26,8 +28,15 @@ BOOL CUninstallApp::InitInstance() {
     InitCommonControls();
     CWinApp::InitInstance();
 
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"__OKAL_UNINSTALLER__");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, Zorv::kUninstallerMutex);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (mutex) CloseHandle(mutex);
+        return FALSE;
+    }
+    // A running installer is another setup program, as a second uninstaller is; only the one whose Remove started
+    // this uninstaller and waits for it lets it through.
+    if (Zorv::setupMarkHeld(Zorv::kInstallerMutex) && !Zorv::setupMarkHeld(Zorv::kRemovalByInstallerMutex)) {
+        OutputDebugStringW(u"Uninstall: an installer is running; nothing is removed\n");
         if (mutex) CloseHandle(mutex);
         return FALSE;
     }

@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "installer/flow/InstallDlg.h"
-#include "installer/pages/AlertDlg.h"
+#include "installer/shared/PackageUtil.h"
+#include "installer/shared/SetupMarks.h"
 #include "oKALService/ProductIdentity.h"
 #include "platform/base/WinError.h"
 #include "platform/win/ErrorApi.h"
@@ -34,15 +35,17 @@ BOOL InstallApp::InitInstance() {
     name.Format(u"%s", Zorv::ProductIdentity::current().productName());
     if (HWND running = FindWindowW(nullptr, name)) SetForegroundWindow(running);
 
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\VantuSetup");
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, Zorv::kInstallerMutex);
+    // A running uninstaller counts as another setup program: the two would act on the product at once. Each takes
+    // its own mark before it looks for the other's, so two programs started together never both go on.
+    if (GetLastError() == ERROR_ALREADY_EXISTS || Zorv::setupMarkHeld(Zorv::kUninstallerMutex)) {
         if (mutex) CloseHandle(mutex);
-        Zorv::showAlert(name.str(), u"Another program is being installed.",
-                        u"Please wait until the installation is completed, and then try installing this software "
-                        u"again.",
-                        Zorv::AlertDlg::kError, u"OK", u"", u"", 0);
+        Zorv::InstallDlg::refuseAsSecondInstance();
         return FALSE;
     }
+
+    // No other installer runs now: the runtime installer's folders still on the drive were left by one that ended.
+    Zorv::removeLeftRuntimeFolders();
 
     SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
 

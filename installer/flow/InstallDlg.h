@@ -61,6 +61,8 @@ public:
     static const char16_t* skinName(int32_t oemCode);
     // The watcher's action: restores the policy from the state it was handed.
     static void restorePolicyFromGuard(const std::string& data);
+    // The fixed English alert of a setup program that finds another one running.
+    static void refuseAsSecondInstance();
 
     int32_t programType = kProgramTypeClient;
     InstallerPolicyState policyState;

@@ -10,5 +10,8 @@ int main(int argc, char** argv) {
         return 0;
     // Naming the application object links it in from the installer library.
     if (AfxGetApp() != &theApp) return 1;
+    // Before any thread starts: a signal is a Cancel, which ends the installer at once or lets a begun install
+    // finish its record, and never reaches the programs the installer starts.
+    AfxCatchEndSignals();
     return AfxWinMain("Install");
 }

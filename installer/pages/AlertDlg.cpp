@@ -201,6 +201,9 @@ void AlertDlg::OnCancel() { EndDialog(1); }
 
 int32_t showAlert(const Y4String& caption, const Y4String& heading, const Y4String& message, int32_t iconKind,
                   const Y4String& first, const Y4String& second, const Y4String& third, int32_t defaultIndex) {
+    // The program ends without a screen (a signal, a lost display): nobody could answer, so the alert is closed
+    // before it opens.
+    if (AfxEndRequested()) return 1;
     AlertDlg dlg(caption, heading, message, iconKind, first, second, third, defaultIndex, nullptr);
     return static_cast<int32_t>(dlg.DoModal());
 }

@@ -51,6 +51,7 @@ InstallServiceDlg::InstallServiceDlg(const char16_t* previousFolder, const char1
       stepsTotal_(stepsTotalOf(mask)) {}
 
 InstallServiceDlg::~InstallServiceDlg() {
+    AfxSetEndHandler(nullptr);
     worker_.stop();
     worker_.waitUntilFinished();
 }
@@ -88,6 +89,11 @@ BOOL InstallServiceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRE
 void InstallServiceDlg::startWorker() {
     worker_.setListener(this);
     worker_.run(false);
+    // A signal or a lost display is the close box's Cancel, with no screen left: the worker stops while nothing of
+    // the product has changed, or runs on to its record; the page then ends without an alert.
+    AfxSetEndHandler([this] {
+        if (!stopAsked_.exchange(true)) stopWorker();
+    });
 }
 
 void InstallServiceDlg::stopWorker() { worker_.stop(); }
@@ -118,6 +124,7 @@ void InstallServiceDlg::onCancel() {
 }
 
 void InstallServiceDlg::end() {
+    AfxSetEndHandler(nullptr);
     joinWorker();
     if (succeeded_.load())
         BaseInstallDlg::onNext();

@@ -494,13 +494,64 @@ bool installDotNet20(const WCHAR* installerFolder, const WCHAR* installerFile) {
     return runProcess(command.data(), installerFolder, SW_SHOW, 0, INFINITE) == 0;
 }
 
-bool installRuntimeRedistributable(const WCHAR* packageFolder, const WCHAR* packageFile, int showWindow) {
+namespace {
+
+constexpr char16_t kRuntimeFolderPrefix[] = u"oKAL_temp_xdpr_";
+constexpr size_t kRuntimeFolderSuffix = 16;
+
+// The root of the Windows folder's drive ("C:\\"), where the runtime installer unpacks; empty when unknown.
+Text windowsDriveRoot() {
     WCHAR windows[MAX_PATH] = {};
     UINT length = GetWindowsDirectoryW(windows, MAX_PATH - 1);
-    if (length == 0 || length >= MAX_PATH - 1) return false;
+    if (length == 0 || length >= MAX_PATH - 1) return Text();
     Text drive(windows);
     size_t slash = drive.find(u'\\');
     if (slash != Text::npos) drive.resize(slash + 1);
+    return drive;
+}
+
+bool removeFolderTree(const Text& folder) {
+    Text from = folder + Text(2, u'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    return SHFileOperationW(&op) == 0;
+}
+
+// A name this installer gives the runtime installer's folder: the prefix and 16 lower-case hex digits.
+bool isRuntimeFolderName(const Text& name) {
+    const Text prefix(kRuntimeFolderPrefix);
+    if (name.size() != prefix.size() + kRuntimeFolderSuffix || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+}  // namespace
+
+void removeLeftRuntimeFolders() {
+    const Text drive = windowsDriveRoot();
+    if (drive.empty()) return;
+    const Text pattern = drive + kRuntimeFolderPrefix + u"*";
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<Text> left;
+    do {
+        const Text name(found.cFileName);
+        // Only real folders of the names this installer makes; a link of such a name is never followed.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && isRuntimeFolderName(name))
+            left.push_back(drive + name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    for (const Text& folder : left) removeFolderTree(folder);
+}
+
+bool installRuntimeRedistributable(const WCHAR* packageFolder, const WCHAR* packageFile, int showWindow) {
+    const Text drive = windowsDriveRoot();
+    if (drive.empty()) return false;
 
     // The package runs elevated and unpacks into this folder: a fresh folder of a name nobody can foresee, never
     // one that already exists (someone else could have put files or links into it).
@@ -510,8 +561,8 @@ bool installRuntimeRedistributable(const WCHAR* packageFolder, const WCHAR* pack
         if (attempt == 16) return false;
         static const char16_t digits[] = u"0123456789abcdef";
         Text suffix;
-        for (int i = 0; i < 16; ++i) suffix += digits[random() & 15];
-        temp = drive + u"oKAL_temp_xdpr_" + suffix;
+        for (size_t i = 0; i < kRuntimeFolderSuffix; ++i) suffix += digits[random() & 15];
+        temp = drive + kRuntimeFolderPrefix + suffix;
         int made = SHCreateDirectoryExW(nullptr, temp.c_str(), nullptr);
         if (made == ERROR_SUCCESS) break;
         if (made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return false;
@@ -528,12 +579,7 @@ bool installRuntimeRedistributable(const WCHAR* packageFolder, const WCHAR* pack
                                  &pi) != FALSE;
         if (started) startAndWait(TRUE, pi, 0, INFINITE);
     }
-    Text from = temp + Text(2, u'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationW(&op);
+    removeFolderTree(temp);
     return started;
 }
 

@@ -68,5 +68,8 @@ void clearSavedAlwaysInstallElevatedState();
 // Prerequisite installers.
 bool installDotNet20(const WCHAR* installerFolder, const WCHAR* installerFile);
 bool installRuntimeRedistributable(const WCHAR* packageFolder, const WCHAR* packageFile, int showWindow);
+// Removes the folders the runtime installer unpacked into for a run that ended before removing them; called only
+// while no other installer runs.
+void removeLeftRuntimeFolders();
 
 }  // namespace Zorv

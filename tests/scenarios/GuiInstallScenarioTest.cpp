@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/proc/HostProcesses.h"
+#include "platform/win/Registry.h"
 #include "platform/win/SyncApi.h"
 #include "platform/win/WinUser.h"
 #include "tests/scenarios/ScenarioSupport.h"
@@ -400,6 +402,68 @@ TEST_F(GuiInstallScenario, ADisplayThatGoesEndsInstallInOrder) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
+}
+
+// The display goes while the progress page installs: the install runs on without a screen to its record, with no
+// program it started left running, and then ends with status 3; the next Install's repair completes.
+TEST_F(GuiInstallScenario, ADisplayLostWhileInstallingFinishesTheRecord) {
+    host.setSetting("programs", "mDNSResponder.exe.delay", "400000");
+    XvfbServer own("1024x768x24");
+    ASSERT_TRUE(own.ok()) << own.why();
+    // Keys and focus on the program's own display; the connection goes before the server does.
+    struct OwnKeys {
+        Display*& x;
+        Display* shared;
+        ~OwnKeys() { restore(); }
+        void restore() {
+            if (x == shared) return;
+            XCloseDisplay(x);
+            x = shared;
+        }
+    } keys{x_, x_};
+    x_ = XOpenDisplay(own.display().c_str());
+    ASSERT_TRUE(x_);
+    vantu::test::Program run(install(), {},
+                             {{"VANTU_UI", "gui"}, {"DISPLAY", own.display()}, {"VANTU_TIME_SCALE", "0.01"}});
+    ::Window previous = 0;
+    XWindowAttributes a{};
+    for (const char* shown : {"open \"Setup Language Selector\"", "1008 text \"Welcome to the oBRI Setup Wizard\"",
+                              "1008 text \"Select Installation Folder\"", "1008 text \"Confirm Installation\""}) {
+        ASSERT_TRUE(waitTranscript(shown)) << shown << "\n" << transcript();
+        ASSERT_TRUE(activeWindow(previous, previous, a)) << shown;
+        ASSERT_TRUE(press(XK_Return, "action enter")) << shown << "\n" << transcript();
+    }
+    ASSERT_TRUE(waitTranscript("change 1032 text \"Installing \\\"oBRI.vpk\\\"...")) << transcript();
+    keys.restore();
+    own.kill();
+    auto r = run.wait(kWaitMs);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_TRUE(waitTranscript("Install: FAIL Install: the display " + own.display() + " was lost")) << transcript();
+    EXPECT_EQ(count(transcript(), "Installation Complete"), 0u) << transcript();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &key), 0);
+    for (const char16_t* name : {u"oBRIVersion", u"Path", u"ProgramTypes"})
+        EXPECT_EQ(RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr), 0);
+    RegCloseKey(key);
+    vantu::proc::HostProcesses processes(host.dir());
+    for (const auto& record : processes.running()) {
+        EXPECT_EQ(record.image.find("vcredist_x86.exe"), std::string::npos);
+        EXPECT_EQ(record.image.find("msiexec.exe"), std::string::npos);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(host.hostPath(u"C:\\")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("oKAL_temp_xdpr_")) << entry.path();
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
+
+    host.setSetting("programs", "mDNSResponder.exe.delay", "0");
+    const std::string answers = host.dir() + "/answers.txt";
+    vantu::test::writeTextFile(answers,
+                               "dialog Setup Language Selector\nenter\ndialog oBRI\ntick 2060\nclick 1\n"
+                               "dialog oBRI\nclick 1\ndialog oBRI\ndialog oBRI\nexpect 1008 Installation Complete\n"
+                               "click 1\n");
+    auto repair =
+        vantu::test::runProgram(install(), {{"VANTU_UI", "script:" + answers}, {"VANTU_TIME_SCALE", "0.01"}}, kWaitMs);
+    EXPECT_EQ(repair.status, 0) << repair.output << transcript();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // its Cancel, checked in the transcript and on the host (registry, firewall, services, files, journal).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -361,6 +365,133 @@ TEST_F(InstallProgressScenario, UpgradeChecksThePreviousDatabases) {
         // Building the catalogue made the installer's own profile folder beside it.
         EXPECT_TRUE(host.exists(u"C:\\Setup\\profile"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// How a signal reaches Install, and where.
+struct SignalRow {
+    const char* name;
+    int signal;
+    // The host's setting that holds the install at the step, the status the step shows, and whether the product
+    // has begun to change by then (the record is then written whole, else nothing of it).
+    const char* heldProgram;
+    const char* status;
+    bool recorded;
+};
+
+void PrintTo(const SignalRow& row, std::ostream* os) { *os << row.name; }
+
+class InstallSignalScenario : public InstallProgressScenario, public ::testing::WithParamInterface<SignalRow> {};
+
+// A signal is the close box's Cancel with no screen left: before the product changes the install stops, afterwards
+// it runs on to its record; no alert and no completion page wait for anyone, the programs it started are not ended,
+// and Install then ends by the signal. The next Install completes either way.
+TEST_P(InstallSignalScenario, SignalLeavesTheRecordWholeOrAbsent) {
+    const SignalRow& row = GetParam();
+    const bool runtime = std::string(row.heldProgram) == "vcredist_x86.exe";
+    host.setSetting("programs", std::string(row.heldProgram) + (runtime ? ".hang" : ".delay"),
+                    runtime ? "1" : "400000");
+    auto program = start(kFresh + kProgress + "pause 60000\n");
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/transcript.txt",
+                                         std::string("change 1032 text \"") + row.status, 60000));
+    vantu::proc::HostProcesses processes(host.dir());
+    auto runtimeInstaller = [&]() -> std::optional<vantu::proc::ProcessRecord> {
+        for (const auto& r : processes.running())
+            if (r.image.find("vcredist_x86.exe") != std::string::npos) return r;
+        return std::nullopt;
+    };
+    // The status line comes just before the runtime installer starts.
+    if (runtime) {
+        ASSERT_TRUE(vantu::test::waitUntil([&] { return runtimeInstaller().has_value(); }, std::chrono::seconds(60),
+                                           std::chrono::milliseconds(20)));
+    }
+    program.kill(row.signal);
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/log/trace.log", "taken as a Cancel", 60000));
+    if (runtime) {
+        // The runtime installer was not ended by the signal; the install stops once it has finished.
+        const auto running = runtimeInstaller();
+        ASSERT_TRUE(running.has_value());
+        EXPECT_TRUE(processes.terminate(*running, 0));
+    }
+    const Outcome run = finish(program);
+    EXPECT_EQ(run.status, 128 + row.signal) << run.transcript;
+    EXPECT_EQ(count(run, "Installation Complete"), 0) << run.transcript;
+    EXPECT_EQ(count(run, "Installation stopped"), 0) << run.transcript;
+    EXPECT_EQ(count(run, "FAIL"), 0) << run.transcript;
+    if (row.recorded) {
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"ProgramTypes"), std::u16string(u"dword"));
+        EXPECT_EQ(value(u"SOFTWARE\\oBRI", u"Path"), std::u16string(u"C:\\oBRI"));
+        EXPECT_TRUE(service("Bonjour Service"));
+    } else {
+        EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"oBRIVersion"));
+        EXPECT_FALSE(value(u"SOFTWARE\\VANTU", u"Path"));
+        EXPECT_EQ(count(run, "Installing \\\"oBRI.vpk\\\""), 0) << run.transcript;
+    }
+    // The elevation policy is back as it was, by Install itself.
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
+
+    host.setSetting("programs", std::string(row.heldProgram) + (runtime ? ".hang" : ".delay"), "0");
+    const std::string next =
+        row.recorded ? kLanguage + "dialog oBRI\ntick 2060\nclick 1\n" + kConfirmNext + kProgress + kComplete
+                     : kFresh + kProgress + kComplete;
+    const Outcome again = install(next);
+    EXPECT_EQ(again.status, 0) << again.transcript;
+    EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
+    EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"oBRIVersion"), std::u16string(u"OBR_3.3.6(3363)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InstallSignalScenario,
+    ::testing::Values(
+        SignalRow{"InterruptedInThePackageStep", SIGINT, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
+        SignalRow{"HungUpInThePackageStep", SIGHUP, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
+        SignalRow{"TerminatedInThePackageStep", SIGTERM, "mDNSResponder.exe", "Installing \\\"oBRI.vpk\\\"...", true},
+        SignalRow{"HungUpInTheRuntimeStep", SIGHUP, "vcredist_x86.exe", "Installing prerequisite files...", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A run ended hard while the runtime installer ran leaves that installer's folder on the drive; the next Install
+// removes it (and only folders of that kind of name) and completes.
+TEST_F(InstallProgressScenario, NextInstallRemovesTheRuntimeFolderAnEndedRunLeft) {
+    host.setSetting("programs", "vcredist_x86.exe.hang", "1");
+    auto killed = start(kFresh + kProgress + "pause 60000\n");
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/transcript.txt",
+                                         "change 1032 text \"Installing prerequisite files...", 60000));
+    vantu::proc::HostProcesses processes(host.dir());
+    auto runtimeRunning = [&] {
+        for (const auto& r : processes.running())
+            if (r.image.find("vcredist_x86.exe") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(vantu::test::waitUntil(runtimeRunning, std::chrono::seconds(60), std::chrono::milliseconds(20)));
+    killed.kill(SIGKILL);
+    finish(killed);
+    for (const auto& r : processes.running())
+        if (r.image.find("vcredist_x86.exe") != std::string::npos) processes.terminate(r, 0);
+    auto runtimeFolders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(host.hostPath(u"C:\\")))
+            if (entry.path().filename().string().starts_with("oKAL_temp_xdpr_"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(runtimeFolders().size(), 1u);
+    // Someone's folder of a name the installer does not make.
+    host.makeFolder(u"C:\\oKAL_temp_xdpr_keep");
+
+    host.setSetting("programs", "vcredist_x86.exe.hang", "0");
+    const Outcome run = install(kFresh + kProgress + kComplete);
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(runtimeFolders(), std::vector<std::string>{"oKAL_temp_xdpr_keep"});
+    EXPECT_EQ(value(u"SOFTWARE\\VANTU", u"Path"), std::u16string(u"C:\\oBRI"));
 }
 
 }  // namespace

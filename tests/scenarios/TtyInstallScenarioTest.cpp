@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/proc/HostProcesses.h"
+#include "platform/win/HandleApi.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SyncApi.h"
 #include "tests/scenarios/ScenarioSupport.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPaths.h"
@@ -169,6 +171,79 @@ TEST_F(TtyInstallScenario, AnUninstallerWhoseLenderIsKilledEndsAndALaterOneWorks
                                          {{"VANTU_UI", "script:" + answers}, {"VANTU_TIME_SCALE", "0.01"}}, 60000);
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_FALSE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+}
+
+// Ctrl-C on the progress page is the close box, not a signal: pressed in the package step, the install runs on to
+// its record and the completion page, and nothing the install started is ended.
+TEST_F(TtyInstallScenario, CtrlCIsTheCloseBox) {
+    if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    host.setSetting("programs", "mDNSResponder.exe.delay", "400000");
+    ASSERT_TRUE(start());
+    for (const char* page : {"Setup Language Selector", "Welcome to the oBRI Setup Wizard",
+                             "Select Installation Folder", "Confirm Installation"}) {
+        std::string s = waitFor({page});
+        ASSERT_NE(s.find(page), std::string::npos) << s;
+        enter();
+    }
+    std::string s = waitFor({"Installing \"oBRI.vpk\"..."});
+    ASSERT_NE(s.find("Installing \"oBRI.vpk\"..."), std::string::npos) << s;
+    tmux.sendKey("C-c");
+    s = waitFor({"Installation Complete"});
+    ASSERT_NE(s.find("Installation Complete"), std::string::npos) << s;
+    enter();
+    EXPECT_EQ(status(), "0\n") << vantu::test::readTextFile(host.dir() + "/err");
+    const std::string transcript = vantu::test::readTextFile(host.dir() + "/transcript.txt");
+    EXPECT_NE(transcript.find("Install: action close"), std::string::npos) << transcript;
+    EXPECT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &key), 0);
+    WCHAR path[64] = {};
+    DWORD size = sizeof path - sizeof(WCHAR), type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(std::u16string(path), u"C:\\oBRI");
+}
+
+// The terminal closes while the runtime installer runs: its hang-up reaches the whole process group, yet only Install
+// takes it, as a Cancel; the runtime installer runs on, the install stops after it with nothing of the product
+// recorded, and Install ends.
+TEST_F(TtyInstallScenario, ClosedTerminalEndsOnlyInstall) {
+    if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    host.setSetting("programs", "vcredist_x86.exe.hang", "1");
+    ASSERT_TRUE(start());
+    for (const char* page : {"Setup Language Selector", "Welcome to the oBRI Setup Wizard",
+                             "Select Installation Folder", "Confirm Installation"}) {
+        std::string s = waitFor({page});
+        ASSERT_NE(s.find(page), std::string::npos) << s;
+        enter();
+    }
+    std::string s = waitFor({"Installing prerequisite files..."});
+    ASSERT_NE(s.find("Installing prerequisite files..."), std::string::npos) << s;
+    vantu::proc::HostProcesses processes(host.dir());
+    auto runtimeRunning = [&] {
+        for (const auto& record : processes.running())
+            if (record.image.find("vcredist_x86.exe") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(vantu::test::waitUntil(runtimeRunning, std::chrono::seconds(30), std::chrono::milliseconds(20)));
+    tmux.end();
+    ASSERT_TRUE(vantu::test::waitForText(host.dir() + "/log/trace.log", "signal 1 taken as a Cancel", 30000));
+    bool runtimeRan = false;
+    for (const auto& record : processes.running())
+        if (record.image.find("vcredist_x86.exe") != std::string::npos) runtimeRan = processes.terminate(record, 0);
+    EXPECT_TRUE(runtimeRan);
+    // Install has ended once its mark is gone.
+    EXPECT_TRUE(vantu::test::waitUntil(
+        [] {
+            HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\VantuSetup");
+            if (mark) CloseHandle(mark);
+            return mark == nullptr;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(50)));
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", 0, KEY_READ, &key), 0);
+    if (key) RegCloseKey(key);
+    EXPECT_EQ(vantu::test::elevationPolicy(), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
 }  // namespace

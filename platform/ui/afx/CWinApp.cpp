@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/ui/frontend/FrontEndChoice.h"
+#include "platform/ui/frontend/ProgramEnd.h"
 #include "platform/ui/wm/FrontEnd.h"
 #include "platform/ui/wm/ResourceLoader.h"
 
@@ -52,5 +53,12 @@ int AfxWinMain(const std::string& programName) {
     int frontEndStatus = 0;
     if (auto fe = vantu::ui::frontEnd()) frontEndStatus = fe->finish();
     vantu::ui::setFrontEnd(nullptr);
+    vantu::ui::endAsRequested();
     return frontEndStatus ? frontEndStatus : status;
 }
+
+void AfxCatchEndSignals() { vantu::ui::catchEndSignals(); }
+
+void AfxSetEndHandler(std::function<void()> handler) { vantu::ui::setEndHandler(std::move(handler)); }
+
+bool AfxEndRequested() { return vantu::ui::endRequested(); }

@@ -23,6 +23,7 @@
 #include "platform/skin/SkinManager.h"
 #include "platform/ui/frontend/GuiInput.h"
 #include "platform/ui/frontend/GuiPainting.h"
+#include "platform/ui/frontend/ProgramEnd.h"
 #include "platform/ui/frontend/TranscriptRecorder.h"
 #include "platform/ui/frontend/XLibrary.h"
 #include "platform/ui/frontend/XftPainter.h"
@@ -80,6 +81,10 @@ int onConnectionLost(Display* display) {
     if (transcript) transcript->write("FAIL " + message);
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
+    // A step that must finish (an install that has begun to change the product) runs on without a screen and ends
+    // the program itself; this thread holds the broken connection and must never return to the X library.
+    if (requestEndForLostDisplay())
+        for (;;) ::pause();
     runEmergencyHooks();
     _exit(kDisplayLostStatus);
 }

@@ -139,7 +139,8 @@ public:
             error = program_ + ": the terminal cannot be used";
             return false;
         }
-        cbreak();
+        // Raw: Ctrl-C is a key (the close box), never a signal to this program and the programs it started.
+        raw();
         noecho();
         keypad(stdscr, TRUE);
         curs_set(0);
@@ -496,6 +497,8 @@ private:
     }
 
     void key(int k) {
+        constexpr int kCtrlC = 3;
+        if (k == kCtrlC) k = KEY_F(4);
         if (k == KEY_RESIZE) {
             dirty_ = true;
             return;

@@ -253,6 +253,36 @@ TEST_F(PackageUtilTest, RuntimeRedistributableUsesAFreshTemporaryFolder) {
     EXPECT_FALSE(installRuntimeRedistributable(u"C:\\Nowhere", u"vcredist_x86.exe", 0));
 }
 
+// Only folders of the runtime folder's own names go: the prefix and exactly 16 lower-case hex digits, a real folder
+// (a link of such a name is removed neither with nor through it).
+TEST_F(PackageUtilTest, LeftRuntimeFoldersGoOthersStay) {
+    struct Row {
+        const char16_t* name;
+        bool removed;
+    };
+    const Row rows[] = {
+        {u"oKAL_temp_xdpr_0123456789abcdef", true},
+        {u"oKAL_temp_xdpr_ffffffffffffffff", true},
+        {u"oKAL_temp_xdpr", false},
+        {u"oKAL_temp_xdpr_FEDCBA9876543210", false},
+        {u"oKAL_temp_xdpr_0123456789abcde", false},
+        {u"oKAL_temp_xdpr_0123456789abcdef0", false},
+        {u"oKAL_temp_xdpr_0123456789abcdeg", false},
+        {u"xoKAL_temp_xdpr_0123456789abcdef", false},
+    };
+    for (const Row& row : rows) sih.host().writeFile(u"C:\\" + std::u16string(row.name) + u"\\inside.txt", "x");
+    // A file of such a name, and a link of such a name into a folder that must stay whole.
+    sih.host().writeFile(u"C:\\oKAL_temp_xdpr_aaaaaaaaaaaaaaaa", "file");
+    sih.host().writeFile(u"C:\\Kept\\inside.txt", "x");
+    std::filesystem::create_directory_symlink(sih.host().hostPath(u"C:\\Kept"),
+                                              sih.host().hostPath(u"C:\\oKAL_temp_xdpr_bbbbbbbbbbbbbbbb"));
+    removeLeftRuntimeFolders();
+    for (const Row& row : rows)
+        EXPECT_EQ(sih.host().exists(u"C:\\" + std::u16string(row.name)), !row.removed) << vantu::host::toUtf8(row.name);
+    EXPECT_TRUE(sih.host().exists(u"C:\\oKAL_temp_xdpr_aaaaaaaaaaaaaaaa"));
+    EXPECT_TRUE(sih.host().exists(u"C:\\Kept\\inside.txt"));
+}
+
 TEST_F(PackageUtilTest, FirewallExceptionRunsNetshAndWaits) {
     sih.putProgram(u"C:\\P Q\\Client\\D4Uzidiv.exe");
     ASSERT_TRUE(addFirewallException(u"C:\\P Q\\Client\\D4Uzidiv.exe", u"D4Uzidiv", u"C:\\P Q\\Client", true));
