@@ -1,12 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -130,6 +135,111 @@ TEST_F(HostProcessesTest, NativeFilesOtherThanTheHostsOwnProgramsAreRefused) {
         0u);
     children_.push_back(pid);
     EXPECT_EQ(reap(pid), 0);
+}
+
+// A recognised program's file changed in ways that move none of its times (stores through a writable shared mapping
+// whose pages are already dirty) or in ways that do: whenever the change comes, a start answers 193 or runs the bytes
+// that were recognised, never the new ones.
+TEST_F(HostProcessesTest, OnlyTheBytesThatWereRecognisedEverRun) {
+    HostProcesses procs(root_);
+    const fs::path out = root_ / "out.txt", go = root_ / "go";
+    // The shell reads a script as it runs it: the padding puts the word it writes beyond its first read.
+    const auto body = [&](const std::string& word) {
+        return "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n" + std::string(20000, '#') + "\necho " +
+               word + " > '" + out.string() + "'";
+    };
+    size_t wordAt = 0;  // where the program's file holds the word
+    enum class When { BetweenStarts, WhileStarting, WhileRunning };
+    struct Case {
+        const char* name;
+        When when;
+        // The change; mapping: the file mapped shared and writable, one page dirtied before the recognition.
+        std::function<void(const fs::path&, unsigned char* mapping)> change;
+    } cases[] = {
+        {"stores through a shared mapping dirtied before the recognition", When::BetweenStarts,
+         [&](const fs::path&, unsigned char* m) { std::memcpy(m + wordAt, "modified", 8); }},
+        {"stores between the digest and the start", When::WhileStarting, {}},
+        {"times set back after a write", When::BetweenStarts,
+         [&](const fs::path& f, unsigned char*) {
+             struct stat st {};
+             ASSERT_EQ(::stat(f.c_str(), &st), 0);
+             std::string text;
+             std::getline(std::ifstream(f), text, '\0');
+             text.replace(wordAt, 8, "modified");
+             std::ofstream(f, std::ios::binary | std::ios::trunc) << text;
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+         }},
+        {"the same inode written in place", When::BetweenStarts,
+         [&](const fs::path& f, unsigned char*) {
+             const int fd = ::open(f.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "modified", 8, static_cast<off_t>(wordAt)), 8);
+             ::close(fd);
+         }},
+        {"a write while it runs", When::WhileRunning,
+         [&](const fs::path&, unsigned char* m) { std::memcpy(m + wordAt, "modified", 8); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = script("changed" + std::to_string(++n) + ".exe", body("original"));
+        {
+            std::string text;
+            std::getline(std::ifstream(file), text, '\0');
+            wordAt = text.rfind("original");
+        }
+        const int fd = ::open(file.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        const size_t size = fs::file_size(file);
+        auto* mapping = static_cast<unsigned char*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ::close(fd);
+        ASSERT_NE(mapping, MAP_FAILED);
+        // Dirtied now, so that later stores move no time; the clock passes, so the file's times are remembered.
+        mapping[size - 1] = mapping[size - 1];
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // Runs the file; false when the start answered 193.
+        const auto start = [&](const std::function<void()>& whileRunning) {
+            fs::remove(out);
+            int pid = 0;
+            const uint32_t error = procs.spawn({file, "C:\\changed.exe", {"x"}, {}, {}, false, {}}, pid);
+            if (whileRunning) whileRunning();
+            std::ofstream{go};
+            EXPECT_TRUE(error == 0 || error == 193) << error;
+            if (error != 0) return false;
+            children_.push_back(pid);
+            EXPECT_EQ(reap(pid), 0);
+            std::string word;
+            std::ifstream(out) >> word;
+            EXPECT_EQ(word, "original");
+            return true;
+        };
+        std::ofstream{go};
+        // The recognition: the file as listed runs.
+        ASSERT_TRUE(start({}));
+        switch (c.when) {
+            case When::BetweenStarts:
+                c.change(file, mapping);
+                EXPECT_FALSE(start({}));
+                break;
+            case When::WhileStarting: {
+                // A writer that keeps turning the word over while the starts read, hash and run the file.
+                std::atomic<bool> stop{false};
+                std::thread writer([&] {
+                    for (unsigned i = 0; !stop; ++i) std::memcpy(mapping + wordAt, i % 2 ? "modified" : "original", 8);
+                });
+                for (int i = 0; i < 8; ++i) start({});
+                stop = true;
+                writer.join();
+                break;
+            }
+            case When::WhileRunning:
+                fs::remove(go);
+                EXPECT_TRUE(start([&] { c.change(file, mapping); }));
+                break;
+        }
+        ::munmap(mapping, size);
+    }
 }
 
 TEST_F(HostProcessesTest, JournalRecordsAreWholeOnAFullDiskAndNeverWrittenIntoARemovedHost) {
@@ -278,7 +388,8 @@ TEST_F(HostProcessesTest, StartErrorsAreWin32Codes) {
 TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     HostProcesses procs(root_);
     fs::path out = root_ / "out.txt";
-    fs::path s = script("echo.exe", "echo \"$1|$2|$(pwd)|$VANTU_TEST_VAR\" > " + out.string());
+    // A program runs from a sealed copy of its file, and finds that file (its own folder) through VANTU_EXE.
+    fs::path s = script("echo.exe", "echo \"$1|$2|$(pwd)|$VANTU_TEST_VAR|$VANTU_EXE\" > " + out.string());
     int pid = 0;
     ASSERT_EQ(
         procs.spawn({s, "C:\\echo.exe", {"echo", "a b", "c"}, root_ / "drives", {{"VANTU_TEST_VAR", "v"}}, false, {}},
@@ -289,7 +400,7 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     std::ifstream in(out);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "a b|c|" + (root_ / "drives").string() + "|v");
+    EXPECT_EQ(line, "a b|c|" + (root_ / "drives").string() + "|v|" + s.string());
 }
 
 TEST_F(HostProcessesTest, ProgramsThatCannotBeRunAreReportedByTheirStartAndLeaveNoRecord) {
