@@ -138,22 +138,32 @@ TEST_F(HostProcessesTest, NativeFilesOtherThanTheHostsOwnProgramsAreRefused) {
 }
 
 // A recognised program's file changed in ways that move none of its times (stores through a writable shared mapping
-// whose pages are already dirty) or in ways that do: whenever the change comes, a start answers 193 or runs the bytes
-// that were recognised, never the new ones.
+// whose pages were dirtied before the recognition, the mapping gone before the start) or in ways that do: whenever
+// the change comes, a start answers 193 or runs the bytes that were recognised, never the new ones.
 TEST_F(HostProcessesTest, OnlyTheBytesThatWereRecognisedEverRun) {
     HostProcesses procs(root_);
     const fs::path out = root_ / "out.txt", go = root_ / "go";
     // The shell reads a script as it runs it: the padding puts the word it writes beyond its first read.
-    const auto body = [&](const std::string& word) {
-        return "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n" + std::string(20000, '#') + "\necho " +
-               word + " > '" + out.string() + "'";
-    };
+    const std::string body = "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n" + std::string(20000, '#') +
+                             "\necho original > '" + out.string() + "'";
     size_t wordAt = 0;  // where the program's file holds the word
+    const auto map = [](const fs::path& file, size_t size) {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        void* mapping = fd < 0 ? MAP_FAILED : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (fd >= 0) ::close(fd);
+        return static_cast<unsigned char*>(mapping);
+    };
+    const auto writeInPlace = [&](const fs::path& f) {
+        const int fd = ::open(f.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "modified", 8, static_cast<off_t>(wordAt)), 8);
+        ::close(fd);
+    };
     enum class When { BetweenStarts, WhileStarting, WhileRunning };
     struct Case {
         const char* name;
         When when;
-        // The change; mapping: the file mapped shared and writable, one page dirtied before the recognition.
+        // mapping: the file mapped shared and writable, dirtied before the recognition; unmapped after the change.
         std::function<void(const fs::path&, unsigned char* mapping)> change;
     } cases[] = {
         {"stores through a shared mapping dirtied before the recognition", When::BetweenStarts,
@@ -163,41 +173,24 @@ TEST_F(HostProcessesTest, OnlyTheBytesThatWereRecognisedEverRun) {
          [&](const fs::path& f, unsigned char*) {
              struct stat st {};
              ASSERT_EQ(::stat(f.c_str(), &st), 0);
-             std::string text;
-             std::getline(std::ifstream(f), text, '\0');
-             text.replace(wordAt, 8, "modified");
-             std::ofstream(f, std::ios::binary | std::ios::trunc) << text;
+             writeInPlace(f);
              const timespec times[2] = {st.st_atim, st.st_mtim};
              ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
          }},
         {"the same inode written in place", When::BetweenStarts,
-         [&](const fs::path& f, unsigned char*) {
-             const int fd = ::open(f.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::pwrite(fd, "modified", 8, static_cast<off_t>(wordAt)), 8);
-             ::close(fd);
-         }},
-        {"a write while it runs", When::WhileRunning,
-         [&](const fs::path&, unsigned char* m) { std::memcpy(m + wordAt, "modified", 8); }},
+         [&](const fs::path& f, unsigned char*) { writeInPlace(f); }},
+        {"a write while it runs", When::WhileRunning, [&](const fs::path& f, unsigned char*) { writeInPlace(f); }},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file = script("changed" + std::to_string(++n) + ".exe", body("original"));
+        const fs::path file = script("changed" + std::to_string(++n) + ".exe", body);
+        const size_t size = fs::file_size(file);
         {
             std::string text;
             std::getline(std::ifstream(file), text, '\0');
             wordAt = text.rfind("original");
         }
-        const int fd = ::open(file.c_str(), O_RDWR);
-        ASSERT_GE(fd, 0);
-        const size_t size = fs::file_size(file);
-        auto* mapping = static_cast<unsigned char*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-        ::close(fd);
-        ASSERT_NE(mapping, MAP_FAILED);
-        // Dirtied now, so that later stores move no time; the clock passes, so the file's times are remembered.
-        mapping[size - 1] = mapping[size - 1];
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         // Runs the file; false when the start answered 193.
         const auto start = [&](const std::function<void()>& whileRunning) {
             fs::remove(out);
@@ -214,19 +207,37 @@ TEST_F(HostProcessesTest, OnlyTheBytesThatWereRecognisedEverRun) {
             EXPECT_EQ(word, "original");
             return true;
         };
+        // The file's times are remembered only once the clock has passed them.
+        const auto letTheClockPass = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
         std::ofstream{go};
+        letTheClockPass();
         // The recognition: the file as listed runs.
         ASSERT_TRUE(start({}));
+        // Dirtied now, so that later stores through the mapping move no time, and recognised again as it is.
+        unsigned char* mapping = map(file, size);
+        ASSERT_NE(mapping, MAP_FAILED);
+        volatile unsigned char* word = mapping + wordAt;
+        *word = *word;
+        letTheClockPass();
+        EXPECT_TRUE(NativePrograms(root_).allows(file));
         switch (c.when) {
             case When::BetweenStarts:
                 c.change(file, mapping);
+                ::munmap(mapping, size);
                 EXPECT_FALSE(start({}));
                 break;
             case When::WhileStarting: {
-                // A writer that keeps turning the word over while the starts read, hash and run the file.
+                ::munmap(mapping, size);
+                // A writer that keeps turning the word over (and lets go of the file) while the starts read, hash and
+                // run it.
                 std::atomic<bool> stop{false};
                 std::thread writer([&] {
-                    for (unsigned i = 0; !stop; ++i) std::memcpy(mapping + wordAt, i % 2 ? "modified" : "original", 8);
+                    for (unsigned i = 0; !stop; ++i) {
+                        unsigned char* m = map(file, size);
+                        if (m == MAP_FAILED) continue;
+                        std::memcpy(m + wordAt, i % 2 ? "modified" : "original", 8);
+                        ::munmap(m, size);
+                    }
                 });
                 for (int i = 0; i < 8; ++i) start({});
                 stop = true;
@@ -234,11 +245,11 @@ TEST_F(HostProcessesTest, OnlyTheBytesThatWereRecognisedEverRun) {
                 break;
             }
             case When::WhileRunning:
+                ::munmap(mapping, size);
                 fs::remove(go);
-                EXPECT_TRUE(start([&] { c.change(file, mapping); }));
+                EXPECT_TRUE(start([&] { c.change(file, nullptr); }));
                 break;
         }
-        ::munmap(mapping, size);
     }
 }
 
