@@ -78,7 +78,8 @@ struct ChildStart {
     bool drop;
     uid_t uid;
     gid_t gid;
-    sigset_t mask;  // the starter's thread's, which the program gets
+    sigset_t mask;         // the starter's thread's, which the program gets
+    bool handlersDefault;  // the kernel gave the child every handler's default already
     long openMax;
 };
 
@@ -163,7 +164,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
     }
     if (code == 0) {
         childCloseFrom(c, c.report, c.program);
-        childDefaultHandlers(c);
+        if (!c.handlersDefault) childDefaultHandlers(c);
         c.sys(SYS_rt_sigprocmask, SIG_SETMASK, &c.mask, nullptr, kSigsetSize);
         if (c.program >= 0) {
             // A script's interpreter reads it through the descriptor, which must stay open across the exec.
@@ -205,6 +206,56 @@ vantu::host::UniqueFd openProgram(const vantu::host::HostFolder& host, const fs:
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
     return fd;
+}
+
+// The child's start, as clone3 takes it; its first eight fields.
+struct CloneArgs {
+    uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls;
+};
+constexpr uint64_t kCloneClearSighand = 0x100000000ULL;
+
+// Starts the child on its stack with every handler of this process back at its default and ignored signals kept
+// (CLONE_CLEAR_SIGHAND), which spares it a pass over the signal table. The child runs start(arg) and ends with its
+// result. Returns the child's pid, or -1 and errno; ENOSYS where this form of start is not offered.
+__attribute__((noinline, no_sanitize("address", "thread", "undefined"))) pid_t cloneClearingHandlers(
+    int (*start)(void*), void* arg, void* stack, size_t stackSize) {
+#if defined(__x86_64__) && defined(SYS_clone3)
+    CloneArgs args{};
+    args.flags = CLONE_VM | kCloneClearSighand;
+    args.exitSignal = SIGCHLD;
+    args.stack = reinterpret_cast<uint64_t>(stack);
+    args.stackSize = stackSize;
+    // The child returns from the system call on its own stack, where nothing of this frame exists: it only calls
+    // start with arg (kept in registers the call preserves) and ends.
+    register int (*startIn)(void*) asm("r12") = start;
+    register void* argIn asm("r13") = arg;
+    long result;
+    asm volatile(
+        "syscall\n\t"
+        "test %%rax, %%rax\n\t"
+        "jnz 1f\n\t"
+        "xor %%ebp, %%ebp\n\t"
+        "mov %%r13, %%rdi\n\t"
+        "call *%%r12\n\t"
+        "mov %%eax, %%edi\n\t"
+        "mov %[exitGroup], %%eax\n\t"
+        "syscall\n\t"
+        "hlt\n\t"
+        "1:\n\t"
+        : "=a"(result)
+        : "a"(long(SYS_clone3)), "D"(&args), "S"(sizeof args), "r"(startIn), "r"(argIn), [exitGroup] "i"(SYS_exit_group)
+        : "rcx", "r11", "memory");
+    if (result >= 0) return static_cast<pid_t>(result);
+    errno = static_cast<int>(-result);
+    return -1;
+#else
+    (void)start;
+    (void)arg;
+    (void)stack;
+    (void)stackSize;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 // What a process's environment shows of a host's mark.
@@ -420,7 +471,13 @@ private:
         sigset_t all;
         ::sigfillset(&all);
         ::pthread_sigmask(SIG_SETMASK, &all, &c.mask);
-        child_ = ::clone(childMain, static_cast<char*>(stack_) + stackSize_, CLONE_VM | SIGCHLD, &c);
+        c.handlersDefault = true;
+        child_ = cloneClearingHandlers(childMain, &c, stack_, stackSize_);
+        // A kernel (or a filter) without that start: the child resets the handlers itself.
+        if (child_ < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {
+            c.handlersDefault = false;
+            child_ = ::clone(childMain, static_cast<char*>(stack_) + stackSize_, CLONE_VM | SIGCHLD, &c);
+        }
         const int cloneError = errno;
         ::pthread_sigmask(SIG_SETMASK, &c.mask, nullptr);
         if (child_ < 0) return errorOfErrno(cloneError);
