@@ -1,14 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -445,39 +450,76 @@ TEST_F(HostProcessesTest, ProgramsThatCannotBeRunAreReportedByTheirStartAndLeave
         ::unsetenv("VANTU_STANDIN");
 }
 
+// Refuses clone3 with ENOSYS in this process and what it starts, as the filters of some containers do.
+void refuseClone3() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(3);
+}
+
+// Whether the kernel resets the handlers as it starts the child or the child does (where clone3 is refused).
 TEST_F(HostProcessesTest, ProgramsGetTheStartersSignalMaskAndIgnoredSignalsButNoneOfItsHandlers) {
     HostProcesses procs(root_);
     const fs::path out = root_ / "status.txt";
     const fs::path s = script("status.exe", "exec cat /proc/self/status > " + out.string());
-    struct sigaction handled {
-    }, ignored{}, oldHup{}, oldUsr2{};
-    handled.sa_handler = [](int) {};
-    ignored.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGHUP, &handled, &oldHup), 0);
-    ASSERT_EQ(::sigaction(SIGUSR2, &ignored, &oldUsr2), 0);
-    sigset_t usr1, oldMask;
-    ::sigemptyset(&usr1);
-    ::sigaddset(&usr1, SIGUSR1);
-    ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
-    int pid = 0;
-    const uint32_t started = procs.spawn({s, "C:\\status.exe", {"x"}, {}, {}, false, {}}, pid);
-    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    ::sigaction(SIGHUP, &oldHup, nullptr);
-    ::sigaction(SIGUSR2, &oldUsr2, nullptr);
-    ASSERT_EQ(started, 0u);
-    children_.push_back(pid);
-    EXPECT_EQ(reap(pid), 0);
-    std::map<std::string, unsigned long long> sets;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        for (const char* name : {"SigBlk", "SigIgn", "SigCgt"})
-            if (line.starts_with(std::string(name) + ":")) sets[name] = std::stoull(line.substr(7), nullptr, 16);
+    for (const bool clone3Refused : {false, true}) {
+        SCOPED_TRACE(clone3Refused ? "clone3 refused" : "clone3");
+        fs::remove(out);
+        struct sigaction handled {
+        }, ignored{}, oldHup{}, oldUsr2{};
+        handled.sa_handler = [](int) {};
+        ignored.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGHUP, &handled, &oldHup), 0);
+        ASSERT_EQ(::sigaction(SIGUSR2, &ignored, &oldUsr2), 0);
+        sigset_t usr1, oldMask;
+        ::sigemptyset(&usr1);
+        ::sigaddset(&usr1, SIGUSR1);
+        ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+        const auto start = [&] {
+            int pid = 0;
+            const uint32_t started = procs.spawn({s, "C:\\status.exe", {"x"}, {}, {}, false, {}}, pid);
+            if (started == 0) children_.push_back(pid);
+            return started;
+        };
+        uint32_t started = 0;
+        if (clone3Refused) {
+            // A process of its own, which the filter binds: the start and the wait for the program happen there.
+            const pid_t starter = ::fork();
+            if (starter == 0) {
+                refuseClone3();
+                const uint32_t error = start();
+                ::_exit(error != 0 ? 1 : reap(children_.back()) == 0 ? 0 : 2);
+            }
+            ASSERT_GT(starter, 0);
+            started = static_cast<uint32_t>(reap(starter));
+        } else {
+            started = start();
+        }
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+        ::sigaction(SIGHUP, &oldHup, nullptr);
+        ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+        ASSERT_EQ(started, 0u);
+        if (!clone3Refused) {
+            EXPECT_EQ(reap(children_.back()), 0);
+        }
+        std::map<std::string, unsigned long long> sets;
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            for (const char* name : {"SigBlk", "SigIgn", "SigCgt"})
+                if (line.starts_with(std::string(name) + ":")) sets[name] = std::stoull(line.substr(7), nullptr, 16);
+        }
+        ASSERT_EQ(sets.size(), 3u);
+        const auto bit = [](int sig) { return 1ULL << (sig - 1); };
+        EXPECT_EQ(sets["SigBlk"], bit(SIGUSR1));
+        EXPECT_EQ(sets["SigIgn"] & (bit(SIGUSR2) | bit(SIGHUP)), bit(SIGUSR2));
+        EXPECT_EQ(sets["SigCgt"], 0u);
     }
-    ASSERT_EQ(sets.size(), 3u);
-    const auto bit = [](int sig) { return 1ULL << (sig - 1); };
-    EXPECT_EQ(sets["SigBlk"], bit(SIGUSR1));
-    EXPECT_EQ(sets["SigIgn"] & (bit(SIGUSR2) | bit(SIGHUP)), bit(SIGUSR2));
-    EXPECT_EQ(sets["SigCgt"], 0u);
 }
 
 TEST_F(HostProcessesTest, ProgramsStartedFromSeveralThreadsAtOnceEachGetTheirOwnArguments) {
