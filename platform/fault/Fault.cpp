@@ -152,6 +152,9 @@ bool executablePath(char* path, size_t pathSize) {
     ssize_t n = readlink("/proc/self/exe", path, pathSize - 1);
     if (n <= 0) return false;
     path[n] = 0;
+    // A program of a host runs from a sealed in-memory copy; its starter names the file it came from.
+    const char* named = getenv("VANTU_EXE");
+    if (strncmp(path, "/memfd:", 7) == 0 && named && *named) copyInto(path, pathSize, named);
     return true;
 }
 

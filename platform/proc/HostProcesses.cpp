@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/host/Host.h"
 #include "platform/host/PathConfinement.h"
+#include "platform/host/ProgramFile.h"
 #include "platform/proc/NativePrograms.h"
 #include "platform/proc/TableFile.h"
 #include "platform/proc/TerminalChannel.h"
@@ -77,9 +80,8 @@ struct ChildStart {
     bool drop;
     uid_t uid;
     gid_t gid;
-    sigset_t mask;       // the starter's thread's, which the program gets
-    int handled[_NSIG];  // signals the starter handles: the program starts with their default
-    int handledCount;
+    sigset_t mask;         // the starter's thread's, which the program gets
+    bool handlersDefault;  // the kernel gave the child every handler's default already
     long openMax;
 };
 
@@ -121,6 +123,26 @@ constexpr long kSetGroups = SYS_setgroups32, kSetGid = SYS_setgid32, kSetUid = S
 constexpr long kSetGroups = SYS_setgroups, kSetGid = SYS_setgid, kSetUid = SYS_setuid;
 #endif
 
+// The kernel's form of a signal action (handler, flags, restorer, mask).
+struct KernelAction {
+    unsigned long handler, flags, restorer, mask[1];
+};
+
+// The starter's handlers are its own code, which must never run on the child while it shares the starter's memory:
+// every handled signal goes back to its default before the child's mask is lifted (an exec would do the same), and an
+// ignored one stays ignored. One pass over the child's own copy of the table, which no thread of the starter changes.
+__attribute__((no_sanitize("address", "thread", "undefined"))) void childDefaultHandlers(const ChildStart& c) {
+    static_assert(sizeof(KernelAction::mask) == kSigsetSize);
+    for (long sig = 1; sig < _NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        const KernelAction byDefault{};
+        KernelAction before{};
+        if (c.sys(SYS_rt_sigaction, sig, &byDefault, &before, kSigsetSize) == 0 &&
+            before.handler == reinterpret_cast<unsigned long>(SIG_IGN))
+            c.sys(SYS_rt_sigaction, sig, &before, nullptr, kSigsetSize);
+    }
+}
+
 // The started child, on a stack of its own, with every signal blocked.
 __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(void* arg) {
     const ChildStart& c = *static_cast<const ChildStart*>(arg);
@@ -147,9 +169,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
     if (code == 0) {
         childCloseFrom(c, c.report, c.program, c.terminal);
         if (c.terminal >= 0) c.sys(SYS_fcntl, c.terminal, F_SETFD, 0L);
-        // The starter's handlers are its own code: the program starts with their defaults and the starter's mask.
-        static const unsigned long byDefault[8] = {};
-        for (int i = 0; i < c.handledCount; ++i) c.sys(SYS_rt_sigaction, c.handled[i], byDefault, nullptr, kSigsetSize);
+        if (!c.handlersDefault) childDefaultHandlers(c);
         c.sys(SYS_rt_sigprocmask, SIG_SETMASK, &c.mask, nullptr, kSigsetSize);
         if (c.program >= 0) {
             // A script's interpreter reads it through the descriptor, which must stay open across the exec.
@@ -163,17 +183,6 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
     c.sys(SYS_write, c.report, &code, sizeof code);
     c.sys(SYS_exit_group, 127);
     return 127;
-}
-
-// The signals this process handles (glibc's own, which it does not report, among them).
-int handledSignals(int (&out)[_NSIG]) {
-    int count = 0;
-    for (int sig = 1; sig < _NSIG; ++sig) {
-        struct sigaction action {};
-        if (::sigaction(sig, nullptr, &action) != 0 || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN))
-            out[count++] = sig;
-    }
-    return count;
 }
 
 std::string readHead(int fd) {
@@ -202,6 +211,75 @@ vantu::host::UniqueFd openProgram(const vantu::host::HostFolder& host, const fs:
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
     return fd;
+}
+
+// The child's start, as clone3 takes it; its first eight fields.
+struct CloneArgs {
+    uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls;
+};
+constexpr uint64_t kCloneClearSighand = 0x100000000ULL;
+
+// Starts the child on its stack with every handler of this process back at its default and ignored signals kept
+// (CLONE_CLEAR_SIGHAND), which spares it a pass over the signal table. The child runs start(arg) and ends with its
+// result. Returns the child's pid, or -1 and errno; ENOSYS where this form of start is not offered.
+__attribute__((noinline, no_sanitize("address", "thread", "undefined"))) pid_t cloneClearingHandlers(
+    int (*start)(void*), void* arg, void* stack, size_t stackSize) {
+#if defined(__x86_64__) && defined(SYS_clone3)
+    CloneArgs args{};
+    args.flags = CLONE_VM | kCloneClearSighand;
+    args.exitSignal = SIGCHLD;
+    args.stack = reinterpret_cast<uint64_t>(stack);
+    args.stackSize = stackSize;
+    // The child returns from the system call on its own stack, where nothing of this frame exists: it only calls
+    // start with arg (kept in registers the call preserves) and ends.
+    register int (*startIn)(void*) asm("r12") = start;
+    register void* argIn asm("r13") = arg;
+    long result;
+    asm volatile(
+        "syscall\n\t"
+        "test %%rax, %%rax\n\t"
+        "jnz 1f\n\t"
+        "xor %%ebp, %%ebp\n\t"
+        "mov %%r13, %%rdi\n\t"
+        "call *%%r12\n\t"
+        "mov %%eax, %%edi\n\t"
+        "mov %[exitGroup], %%eax\n\t"
+        "syscall\n\t"
+        "hlt\n\t"
+        "1:\n\t"
+        : "=a"(result)
+        : "a"(long(SYS_clone3)), "D"(&args), "S"(sizeof args), "r"(startIn), "r"(argIn), [exitGroup] "i"(SYS_exit_group)
+        : "rcx", "r11", "memory");
+    if (result >= 0) return static_cast<pid_t>(result);
+    errno = static_cast<int>(-result);
+    return -1;
+#else
+    (void)start;
+    (void)arg;
+    (void)stack;
+    (void)stackSize;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// What a process's environment shows of a host's mark.
+enum class Environment { Unreadable, Empty, Marked, Foreign };
+
+Environment environmentOf(int pid, std::string mark) {
+    mark.push_back('\0');
+    // The environment the process was started with; unreadable (another user's) counts as not ours.
+    vantu::host::UniqueFd fd(::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return Environment::Unreadable;
+    std::string environment;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd.get(), buf, sizeof buf)) > 0 && environment.size() < (1u << 20))
+        environment.append(buf, static_cast<size_t>(n));
+    if (n < 0) return Environment::Unreadable;
+    if (environment.empty()) return Environment::Empty;
+    return environment.starts_with(mark) || environment.find("\0" + mark) != std::string::npos ? Environment::Marked
+                                                                                               : Environment::Foreign;
 }
 
 }  // namespace
@@ -240,196 +318,277 @@ uint64_t HostProcesses::startTimeOf(int pid, bool* ended) {
     return std::strtoull(p, nullptr, 10);
 }
 
-uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid) const {
-    pid = 0;
-    std::error_code ec;
-    auto status = fs::status(req.file, ec);
-    if (!fs::exists(status)) return fs::is_directory(req.file.parent_path(), ec) ? kFileNotFound : kPathNotFound;
-    // Only a regular file is a program (a FIFO or device is never opened for its head).
-    if (!fs::is_regular_file(status)) return kAccessDenied;
-    if (!req.folder.empty() && !fs::is_directory(req.folder, ec)) return kDirectory;
-    const auto host = hostFolderOf(root_);
-    if (!host) return kPathNotFound;
+// One start, as its named steps: what the file is and which bytes run, what the child gets, the child itself, its
+// record, and the moment it can be seen as the host's. The members own what a step opened until the start ends.
+class HostProcesses::Spawn {
+public:
+    Spawn(const HostProcesses& procs, const SpawnRequest& req) : procs_(procs), req_(req) {}
+    ~Spawn() {
+        if (stack_ != MAP_FAILED) ::munmap(stack_, stackSize_);
+    }
+    Spawn(const Spawn&) = delete;
+    Spawn& operator=(const Spawn&) = delete;
 
-    fs::path exe = req.file;
-    // The descriptor the child runs (the file's content as checked); none: the stand-in named by VANTU_STANDIN.
-    vantu::host::UniqueFd program = openProgram(*host, req.file);
-    if (!program.valid()) return errno == ENOENT ? kFileNotFound : kAccessDenied;
-    const std::string head = readHead(program.get());
-    const bool script = head.starts_with("#!");
-    NativePrograms native(root_);
-    if (NativePrograms::isNativeHead(head)) {
-        // Only the project's own programs run natively; any other file a package brought is no Windows program.
-        if (!native.allows(program.get())) return kBadExeFormat;
-        // Windows files carry no execute bit; the host's copies get it on first start.
-        struct stat st {};
-        if (::fstat(program.get(), &st) == 0 && !(st.st_mode & S_IXUSR))
-            ::fchmod(program.get(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
-    } else if (head.rfind("VANTU-STANDIN", 0) == 0) {
-        const char* standin = std::getenv("VANTU_STANDIN");
-        exe = !req.standin.empty() ? req.standin : standin && *standin ? fs::path(standin) : fs::path();
-        program.reset();
-        if (exe.empty() || !fs::exists(exe, ec)) return kFileNotFound;
-        // The host's own copy of the stand-in is a file of its drives like any other.
-        if (!req.standin.empty()) {
-            program = openProgram(*host, exe);
-            if (!program.valid()) return kFileNotFound;
-            if (!native.allows(program.get())) return kBadExeFormat;
+    uint32_t run(int& pid, uint64_t& startTime) {
+        uint32_t error = checkFiles();
+        if (error == 0) error = chooseProgram();
+        if (error == 0) {
+            buildArguments();
+            buildEnvironment();
+            chooseUser();
+            error = openChannels();
         }
-    } else {
-        return kBadExeFormat;
+        if (error == 0) error = startChild();
+        if (error == 0) error = recordAndRelease();
+        if (error != 0) return error;
+        terminal_.started(child_);
+        waitUntilSeenAsHosts();
+        pid = child_;
+        startTime = start_;
+        return 0;
     }
-    const int programFd = program.get();
 
-    std::vector<std::string> args = req.argv;
-    if (args.empty()) args.emplace_back();
-    args[0] = req.file.string();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The program's own channel to the terminal this process lends, if it lends one; never an inherited one.
-    TerminalChannelEnd terminal;
-    std::vector<std::string> envStrings;
-    for (char** e = environ; e && *e; ++e) {
-        std::string entry(*e);
-        std::string key = entry.substr(0, entry.find('='));
-        bool overridden = key == "VANTU_HOST_ID" || key == "VANTU_NATIVE_KEY" || key == kTerminalChannelVariable;
-        for (const auto& kv : req.env) overridden = overridden || kv.first == key;
-        if (!overridden) envStrings.push_back(std::move(entry));
+private:
+    // The program file, its folder and the host, before anything is opened.
+    uint32_t checkFiles() {
+        std::error_code ec;
+        auto status = fs::status(req_.file, ec);
+        if (!fs::exists(status)) return fs::is_directory(req_.file.parent_path(), ec) ? kFileNotFound : kPathNotFound;
+        // Only a regular file is a program (a FIFO or device is never opened for its head).
+        if (!fs::is_regular_file(status)) return kAccessDenied;
+        if (!req_.folder.empty() && !fs::is_directory(req_.folder, ec)) return kDirectory;
+        host_ = hostFolderOf(procs_.root_);
+        return host_ ? 0 : kPathNotFound;
     }
-    if (terminal.fd() >= 0) envStrings.push_back(terminal.variable());
-    for (const auto& kv : req.env) envStrings.push_back(kv.first + "=" + kv.second);
-    // The mark that proves the process (and what it starts) belongs to this host before it is ever signalled.
-    std::string mark = markOf(root_);
-    if (!mark.empty()) envStrings.push_back(mark);
-    // What this session's processes recognised as the host's programs stays known to the programs it starts.
-    envStrings.push_back(NativePrograms::sessionEnvironment());
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
 
-    bool drop = false;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (req.dropToInvokingUser && ::geteuid() == 0) {
+    // Which bytes run: a native program's sealed copy (its digest taken from the copy), the host's stand-in the same
+    // way, or the stand-in named by VANTU_STANDIN by its path.
+    uint32_t chooseProgram() {
+        exe_ = req_.file;
+        vantu::host::UniqueFd file = openProgram(*host_, req_.file);
+        if (!file.valid()) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+        const std::string head = readHead(file.get());
+        script_ = head.starts_with("#!");
+        const NativePrograms native(procs_.root_);
+        if (NativePrograms::isNativeHead(head)) {
+            // Only the project's own programs run natively; any other file a package brought is no Windows program.
+            sealed_ = native.sealedCopyOf(file.get());
+            return sealed_ ? 0 : kBadExeFormat;
+        }
+        if (head.rfind("VANTU-STANDIN", 0) != 0) return kBadExeFormat;
+        const char* standin = std::getenv("VANTU_STANDIN");
+        exe_ = !req_.standin.empty() ? req_.standin : standin && *standin ? fs::path(standin) : fs::path();
+        std::error_code ec;
+        if (exe_.empty() || !fs::exists(exe_, ec)) return kFileNotFound;
+        script_ = false;
+        // The host's own copy of the stand-in is a file of its drives like any other.
+        if (req_.standin.empty()) return 0;
+        file = openProgram(*host_, exe_);
+        if (!file.valid()) return kFileNotFound;
+        sealed_ = native.sealedCopyOf(file.get());
+        return sealed_ ? 0 : kBadExeFormat;
+    }
+
+    void buildArguments() {
+        args_ = req_.argv;
+        if (args_.empty()) args_.emplace_back();
+        args_[0] = req_.file.string();
+        for (auto& a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+    }
+
+    void buildEnvironment() {
+        for (char** e = environ; e && *e; ++e) {
+            std::string entry(*e);
+            std::string key = entry.substr(0, entry.find('='));
+            bool overridden = key == "VANTU_HOST_ID" || key == "VANTU_NATIVE_KEY" ||
+                              key == vantu::host::kProgramFileVariable || key == kTerminalChannelVariable;
+            for (const auto& kv : req_.env) overridden = overridden || kv.first == key;
+            if (!overridden) env_.push_back(std::move(entry));
+        }
+        if (terminal_.fd() >= 0) env_.push_back(terminal_.variable());
+        for (const auto& kv : req_.env) env_.push_back(kv.first + "=" + kv.second);
+        // The mark that proves the process (and what it starts) belongs to this host before it is ever signalled.
+        std::string mark = markOf(procs_.root_);
+        if (!mark.empty()) env_.push_back(mark);
+        // What this session's processes recognised as the host's programs stays known to the programs it starts.
+        env_.push_back(NativePrograms::sessionEnvironment());
+        // A program run from its sealed copy finds its own file (and folder) through this, not /proc/self/exe.
+        env_.push_back(std::string(vantu::host::kProgramFileVariable) + "=" + exe_.string());
+        for (auto& e : env_) envp_.push_back(e.data());
+        envp_.push_back(nullptr);
+    }
+
+    // Medium integrity: as the invoking user when the starter runs as root under sudo.
+    void chooseUser() {
+        if (!req_.dropToInvokingUser || ::geteuid() != 0) return;
         const char* su = std::getenv("SUDO_UID");
         const char* sg = std::getenv("SUDO_GID");
-        if (su && *su) {
-            drop = true;
-            uid = static_cast<uid_t>(std::strtoul(su, nullptr, 10));
-            gid = sg && *sg ? static_cast<gid_t>(std::strtoul(sg, nullptr, 10)) : static_cast<gid_t>(uid);
-        }
+        if (!su || !*su) return;
+        drop_ = true;
+        uid_ = static_cast<uid_t>(std::strtoul(su, nullptr, 10));
+        gid_ = sg && *sg ? static_cast<gid_t>(std::strtoul(sg, nullptr, 10)) : static_cast<gid_t>(uid_);
     }
 
-    std::string folder = req.folder.string();
-    std::string exePath = exe.string();
-    // A started program has no console of the starter's: its output goes to the host's console log.
-    int output = vantu::host::HostDir::open(root_.string(), "log", true)
-                     .openFile("console.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    // fds: the child's exec error back to the starter; go: the starter's word that the record is written.
-    int fds[2] = {-1, -1}, go[2] = {-1, -1};
-    // The child's stack, below a guard page.
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t stackSize = page + 64 * 1024;
-    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED || ::mprotect(stack, page, PROT_NONE) != 0 || ::pipe2(fds, O_CLOEXEC) != 0 ||
-        ::pipe2(go, O_CLOEXEC) != 0) {
-        int e = errno;
-        for (int fd : {fds[0], fds[1], output, input})
-            if (fd >= 0) ::close(fd);
-        if (stack != MAP_FAILED) ::munmap(stack, stackSize);
-        return errorOfErrno(e);
+    // The child's console, its two pipes and its stack (below a guard page).
+    uint32_t openChannels() {
+        folder_ = req_.folder.string();
+        exePath_ = exe_.string();
+        // A started program has no console of the starter's: its output goes to the host's console log.
+        output_.reset(vantu::host::HostDir::open(procs_.root_.string(), "log", true)
+                          .openFile("console.log", O_WRONLY | O_CREAT | O_APPEND, 0644));
+        input_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        int report[2] = {-1, -1}, go[2] = {-1, -1};
+        if (::pipe2(report, O_CLOEXEC) != 0) return errorOfErrno(errno);
+        report_.reset(report[0]);
+        reportOther_.reset(report[1]);
+        if (::pipe2(go, O_CLOEXEC) != 0) return errorOfErrno(errno);
+        go_.reset(go[1]);
+        goOther_.reset(go[0]);
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        stackSize_ = page + 64 * 1024;
+        stack_ = ::mmap(nullptr, stackSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (stack_ == MAP_FAILED || ::mprotect(stack_, page, PROT_NONE) != 0) return errorOfErrno(errno);
+        return 0;
     }
 
-    ChildStart c{};
-    c.sys = &::syscall;
-    c.fexecve = &::fexecve;
-    c.execve = &::execve;
-    c.error = &errno;
-    c.go = go[0];
-    c.goOther = go[1];
-    c.report = fds[1];
-    c.input = input;
-    c.output = output;
-    c.program = programFd;
-    c.terminal = terminal.fd();
-    c.script = script;
-    c.folder = folder.c_str();
-    c.exePath = exePath.c_str();
-    c.argv = argv.data();
-    c.envp = envp.data();
-    c.drop = drop;
-    c.uid = uid;
-    c.gid = gid;
-    c.handledCount = handledSignals(c.handled);
-    c.openMax = ::sysconf(_SC_OPEN_MAX);
-    // The child starts with every signal blocked: no handler of this process runs on it.
-    sigset_t all;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &c.mask);
-    pid_t child = ::clone(childMain, static_cast<char*>(stack) + stackSize, CLONE_VM | SIGCHLD, &c);
-    const int cloneError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &c.mask, nullptr);
-    if (child < 0) {
-        for (int fd : {fds[0], fds[1], go[0], go[1], output, input})
-            if (fd >= 0) ::close(fd);
-        ::munmap(stack, stackSize);
-        return errorOfErrno(cloneError);
-    }
-    ::close(fds[1]);
-    ::close(go[0]);
-    for (int fd : {output, input})
-        if (fd >= 0) ::close(fd);
-    const uint64_t start = startTimeOf(child);
-    const auto recordsDir = records(true);
-    const std::string record = recordName(child, start);
-    // Records of processes are read by the host's processes while they run, never after a restart of the machine
-    // (no process survives it, and a stale record is dropped by its start time): a rename suffices, no flush.
-    const bool recorded =
-        start != 0 && TableFile(root_, "processes", record).write({{req.image, std::to_string(::getpid())}}, false);
-    // From the word on the child runs and sets this thread's errno: the thread waits, with its signals blocked (no
-    // handler of its runs meanwhile), until the child has left this memory (its program runs) or reported.
-    sigset_t mine;
-    ::pthread_sigmask(SIG_SETMASK, &all, &mine);
-    if (recorded) {
-        const char word = 1;
-        ssize_t sent = ::write(go[1], &word, 1);
-        (void)sent;
-    }
-    ::close(go[1]);
-    int childError = 0;
-    ssize_t n;
-    do {
-        n = ::read(fds[0], &childError, sizeof childError);
-    } while (n < 0 && errno == EINTR);
-    ::close(fds[0]);
-    const bool failed = !recorded || n == static_cast<ssize_t>(sizeof childError);
-    if (failed) {
-        // A child that reported still runs on its stack until it ends.
-        int st;
-        while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    // The child, sharing this memory until its program runs; it waits for the word that its record is written.
+    uint32_t startChild() {
+        ChildStart& c = childStart_;
+        c.sys = &::syscall;
+        c.fexecve = &::fexecve;
+        c.execve = &::execve;
+        c.error = &errno;
+        c.go = goOther_.get();
+        c.goOther = go_.get();
+        c.report = reportOther_.get();
+        c.input = input_.get();
+        c.output = output_.get();
+        c.program = sealed_ ? sealed_->fd() : -1;
+        c.terminal = terminal_.fd();
+        c.script = script_;
+        c.folder = folder_.c_str();
+        c.exePath = exePath_.c_str();
+        c.argv = argv_.data();
+        c.envp = envp_.data();
+        c.drop = drop_;
+        c.uid = uid_;
+        c.gid = gid_;
+        c.openMax = ::sysconf(_SC_OPEN_MAX);
+        // The child starts with every signal blocked: no handler of this process runs on it.
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &c.mask);
+        c.handlersDefault = true;
+        child_ = cloneClearingHandlers(childMain, &c, stack_, stackSize_);
+        // A kernel (or a filter) without that start: the child resets the handlers itself.
+        if (child_ < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {
+            c.handlersDefault = false;
+            child_ = ::clone(childMain, static_cast<char*>(stack_) + stackSize_, CLONE_VM | SIGCHLD, &c);
         }
+        const int cloneError = errno;
+        ::pthread_sigmask(SIG_SETMASK, &c.mask, nullptr);
+        if (child_ < 0) return errorOfErrno(cloneError);
+        reportOther_.reset();
+        goOther_.reset();
+        output_.reset();
+        input_.reset();
+        // Read once: the record's name, the wait below and the caller all use it.
+        start_ = startTimeOf(child_);
+        return 0;
     }
-    ::pthread_sigmask(SIG_SETMASK, &mine, nullptr);
-    ::munmap(stack, stackSize);
-    if (failed) {
-        if (recorded) recordsDir.remove(record);
+
+    // Writes the record, then lets the child run its program (or end, when no record could be written) and waits
+    // until it has left this memory.
+    uint32_t recordAndRelease() {
+        const std::string record = recordName(child_, start_);
+        // Records of processes are read by the host's processes while they run, never after a restart of the machine
+        // (no process survives it, and a stale record is dropped by its start time): a rename suffices, no flush.
+        const bool recorded =
+            start_ != 0 &&
+            TableFile(procs_.root_, "processes", record).write({{req_.image, std::to_string(::getpid())}}, false);
+        // From the word on the child runs and sets this thread's errno: the thread waits, with its signals blocked (no
+        // handler of its runs meanwhile), until the child has left this memory (its program runs) or reported.
+        sigset_t all, mine;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &mine);
+        if (recorded) {
+            const char word = 1;
+            ssize_t sent = ::write(go_.get(), &word, 1);
+            (void)sent;
+        }
+        go_.reset();
+        int childError = 0;
+        ssize_t n;
+        do {
+            n = ::read(report_.get(), &childError, sizeof childError);
+        } while (n < 0 && errno == EINTR);
+        report_.reset();
+        const bool failed = !recorded || n == static_cast<ssize_t>(sizeof childError);
+        if (failed) {
+            // A child that reported still runs on its stack until it ends.
+            int st;
+            while (::waitpid(child_, &st, 0) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &mine, nullptr);
+        if (!failed) return 0;
         if (!recorded) return kAccessDenied;
+        procs_.records(false).remove(record);
         return childError == -1 ? kDirectory : errorOfErrno(childError);
     }
 
-    pid = child;
-    terminal.started(child);
-    // The pipe closes while the new program is still being loaded, before its environment (and so the host's
-    // mark) can be read: the caller is answered once the program can be seen as the host's.
-    for (int i = 0; i < 5000 && !belongsToHost(child); ++i) {
-        bool ended = true;
-        if (startTimeOf(child, &ended) != start || ended) break;
-        ::usleep(1000);
+    // The pipe closes while the new program is still being loaded, before its environment (and so the host's mark)
+    // can be read: the caller is answered once the program can be seen as the host's. The child is this process's
+    // and not yet waited for, so its pid cannot be reused meanwhile: its end is asked of the kernel, not of /proc.
+    void waitUntilSeenAsHosts() const {
+        const std::string mark = markOf(procs_.root_);
+        if (mark.empty()) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int attempt = 0;; ++attempt) {
+            if (environmentOf(child_, mark) != Environment::Empty) return;
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            // The loader takes microseconds: yield a few times before sleeping.
+            if (attempt < 8)
+                ::sched_yield();
+            else
+                ::usleep(200);
+        }
     }
-    return 0;
+
+    const HostProcesses& procs_;
+    const SpawnRequest& req_;
+    std::shared_ptr<const vantu::host::HostFolder> host_;
+    fs::path exe_;
+    std::shared_ptr<const SealedProgram> sealed_;  // none: exe_ runs by its path
+    // The program's own channel to the terminal this process lends, if it lends one; never an inherited one.
+    TerminalChannelEnd terminal_;
+    bool script_ = false;
+    std::vector<std::string> args_, env_;
+    std::vector<char*> argv_, envp_;
+    bool drop_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    std::string folder_, exePath_;
+    vantu::host::UniqueFd output_, input_;
+    // report: the child's exec error back to the starter; go: the starter's word that the record is written.
+    vantu::host::UniqueFd report_, reportOther_, go_, goOther_;
+    void* stack_ = MAP_FAILED;
+    size_t stackSize_ = 0;
+    ChildStart childStart_{};
+    pid_t child_ = -1;
+    uint64_t start_ = 0;
+};
+
+uint32_t HostProcesses::spawn(const SpawnRequest& req, int& pid, uint64_t* startTime) const {
+    pid = 0;
+    uint64_t start = 0;
+    const uint32_t error = Spawn(*this, req).run(pid, start);
+    if (startTime) *startTime = start;
+    return error;
 }
 
 bool HostProcesses::isAlive(const ProcessRecord& r) const {
@@ -440,23 +599,13 @@ bool HostProcesses::isAlive(const ProcessRecord& r) const {
 }
 
 bool HostProcesses::belongsToHost(int pid) const {
-    std::string mark = markOf(root_);
+    const std::string mark = markOf(root_);
     if (mark.empty() || pid <= 0) return false;
-    mark.push_back('\0');
     // While a process is in execve (a script's interpreter starting its program) its new environment is not set
     // up yet and reads as empty for a moment: read again before calling it foreign.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        // The environment the process was started with; unreadable (another user's) counts as not ours.
-        int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        std::string environment;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0 && environment.size() < (1u << 20))
-            environment.append(buf, static_cast<size_t>(n));
-        ::close(fd);
-        if (n == 0 && !environment.empty())
-            return environment.starts_with(mark) || environment.find("\0" + mark) != std::string::npos;
+        const Environment seen = environmentOf(pid, mark);
+        if (seen != Environment::Empty) return seen == Environment::Marked;
         bool ended = true;
         if (startTimeOf(pid, &ended) == 0 || ended) return false;
         ::usleep(500);

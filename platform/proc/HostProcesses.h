@@ -34,9 +34,10 @@ struct SpawnRequest {
 // ending programs only ever looks at these records, so nothing outside the host is seen or signalled. A started
 // program reads nothing and writes its console output to <host>/log/console.log.
 //
-// Program files: an ELF binary or a "#!" script runs itself when it is one of the host's own programs (see
-// NativePrograms); a file that starts with "VANTU-STANDIN" runs the stand-in program (the request's, else
-// VANTU_STANDIN) under the file's own name; anything else is not a program (ERROR_BAD_EXE_FORMAT).
+// Program files: an ELF binary or a "#!" script runs when it is one of the host's own programs (see
+// NativePrograms), from a sealed copy of its bytes, never from the file on the drive; a file that starts with
+// "VANTU-STANDIN" runs the stand-in program (the request's, else VANTU_STANDIN) under the file's own name; anything
+// else is not a program (ERROR_BAD_EXE_FORMAT).
 //
 // Every started process carries the host's mark in its environment (VANTU_HOST_ID, the host folder's device and
 // inode). A record or service row naming a process without that mark is treated as gone: never seen, never
@@ -45,8 +46,9 @@ class HostProcesses {
 public:
     explicit HostProcesses(std::filesystem::path hostRoot);
 
-    // Starts the program; returns 0 and the pid, or a Win32 error code (2, 3, 5, 193, 267, 8).
-    uint32_t spawn(const SpawnRequest& request, int& pid) const;
+    // Starts the program; returns 0 and the pid (and the kernel's start time of the process), or a Win32 error code
+    // (2, 3, 5, 193, 267, 8).
+    uint32_t spawn(const SpawnRequest& request, int& pid, uint64_t* startTime = nullptr) const;
 
     // The live processes of this host (stale records are removed on the way).
     std::vector<ProcessRecord> running() const;
@@ -78,6 +80,7 @@ public:
     static uint64_t startTimeOf(int pid, bool* ended = nullptr);
 
 private:
+    class Spawn;
     std::filesystem::path root_;
     static std::string recordName(int pid, uint64_t startTime);
     vantu::host::HostDir records(bool create) const;

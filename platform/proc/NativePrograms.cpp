@@ -4,19 +4,26 @@
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
 #include <nettle/sha2.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
+#include <vector>
 
+#include "platform/host/HostFiles.h"
 #include "platform/proc/TableFile.h"
 
 namespace vantu::proc {
@@ -29,6 +36,16 @@ constexpr const char* kKeyVariable = "VANTU_NATIVE_KEY";
 constexpr size_t kKeySize = 32;
 constexpr size_t kMaxRemembered = 4096;  // entries this process keeps; more start the memory over
 constexpr size_t kMaxCacheRows = 1024;   // rows the shared file keeps; more start it over
+// A row is at most five numbers of 20 digits, two digests and its tabs: a larger file is none this session wrote.
+constexpr size_t kMaxCacheBytes = kMaxCacheRows * 256;
+// The largest program copied into memory to run (the project's own, with debug information, are about 100 MB).
+constexpr uint64_t kMaxProgramBytes = uint64_t(512) << 20;
+// Sealed copies this process keeps for later starts, by count and by bytes; the oldest go first.
+constexpr size_t kMaxSealedCopies = 16;
+constexpr uint64_t kMaxSealedBytes = uint64_t(256) << 20;
+// Older C libraries lack the flag that asks for an executable in-memory file explicitly.
+constexpr unsigned kMemfdExec = 0x0010U;
+constexpr int kAllSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
 std::atomic<uint64_t> computed{0};
 
@@ -96,6 +113,8 @@ struct Identity {
 struct Memory {
     std::mutex mutex;
     std::map<Identity, std::string> digests;
+    std::vector<std::shared_ptr<const SealedProgram>> sealed;  // oldest first
+    uint64_t sealedBytes = 0;
 };
 
 Memory& memory() {
@@ -121,12 +140,34 @@ bool isDigest(const std::string& text) {
     return true;
 }
 
+bool isNumber(const std::string& text) {
+    const size_t digits = text.starts_with('-') ? 1 : 0;
+    if (text.size() <= digits || text.size() > 20) return false;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// The rows of the shared file; nothing when it is larger than this session ever writes it or holds a row of another
+// form: such a file is ignored, and the next row shared starts it over.
+std::optional<std::vector<TableFile::Row>> cacheRows(const TableFile& cache) {
+    auto rows = cache.readAtMost(kMaxCacheBytes);
+    if (!rows) return std::nullopt;
+    for (const auto& row : *rows) {
+        if (row.size() != 7 || !isDigest(row[5]) || !isDigest(row[6])) return std::nullopt;
+        for (size_t i = 0; i < 5; ++i)
+            if (!isNumber(row[i])) return std::nullopt;
+    }
+    return rows;
+}
+
 // The digest a process of this session recorded for the identity, empty when none did.
 std::string sharedDigest(const TableFile& cache, const Identity& id) {
     if (!hasSessionKey()) return {};
+    const auto rows = cacheRows(cache);
+    if (!rows) return {};
     const std::string identity = id.text();
-    for (const auto& row : cache.read()) {
-        if (row.size() != 7 || !isDigest(row[5])) continue;
+    for (const auto& row : *rows) {
         const std::string rowIdentity = row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t' + row[4];
         if (rowIdentity != identity) continue;
         const std::string expected = signatureOf(identity, row[5]);
@@ -149,12 +190,23 @@ void share(const TableFile& table, const Identity& id, const std::string& digest
                        digest,
                        signature};
     TableFile::Lock lock(table);
-    // A full file starts over; the rows of older sessions go with it.
-    if (table.read().size() >= kMaxCacheRows) {
+    // A full or damaged file starts over; the rows of older sessions go with it.
+    const auto rows = cacheRows(table);
+    if (!rows || rows->size() >= kMaxCacheRows) {
         table.write({row}, false);
         return;
     }
     table.append(row);
+}
+
+std::string digestOfBytes(const void* bytes, size_t size) {
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, size, static_cast<const uint8_t*>(bytes));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    computed.fetch_add(1, std::memory_order_relaxed);
+    return hex(digest, sizeof digest);
 }
 
 std::string digestOfContent(int fd) {
@@ -297,12 +349,52 @@ bool NativePrograms::allows(const fs::path& file) const {
     return allowed;
 }
 
-bool NativePrograms::allows(int fd) const {
-    std::string hash = digestOf(fd);
-    if (hash.empty()) return false;
+bool NativePrograms::allows(int fd) const { return listed(digestOf(fd)); }
+
+bool NativePrograms::listed(const std::string& digest) const {
+    if (digest.empty()) return false;
     for (const auto& row : TableFile(root_, "", "native.tsv").read())
-        if (!row.empty() && row[0] == hash) return true;
+        if (!row.empty() && row[0] == digest) return true;
     return false;
+}
+
+std::shared_ptr<const SealedProgram> NativePrograms::sealedCopyOf(int fd) const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    Memory& m = memory();
+    std::vector<std::shared_ptr<const SealedProgram>> candidates;
+    {
+        std::lock_guard<std::mutex> hold(m.mutex);
+        for (auto it = m.sealed.rbegin(); it != m.sealed.rend(); ++it)
+            if ((*it)->size() == static_cast<uint64_t>(st.st_size)) candidates.push_back(*it);
+    }
+    // Comparing costs a read of the file; only a copy that was hashed is ever handed out, whatever the file holds by
+    // the time it runs.
+    std::shared_ptr<const SealedProgram> copy;
+    for (const auto& candidate : candidates) {
+        if (candidate->sameBytesAs(fd)) {
+            copy = candidate;
+            break;
+        }
+    }
+    const bool made = copy == nullptr;
+    if (made) copy = SealedProgram::copy(fd, kMaxProgramBytes);
+    // The list is asked every time: a host's maker may take a program off it.
+    if (!copy || !listed(copy->digest())) return nullptr;
+    std::lock_guard<std::mutex> hold(m.mutex);
+    if (made) {
+        m.sealed.push_back(copy);
+        m.sealedBytes += copy->size();
+        while (m.sealed.size() > 1 && (m.sealed.size() > kMaxSealedCopies || m.sealedBytes > kMaxSealedBytes)) {
+            m.sealedBytes -= m.sealed.front()->size();
+            m.sealed.erase(m.sealed.begin());
+        }
+    } else {
+        // The copy used last is kept longest.
+        auto it = std::find(m.sealed.begin(), m.sealed.end(), copy);
+        if (it != m.sealed.end()) std::rotate(it, it + 1, m.sealed.end());
+    }
+    return copy;
 }
 
 std::string NativePrograms::sessionEnvironment() {
@@ -316,6 +408,59 @@ void NativePrograms::forgetRemembered() {
     Memory& m = memory();
     std::lock_guard<std::mutex> hold(m.mutex);
     m.digests.clear();
+    m.sealed.clear();
+    m.sealedBytes = 0;
+}
+
+SealedProgram::SealedProgram(int fd, const void* bytes, uint64_t size) : fd_(fd), bytes_(bytes), size_(size) {}
+
+SealedProgram::~SealedProgram() {
+    ::munmap(const_cast<void*>(bytes_), size_);
+    ::close(fd_);
+}
+
+std::unique_ptr<SealedProgram> SealedProgram::copy(int from, uint64_t maxBytes) {
+    int fd = ::memfd_create("vantu-program", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
+    if (fd < 0 && errno == EINVAL) fd = ::memfd_create("vantu-program", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return nullptr;
+    vantu::host::UniqueFd owned(fd);
+    // Copied in the kernel, without touching the file's offset; a file that grows past the bound is refused.
+    off_t at = 0;
+    for (;;) {
+        const uint64_t room = maxBytes + 1 - static_cast<uint64_t>(at);
+        const ssize_t n = ::sendfile(fd, from, &at, static_cast<size_t>(std::min<uint64_t>(room, 1 << 20)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || static_cast<uint64_t>(at) > maxBytes) return nullptr;
+        if (n == 0) break;
+    }
+    const uint64_t size = static_cast<uint64_t>(at);
+    // A copy of nothing is no program (and cannot be mapped).
+    if (size == 0 || ::fcntl(fd, F_ADD_SEALS, kAllSeals) != 0 || (::fcntl(fd, F_GET_SEALS) & kAllSeals) != kAllSeals)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size) return nullptr;
+    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (bytes == MAP_FAILED) return nullptr;
+    std::unique_ptr<SealedProgram> sealed(new SealedProgram(owned.release(), bytes, size));
+    sealed->digest_ = digestOfBytes(bytes, size);
+    return sealed;
+}
+
+bool SealedProgram::sameBytesAs(int fd) const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size_) return false;
+    const auto* copy = static_cast<const unsigned char*>(bytes_);
+    unsigned char buffer[65536];
+    uint64_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return at == size_;
+        if (static_cast<uint64_t>(n) > size_ - at || std::memcmp(buffer, copy + at, static_cast<size_t>(n)) != 0)
+            return false;
+        at += static_cast<uint64_t>(n);
+    }
 }
 
 }  // namespace vantu::proc

@@ -7,6 +7,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/PathMap.h"
+#include "platform/host/ProgramFile.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/CommandLine.h"
 #include "platform/proc/HostProcesses.h"
@@ -27,10 +28,9 @@ constexpr uint32_t kDirectory = 267;
 // Windows path of the running program: given by the starter, else the reverse map of the executable.
 std::optional<std::u16string> ownImage() {
     if (const char* v = std::getenv("VANTU_IMAGE"); v && *v) return host::fromUtf8(v);
-    std::error_code ec;
-    auto exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return PathMap::toWindows(exe.string());
+    const std::string exe = host::programFile();
+    if (exe.empty()) return std::nullopt;
+    return PathMap::toWindows(exe);
 }
 
 std::u16string folderOf(const std::u16string& path) {
@@ -125,7 +125,8 @@ uint32_t startProgram(const StartRequest& req, StartResult& result) {
 
     HostProcesses procs(*root);
     int pid = 0;
-    error = procs.spawn(spawn, pid);
+    uint64_t startTime = 0;
+    error = procs.spawn(spawn, pid, &startTime);
     if (error != 0) return error;
 
     JournalEntry entry;
@@ -142,7 +143,7 @@ uint32_t startProgram(const StartRequest& req, StartResult& result) {
 
     result.root = *root;
     result.pid = pid;
-    result.startTime = HostProcesses::startTimeOf(pid);
+    result.startTime = startTime;
     result.image = image;
     return 0;
 }

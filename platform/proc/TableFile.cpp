@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <sstream>
@@ -94,6 +95,30 @@ std::string TableFile::unescape(const std::string& field) {
 std::vector<TableFile::Row> TableFile::read() const {
     std::string text;
     if (!folder(false).read(name_, text)) return {};
+    return parse(text);
+}
+
+std::optional<std::vector<TableFile::Row>> TableFile::readAtMost(size_t maxBytes) const {
+    vantu::host::UniqueFd fd(folder(false).openFile(name_, O_RDONLY));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return std::vector<Row>{};
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return std::nullopt;
+    // Read by the descriptor, never beyond the bound: a file that grows meanwhile costs no more.
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t got = 0;
+    while (got < text.size() && got <= maxBytes) {
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+        if (got == text.size() && got <= maxBytes) text.resize(std::min(maxBytes + 1, 2 * text.size()));
+    }
+    if (got > maxBytes) return std::nullopt;
+    text.resize(got);
     return parse(text);
 }
 

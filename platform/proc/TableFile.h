@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ public:
 
     // Callers hold a Lock around read/write pairs that must not interleave with other writers.
     std::vector<Row> read() const;
+    // As read, for a table of at most maxBytes; nothing when the file is larger (or cannot be read).
+    std::optional<std::vector<Row>> readAtMost(size_t maxBytes) const;
     // durable: flushed to disk before the rename; tables that do not outlive their processes skip that.
     bool write(const std::vector<Row>& rows, bool durable = true) const;
     bool append(const Row& row) const;

@@ -6,6 +6,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/PathMap.h"
+#include "platform/host/ProgramFile.h"
 #include "platform/host/Utf.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/ModuleApi.h"
@@ -33,9 +34,8 @@ std::u16string modulePath() {
         std::lock_guard<std::mutex> guard(moduleMutex);
         if (!moduleOverride.empty()) return moduleOverride;
     }
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("program");
+    std::string exe = vantu::host::programFile();
+    if (exe.empty()) exe = "program";
     const auto host = vantu::host::Host::folder();
     if (host) {
         std::lock_guard<std::mutex> guard(moduleMutex);

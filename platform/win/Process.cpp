@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ DWORD priorityClassOf(DWORD flags) {
     return 0;
 }
 
+// waitid's selection by process descriptor, which older C libraries do not name.
+constexpr idtype_t kPidfd = static_cast<idtype_t>(3);
+
 uint32_t exitCodeOfStatus(int status) {
     if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) {
@@ -90,7 +94,22 @@ uint32_t exitCodeOfStatus(int status) {
 class ProcessState {
 public:
     ProcessState(fs::path root, int pid, uint64_t startTime, bool child)
-        : root_(std::move(root)), pid_(pid), startTime_(startTime), child_(child) {}
+        : root_(std::move(root)), pid_(pid), startTime_(startTime), child_(child) {
+        if (!child_) return;
+        // A descriptor of the very process: its polls need no start time. Taken while the start time still names
+        // the child (read once here), else the child was reaped elsewhere and the descriptor names another.
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (pidfd_ >= 0 && HostProcesses::startTimeOf(pid_) != startTime_) {
+            ::close(pidfd_);
+            pidfd_ = -1;
+            reapedElsewhere_ = true;
+        }
+    }
+    ~ProcessState() {
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+    ProcessState(const ProcessState&) = delete;
+    ProcessState& operator=(const ProcessState&) = delete;
 
     // Keeps the state of a child alive until the child has ended and been reaped, so every handle opened meanwhile
     // shares this one state (and its exit code) and no second waiter races it for the child's status.
@@ -158,7 +177,17 @@ public:
 private:
     // Whether the child has ended; reaps it (and gives its status) only when the zombie is this very process.
     bool childEnded(std::optional<uint32_t>& code) const {
+        if (reapedElsewhere_) return true;
         siginfo_t info{};
+        if (pidfd_ >= 0) {
+            // The descriptor names this process alone: running is running, and its zombie keeps its pid.
+            if (::waitid(kPidfd, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+                return errno != EINTR;  // ECHILD: reaped by someone else
+            if (info.si_pid == 0) return false;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) code = exitCodeOfStatus(status);
+            return true;
+        }
         if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
             return errno != EINTR;  // ECHILD: reaped by someone else
         const bool same = HostProcesses::startTimeOf(pid_) == startTime_;
@@ -175,6 +204,8 @@ private:
     int pid_;
     uint64_t startTime_;
     bool child_;
+    int pidfd_ = -1;  // none: the start time tells this child from another that took over its pid
+    bool reapedElsewhere_ = false;
     bool ended_ = false;
     uint32_t exitCode_ = STILL_ACTIVE;
 };

@@ -1,14 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -133,6 +142,122 @@ TEST_F(HostProcessesTest, NativeFilesOtherThanTheHostsOwnProgramsAreRefused) {
         0u);
     children_.push_back(pid);
     EXPECT_EQ(reap(pid), 0);
+}
+
+// A recognised program's file changed in ways that move none of its times (stores through a writable shared mapping
+// whose pages were dirtied before the recognition, the mapping gone before the start) or in ways that do: whenever
+// the change comes, a start answers 193 or runs the bytes that were recognised, never the new ones.
+TEST_F(HostProcessesTest, OnlyTheBytesThatWereRecognisedEverRun) {
+    HostProcesses procs(root_);
+    const fs::path out = root_ / "out.txt", go = root_ / "go";
+    // The shell reads a script as it runs it: the padding puts the word it writes beyond its first read.
+    const std::string body = "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n" + std::string(20000, '#') +
+                             "\necho original > '" + out.string() + "'";
+    size_t wordAt = 0;  // where the program's file holds the word
+    const auto map = [](const fs::path& file, size_t size) {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        void* mapping = fd < 0 ? MAP_FAILED : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (fd >= 0) ::close(fd);
+        return static_cast<unsigned char*>(mapping);
+    };
+    const auto writeInPlace = [&](const fs::path& f) {
+        const int fd = ::open(f.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "modified", 8, static_cast<off_t>(wordAt)), 8);
+        ::close(fd);
+    };
+    enum class When { BetweenStarts, WhileStarting, WhileRunning };
+    struct Case {
+        const char* name;
+        When when;
+        // mapping: the file mapped shared and writable, dirtied before the recognition; unmapped after the change.
+        std::function<void(const fs::path&, unsigned char* mapping)> change;
+    } cases[] = {
+        {"stores through a shared mapping dirtied before the recognition", When::BetweenStarts,
+         [&](const fs::path&, unsigned char* m) { std::memcpy(m + wordAt, "modified", 8); }},
+        {"stores between the digest and the start", When::WhileStarting, {}},
+        {"times set back after a write", When::BetweenStarts,
+         [&](const fs::path& f, unsigned char*) {
+             struct stat st {};
+             ASSERT_EQ(::stat(f.c_str(), &st), 0);
+             writeInPlace(f);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+         }},
+        {"the same inode written in place", When::BetweenStarts,
+         [&](const fs::path& f, unsigned char*) { writeInPlace(f); }},
+        {"a write while it runs", When::WhileRunning, [&](const fs::path& f, unsigned char*) { writeInPlace(f); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = script("changed" + std::to_string(++n) + ".exe", body);
+        const size_t size = fs::file_size(file);
+        {
+            std::string text;
+            std::getline(std::ifstream(file), text, '\0');
+            wordAt = text.rfind("original");
+        }
+        // Runs the file; false when the start answered 193.
+        const auto start = [&](const std::function<void()>& whileRunning) {
+            fs::remove(out);
+            int pid = 0;
+            const uint32_t error = procs.spawn({file, "C:\\changed.exe", {"x"}, {}, {}, false, {}}, pid);
+            if (whileRunning) whileRunning();
+            std::ofstream{go};
+            EXPECT_TRUE(error == 0 || error == 193) << error;
+            if (error != 0) return false;
+            children_.push_back(pid);
+            EXPECT_EQ(reap(pid), 0);
+            std::string word;
+            std::ifstream(out) >> word;
+            EXPECT_EQ(word, "original");
+            return true;
+        };
+        // The file's times are remembered only once the clock has passed them.
+        const auto letTheClockPass = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+        std::ofstream{go};
+        letTheClockPass();
+        // The recognition: the file as listed runs.
+        ASSERT_TRUE(start({}));
+        // Dirtied now, so that later stores through the mapping move no time, and recognised again as it is.
+        unsigned char* mapping = map(file, size);
+        ASSERT_NE(mapping, MAP_FAILED);
+        volatile unsigned char* word = mapping + wordAt;
+        *word = *word;
+        letTheClockPass();
+        EXPECT_TRUE(NativePrograms(root_).allows(file));
+        switch (c.when) {
+            case When::BetweenStarts:
+                c.change(file, mapping);
+                ::munmap(mapping, size);
+                EXPECT_FALSE(start({}));
+                break;
+            case When::WhileStarting: {
+                ::munmap(mapping, size);
+                // A writer that keeps turning the word over (and lets go of the file) while the starts read, hash and
+                // run it.
+                std::atomic<bool> stop{false};
+                std::thread writer([&] {
+                    for (unsigned i = 0; !stop; ++i) {
+                        unsigned char* m = map(file, size);
+                        if (m == MAP_FAILED) continue;
+                        std::memcpy(m + wordAt, i % 2 ? "modified" : "original", 8);
+                        ::munmap(m, size);
+                    }
+                });
+                for (int i = 0; i < 8; ++i) start({});
+                stop = true;
+                writer.join();
+                break;
+            }
+            case When::WhileRunning:
+                ::munmap(mapping, size);
+                fs::remove(go);
+                EXPECT_TRUE(start([&] { c.change(file, nullptr); }));
+                break;
+        }
+    }
 }
 
 TEST_F(HostProcessesTest, JournalRecordsAreWholeOnAFullDiskAndNeverWrittenIntoARemovedHost) {
@@ -281,7 +406,8 @@ TEST_F(HostProcessesTest, StartErrorsAreWin32Codes) {
 TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     HostProcesses procs(root_);
     fs::path out = root_ / "out.txt";
-    fs::path s = script("echo.exe", "echo \"$1|$2|$(pwd)|$VANTU_TEST_VAR\" > " + out.string());
+    // A program runs from a sealed copy of its file, and finds that file (its own folder) through VANTU_EXE.
+    fs::path s = script("echo.exe", "echo \"$1|$2|$(pwd)|$VANTU_TEST_VAR|$VANTU_EXE\" > " + out.string());
     int pid = 0;
     ASSERT_EQ(
         procs.spawn({s, "C:\\echo.exe", {"echo", "a b", "c"}, root_ / "drives", {{"VANTU_TEST_VAR", "v"}}, false, {}},
@@ -292,7 +418,7 @@ TEST_F(HostProcessesTest, ChildGetsArgumentsFolderAndEnvironment) {
     std::ifstream in(out);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "a b|c|" + (root_ / "drives").string() + "|v");
+    EXPECT_EQ(line, "a b|c|" + (root_ / "drives").string() + "|v|" + s.string());
 }
 
 // A lender that makes a channel per start and keeps what it learns of each.
@@ -379,39 +505,76 @@ TEST_F(HostProcessesTest, ProgramsThatCannotBeRunAreReportedByTheirStartAndLeave
         ::unsetenv("VANTU_STANDIN");
 }
 
+// Refuses clone3 with ENOSYS in this process and what it starts, as the filters of some containers do.
+void refuseClone3() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(3);
+}
+
+// Whether the kernel resets the handlers as it starts the child or the child does (where clone3 is refused).
 TEST_F(HostProcessesTest, ProgramsGetTheStartersSignalMaskAndIgnoredSignalsButNoneOfItsHandlers) {
     HostProcesses procs(root_);
     const fs::path out = root_ / "status.txt";
     const fs::path s = script("status.exe", "exec cat /proc/self/status > " + out.string());
-    struct sigaction handled {
-    }, ignored{}, oldHup{}, oldUsr2{};
-    handled.sa_handler = [](int) {};
-    ignored.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGHUP, &handled, &oldHup), 0);
-    ASSERT_EQ(::sigaction(SIGUSR2, &ignored, &oldUsr2), 0);
-    sigset_t usr1, oldMask;
-    ::sigemptyset(&usr1);
-    ::sigaddset(&usr1, SIGUSR1);
-    ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
-    int pid = 0;
-    const uint32_t started = procs.spawn({s, "C:\\status.exe", {"x"}, {}, {}, false, {}}, pid);
-    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    ::sigaction(SIGHUP, &oldHup, nullptr);
-    ::sigaction(SIGUSR2, &oldUsr2, nullptr);
-    ASSERT_EQ(started, 0u);
-    children_.push_back(pid);
-    EXPECT_EQ(reap(pid), 0);
-    std::map<std::string, unsigned long long> sets;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        for (const char* name : {"SigBlk", "SigIgn", "SigCgt"})
-            if (line.starts_with(std::string(name) + ":")) sets[name] = std::stoull(line.substr(7), nullptr, 16);
+    for (const bool clone3Refused : {false, true}) {
+        SCOPED_TRACE(clone3Refused ? "clone3 refused" : "clone3");
+        fs::remove(out);
+        struct sigaction handled {
+        }, ignored{}, oldHup{}, oldUsr2{};
+        handled.sa_handler = [](int) {};
+        ignored.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGHUP, &handled, &oldHup), 0);
+        ASSERT_EQ(::sigaction(SIGUSR2, &ignored, &oldUsr2), 0);
+        sigset_t usr1, oldMask;
+        ::sigemptyset(&usr1);
+        ::sigaddset(&usr1, SIGUSR1);
+        ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+        const auto start = [&] {
+            int pid = 0;
+            const uint32_t started = procs.spawn({s, "C:\\status.exe", {"x"}, {}, {}, false, {}}, pid);
+            if (started == 0) children_.push_back(pid);
+            return started;
+        };
+        uint32_t started = 0;
+        if (clone3Refused) {
+            // A process of its own, which the filter binds: the start and the wait for the program happen there.
+            const pid_t starter = ::fork();
+            if (starter == 0) {
+                refuseClone3();
+                const uint32_t error = start();
+                ::_exit(error != 0 ? 1 : reap(children_.back()) == 0 ? 0 : 2);
+            }
+            ASSERT_GT(starter, 0);
+            started = static_cast<uint32_t>(reap(starter));
+        } else {
+            started = start();
+        }
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+        ::sigaction(SIGHUP, &oldHup, nullptr);
+        ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+        ASSERT_EQ(started, 0u);
+        if (!clone3Refused) {
+            EXPECT_EQ(reap(children_.back()), 0);
+        }
+        std::map<std::string, unsigned long long> sets;
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            for (const char* name : {"SigBlk", "SigIgn", "SigCgt"})
+                if (line.starts_with(std::string(name) + ":")) sets[name] = std::stoull(line.substr(7), nullptr, 16);
+        }
+        ASSERT_EQ(sets.size(), 3u);
+        const auto bit = [](int sig) { return 1ULL << (sig - 1); };
+        EXPECT_EQ(sets["SigBlk"], bit(SIGUSR1));
+        EXPECT_EQ(sets["SigIgn"] & (bit(SIGUSR2) | bit(SIGHUP)), bit(SIGUSR2));
+        EXPECT_EQ(sets["SigCgt"], 0u);
     }
-    ASSERT_EQ(sets.size(), 3u);
-    const auto bit = [](int sig) { return 1ULL << (sig - 1); };
-    EXPECT_EQ(sets["SigBlk"], bit(SIGUSR1));
-    EXPECT_EQ(sets["SigIgn"] & (bit(SIGUSR2) | bit(SIGHUP)), bit(SIGUSR2));
-    EXPECT_EQ(sets["SigCgt"], 0u);
 }
 
 TEST_F(HostProcessesTest, ProgramsStartedFromSeveralThreadsAtOnceEachGetTheirOwnArguments) {

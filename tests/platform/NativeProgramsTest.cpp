@@ -154,6 +154,84 @@ TEST_F(NativeProgramsTest, TheSessionsProcessesShareWhatTheyReadAndNoPlantedRowV
     EXPECT_FALSE(native.allows(foreign));
 }
 
+// The shared file is read only up to the size this session ever writes it: a larger one (planted, say) costs no
+// more than a missing one, and one holding a row of another form is ignored the same way; either is started over
+// with the next row shared.
+TEST_F(NativeProgramsTest, ALargeOrDamagedSharedFileIsIgnoredAndStartedOver) {
+    const fs::path program = write("program.exe", "exit 0");
+    NativePrograms native(root_);
+    ASSERT_TRUE(native.add(program));
+    letTheClockPass();
+    const TableFile cache(root_, "", "native.cache");
+    const std::string row = "1\t2\t3\t4\t5\t" + std::string(64, 'a') + "\t" + std::string(64, 'b') + "\n";
+    const struct {
+        const char* name;
+        std::string planted;
+    } cases[] = {
+        {"larger than any the session writes",
+         [&] {
+             std::string text;
+             while (text.size() <= 300 * 1024) text += row;
+             return text;
+         }()},
+        {"a row with a field that is no number",
+         row + "1\t2\tx\t4\t5\t" + std::string(64, 'a') + "\t" + std::string(64, 'b') + "\n"},
+        {"a row of too few fields", row + "1\t2\t3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(cache.path(), std::ios::binary | std::ios::trunc) << c.planted;
+        NativePrograms::forgetRemembered();
+        EXPECT_EQ(readsDuring([&] { EXPECT_TRUE(native.allows(program)); }), 1u);
+        // Started over with this process's row alone, which the next process of the session finds.
+        const auto rows = cache.read();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].size(), 7u);
+        NativePrograms::forgetRemembered();
+        EXPECT_EQ(readsDuring([&] { EXPECT_TRUE(native.allows(program)); }), 0u);
+    }
+}
+
+// A start runs a sealed copy of the program's bytes: the copy refuses every change, and a later start reuses it only
+// for a file whose bytes equal it (wherever that file lies); other bytes are copied and hashed anew.
+TEST_F(NativeProgramsTest, ASealedCopyHoldsTheBytesHashedAndIsReusedOnlyForEqualBytes) {
+    const fs::path program = write("program.exe", "exit 0");
+    const fs::path copy = root_ / "drives" / "C" / "copy.exe";
+    fs::copy_file(program, copy);
+    const fs::path other = write("other.exe", "exit 1");
+    NativePrograms native(root_);
+    ASSERT_TRUE(native.add(program));
+    const auto sealedOf = [&](const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        auto sealed = native.sealedCopyOf(fd);
+        ::close(fd);
+        return sealed;
+    };
+    std::shared_ptr<const SealedProgram> first;
+    EXPECT_EQ(readsDuring([&] { first = sealedOf(program); }), 1u);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->digest(), NativePrograms::hashOf(program));
+    // Reused for the same bytes, under the same name or another, without a digest.
+    EXPECT_EQ(readsDuring([&] { EXPECT_EQ(sealedOf(program), first); }), 0u);
+    EXPECT_EQ(readsDuring([&] { EXPECT_EQ(sealedOf(copy), first); }), 0u);
+    // Bytes nobody listed are hashed and refused; so is the listed file once changed in place.
+    EXPECT_EQ(readsDuring([&] { EXPECT_EQ(sealedOf(other), nullptr); }), 1u);
+    {
+        std::fstream f(program, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-2, std::ios::end);
+        f << '9';
+    }
+    EXPECT_EQ(readsDuring([&] { EXPECT_EQ(sealedOf(program), nullptr); }), 1u);
+    // The copy keeps the bytes hashed: it can be neither written, nor truncated, nor grown.
+    const int fd = first->fd();
+    EXPECT_EQ(::pwrite(fd, "x", 1, 0), -1);
+    EXPECT_EQ(::ftruncate(fd, 1), -1);
+    EXPECT_EQ(::ftruncate(fd, 1 << 20), -1);
+    EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, 0), -1);
+    EXPECT_EQ(NativePrograms::hashOf(fd), first->digest());
+}
+
 TEST_F(NativeProgramsTest, AStartedProgramCarriesTheSessionsKeyWhateverTheStarterInherited) {
     const fs::path out = root_ / "key.txt";
     const fs::path program = write("program.exe", "printf %s \"$VANTU_NATIVE_KEY\" > '" + out.string() + "'");
