@@ -449,7 +449,7 @@ TEST_F(HostProcessesTest, AStartedProgramGetsOnlyItsOwnTerminalChannel) {
     fs::path out = root_ / "out.txt";
     fs::path s = script(
         "channel.exe", "echo \"${VANTU_TERMINAL-none}|$(readlink /proc/$$/fd/${VANTU_TERMINAL-x})\" > " + out.string());
-    ::setenv("VANTU_TERMINAL", "5", 1);
+    ::setenv("VANTU_TERMINAL", "999", 1);
     for (bool lending : {true, false}) {
         SCOPED_TRACE(lending ? "lending" : "not lending");
         auto lender = std::make_shared<RecordingLender>();
@@ -465,7 +465,7 @@ TEST_F(HostProcessesTest, AStartedProgramGetsOnlyItsOwnTerminalChannel) {
         if (lending) {
             ASSERT_EQ(lender->own.size(), 1u);
             EXPECT_EQ(line.substr(line.find('|') + 1), lender->socket) << line;
-            EXPECT_NE(line.substr(0, line.find('|')), "5") << line;
+            EXPECT_NE(line.substr(0, line.find('|')), "999") << line;
             EXPECT_EQ(lender->started, std::vector<int>{pid});
         } else {
             EXPECT_EQ(line, "none|") << line;

@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,8 +140,15 @@ public:
             error = program_ + ": the terminal cannot be used";
             return false;
         }
-        // Raw: Ctrl-C is a key (the close box), never a signal to this program and the programs it started.
-        raw();
+        // Ctrl-C is a key (the close box) and Ctrl-\ none, never a signal to this program and the programs it
+        // started; Ctrl-Z still suspends it. Kept as the program's mode, so it holds again after a lending.
+        cbreak();
+        struct termios modes {};
+        if (::tcgetattr(output_, &modes) == 0) {
+            modes.c_cc[VINTR] = _POSIX_VDISABLE;
+            modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+            if (::tcsetattr(output_, TCSANOW, &modes) == 0) def_prog_mode();
+        }
         noecho();
         keypad(stdscr, TRUE);
         curs_set(0);
