@@ -13,10 +13,13 @@
 // next run removes what a killed one left.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,16 +271,28 @@ bool runPlainly(const DemoHost& host, const PlainRun& run, pid_t& started) {
     started = pid;
     const vantu::proc::HostProcesses processes(host.dir());
     const uint64_t start = vantu::proc::HostProcesses::startTimeOf(pid);
+    // Woken by the records folder's changes (the idle mark) and by the client's end, as the install's wait is.
+    const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(changes, (host.dir() + "/processes").c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    const int end = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!processes.isIdle(pid, start)) {
+    bool idle = false;
+    while (!(idle = processes.isIdle(pid, start))) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
             started = 0;  // ended and reaped: its id may be another process's by now
-            return false;
+            break;
         }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (std::chrono::steady_clock::now() > deadline) break;
+        pollfd fds[2] = {{changes, POLLIN, 0}, {end, POLLIN, 0}};
+        if (::poll(fds, 2, 100) > 0 && (fds[0].revents & POLLIN)) {
+            char events[4096];
+            while (::read(changes, events, sizeof events) > 0) {
+            }
+        }
     }
-    return true;
+    if (changes >= 0) ::close(changes);
+    if (end >= 0) ::close(end);
+    return idle;
 }
 
 // A fresh host, or null (the benchmark then failed) when it cannot be made.
