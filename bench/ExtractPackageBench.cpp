@@ -1,7 +1,8 @@
 // .vpk extraction against a plain loop of zlib uncompress over the same chunks writing the same files, the two run in
-// turn (alternating which goes first) within every iteration, each into an empty folder; wall and CPU ratios are
-// counters. Cases: a 200 MB archive of large files (half compressible, half incompressible), and 2,500, 10,000 and
-// 20,000 files of 4 KiB in one folder. The archives are made at run time in a temporary host.
+// turn (alternating which goes first) within every iteration, each into an empty folder; the CPU times of both and
+// the wall and CPU ratios of each iteration are counters, as medians with their ranges. Cases: a 200 MB archive of
+// large files (half compressible, half incompressible), and 2,500, 10,000 and 50,000 files of 4 KiB in one folder. The
+// archives are made at run time in a temporary host.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -114,7 +115,7 @@ void BM_ExtractAgainstPlainLoop(benchmark::State& state) {
     const std::string name = host.package(files);
     const std::string stage = host.dir + "/drives/C/stage/" + name;
     const std::u16string package(name.begin(), name.end());
-    Times extract, plain;
+    std::vector<double> extractCpu, plainCpu, plainWall, cpuRatio, wallRatio;
     bool extractFirst = false;
     for (auto _ : state) {
         Times e, p;
@@ -133,16 +134,16 @@ void BM_ExtractAgainstPlainLoop(benchmark::State& state) {
             });
         };
         vantu::bench::inTurn(extractFirst, runExtract, runPlain);
-        extract.wall += e.wall, extract.cpu += e.cpu, plain.wall += p.wall, plain.cpu += p.cpu;
+        extractCpu.push_back(1000 * e.cpu), plainCpu.push_back(1000 * p.cpu), plainWall.push_back(1000 * p.wall);
+        cpuRatio.push_back(e.cpu / p.cpu), wallRatio.push_back(e.wall / p.wall);
         state.SetIterationTime(e.wall);
     }
     fs::remove_all(stage);
-    const double n = double(state.iterations());
-    state.counters["wall_ratio"] = extract.wall / plain.wall;
-    state.counters["cpu_ratio"] = extract.cpu / plain.cpu;
-    state.counters["extract_cpu_ms"] = 1000 * extract.cpu / n;
-    state.counters["plain_ms"] = 1000 * plain.wall / n;
-    state.counters["plain_cpu_ms"] = 1000 * plain.cpu / n;
+    vantu::bench::reportMedian(state, "cpu_ratio", cpuRatio);
+    vantu::bench::reportMedian(state, "wall_ratio", wallRatio);
+    vantu::bench::reportMedian(state, "extract_cpu_ms", extractCpu);
+    vantu::bench::reportMedian(state, "plain_cpu_ms", plainCpu);
+    vantu::bench::reportMedian(state, "plain_ms", plainWall);
 }
 
 }  // namespace
@@ -151,8 +152,9 @@ BENCHMARK(BM_ExtractAgainstPlainLoop)
     ->Arg(0)
     ->Arg(2500)
     ->Arg(10000)
-    ->Arg(20000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
+// A few seconds an iteration: a fixed count gives the median enough of them.
+BENCHMARK(BM_ExtractAgainstPlainLoop)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_MAIN();

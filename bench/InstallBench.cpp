@@ -1,10 +1,11 @@
 // A fresh install of the demo product, on fresh demo hosts:
 // - BM_InstallAgainstDirectExtraction: the real Install.exe, a process of its own with its wizard answered by a
-//   script at time scale 0.01, against extracting the same bytes directly: both .vpk by a plain zlib loop, the two
-//   .msi by msiextract. Both run in turn in every iteration (alternating which goes first); the time is Install's,
-//   the wall and CPU ratios are counters (CPU: this process and the children it reaped). With the extraction, the
-//   programs the install starts are started plainly on a host of their own, in its order and folders
-//   (programs_ms); with_programs_*_ratio sets Install against the two together: its work, done plainly.
+//   script at time scale 0.01, against extracting the same bytes directly: both .vpk by a plain zlib loop, the
+//   product's .msi by msiextract (the redistributable's .msi is installed by its own program, among the programs). Both
+//   run in turn in every iteration (alternating which goes first); the time is Install's, the wall and CPU ratios are
+//   counters (CPU: this process and the children it reaped). With the extraction, the programs the install starts are
+//   started plainly on a host of their own, in its order and folders (programs_ms); with_programs_*_ratio sets Install
+//   against the two together: its work, done plainly.
 // - BM_InstallWorkerFreshInstall against BM_DirectBaseline: the install worker in this process (after the flow's
 //   extraction of the additional programs) against the same extractions, msiexec of oBRI.msi and program starts.
 // Every host lives in one temporary folder of the run, which goes at its end, after a failure and on SIGINT, SIGTERM,
@@ -12,10 +13,13 @@
 // next run removes what a killed one left.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,16 +188,14 @@ bool runInstall(const DemoHost& host) {
                       {"VANTU_HOST=" + host.dir(), "VANTU_UI=script:" + answers, "VANTU_TIME_SCALE=0.01"}) == 0;
 }
 
-// The bytes the install writes, extracted directly into a folder of its own.
+// The bytes the install unpacks itself, extracted directly into a folder of its own.
 bool extractDirectly(const std::string& out) {
     const std::string bin = std::string(VANTU_BINARY_DIR) + "/hostfiles/Setup/bin";
     const std::string staging = out + "/staging";
     bool ok = vantu::bench::plainLoop(bin + "/EpsaryPrograms.vpk", staging) &&
               vantu::bench::plainLoop(bin + "/oBRI.vpk", staging);
-    ok = ok && runProcess({"/usr/bin/msiextract", "-C", out + "/target", staging + "/oBRI.msi"}, "", {}) == 0;
-    ok = ok && runProcess({"/usr/bin/msiextract", "-C", out + "/runtime", staging + "/vcredist_x86/vcredist.msi"}, "",
-                          {}) == 0;
-    return ok;
+    // The redistributable's package is installed by its own program among the plain runs, as the install has it.
+    return ok && runProcess({"/usr/bin/msiextract", "-C", out + "/target", staging + "/oBRI.msi"}, "", {}) == 0;
 }
 
 // The programs the install starts, in its order, each in the folder it is started in: on a fresh demo host where
@@ -269,16 +271,28 @@ bool runPlainly(const DemoHost& host, const PlainRun& run, pid_t& started) {
     started = pid;
     const vantu::proc::HostProcesses processes(host.dir());
     const uint64_t start = vantu::proc::HostProcesses::startTimeOf(pid);
+    // Woken by the records folder's changes (the idle mark) and by the client's end, as the install's wait is.
+    const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(changes, (host.dir() + "/processes").c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    const int end = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!processes.isIdle(pid, start)) {
+    bool idle = false;
+    while (!(idle = processes.isIdle(pid, start))) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
             started = 0;  // ended and reaped: its id may be another process's by now
-            return false;
+            break;
         }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (std::chrono::steady_clock::now() > deadline) break;
+        pollfd fds[2] = {{changes, POLLIN, 0}, {end, POLLIN, 0}};
+        if (::poll(fds, 2, 100) > 0 && (fds[0].revents & POLLIN)) {
+            char events[4096];
+            while (::read(changes, events, sizeof events) > 0) {
+            }
+        }
     }
-    return true;
+    if (changes >= 0) ::close(changes);
+    if (end >= 0) ::close(end);
+    return idle;
 }
 
 // A fresh host, or null (the benchmark then failed) when it cannot be made.
@@ -298,6 +312,7 @@ Span timed(auto run) { return vantu::bench::timed(vantu::bench::processAndChildr
 void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
     runFolder();
     Span install, direct, programs;
+    std::vector<double> installCpu, plainCpu, withProgramsCpuRatio, withProgramsWallRatio;
     bool installFirst = true;
     for (auto _ : state) {
         Span i, d, p;
@@ -329,6 +344,9 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
         if (state.error_occurred()) break;
         install.wall += i.wall, install.cpu += i.cpu, direct.wall += d.wall, direct.cpu += d.cpu;
         programs.wall += p.wall, programs.cpu += p.cpu;
+        installCpu.push_back(1000 * i.cpu), plainCpu.push_back(1000 * (d.cpu + p.cpu));
+        withProgramsCpuRatio.push_back(i.cpu / (d.cpu + p.cpu));
+        withProgramsWallRatio.push_back(i.wall / (d.wall + p.wall));
         state.SetIterationTime(i.wall);
     }
     const double n = double(state.iterations());
@@ -340,6 +358,11 @@ void BM_InstallAgainstDirectExtraction(benchmark::State& state) {
     state.counters["programs_ms"] = 1000 * programs.wall / n;
     state.counters["with_programs_wall_ratio"] = install.wall / (direct.wall + programs.wall);
     state.counters["with_programs_cpu_ratio"] = install.cpu / (direct.cpu + programs.cpu);
+    // Each iteration's figures as medians with their ranges: the install, its work done plainly, and their ratios.
+    vantu::bench::reportMedian(state, "median_install_cpu_ms", installCpu);
+    vantu::bench::reportMedian(state, "median_plain_cpu_ms", plainCpu);
+    vantu::bench::reportMedian(state, "median_with_programs_cpu_ratio", withProgramsCpuRatio);
+    vantu::bench::reportMedian(state, "median_with_programs_wall_ratio", withProgramsWallRatio);
 }
 
 bool run(std::u16string command, const char16_t* folder) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantu::bench {
 
@@ -25,6 +26,7 @@ inline bool plainLoop(const std::string& archive, const std::string& out) {
     bool ok = rd(header, 32);
     uint32_t count = 0;
     std::memcpy(&count, header + 28, 4);
+    std::string folder;  // the last folder made
     for (uint32_t i = 0; ok && i < count; ++i) {
         uint16_t len = 0;
         ok = rd(&len, 2);
@@ -37,7 +39,12 @@ inline bool plainLoop(const std::string& archive, const std::string& out) {
         ok = rd(&size, 4) && rd(&unused, 4);
         std::string path = out + "/";
         for (char16_t c : name) path += c == u'\\' ? '/' : char(c);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        // Entries of one folder follow each other: a folder is made when it changes.
+        const size_t cut = path.rfind('/');
+        if (std::string_view(path).substr(0, cut) != folder) {
+            folder.assign(path, 0, cut);
+            std::filesystem::create_directories(folder);
+        }
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ok = ok && fd >= 0;
         for (uint32_t written = 0; ok && written < size;) {

@@ -45,8 +45,8 @@ int openFolder(int at, const std::string& name, bool create) {
 }  // namespace
 
 HostDir HostDir::open(const HostFolder& host, std::string_view relative, bool create) {
-    UniqueFd current(::openat(host.fd(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!current.valid()) return {};
+    // The first folder is opened beneath the host's own descriptor; only the host folder itself takes a copy of it.
+    UniqueFd current;
     size_t start = 0;
     while (start < relative.size()) {
         size_t end = relative.find('/', start);
@@ -58,10 +58,12 @@ HostDir HostDir::open(const HostFolder& host, std::string_view relative, bool cr
             errno = EINVAL;
             return {};
         }
-        UniqueFd next(openFolder(current.get(), std::string(part), create));
+        UniqueFd next(openFolder(current.valid() ? current.get() : host.fd(), std::string(part), create));
         if (!next.valid()) return {};
         current = std::move(next);
     }
+    if (!current.valid()) current.reset(::openat(host.fd(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) return {};
     return HostDir(std::move(current));
 }
 

@@ -1,4 +1,6 @@
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/base/WinError.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/PathMap.h"
 #include "platform/host/Utf.h"
 #include "platform/proc/CommandLine.h"
@@ -373,12 +376,31 @@ DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs) {
     ProcessJournal(s.root()).recordWait(s.pid(), "idle", timeoutMs);
     HostProcesses procs(s.root());
     auto deadline = timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
+    // Woken by a change of the records folder (the idle mark made) and by the process's end rather than polled in
+    // steps; each wake-up only prompts the checks, which alone decide. The watches are set before the first check,
+    // so a mark made in between still wakes the wait. Without them, a step bounds how late a change is seen.
+    const vantu::host::UniqueFd changes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const bool watched =
+        changes.valid() && ::inotify_add_watch(changes.get(), (s.root() / "processes").c_str(),
+                                               IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW) >= 0;
+    const vantu::host::UniqueFd end(static_cast<int>(::syscall(SYS_pidfd_open, s.pid(), 0)));
+    bool endSeen = false;
     for (;;) {
         if (procs.isIdle(s.pid(), s.startTime()) || s.poll()) return 0;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return WAIT_TIMEOUT;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(3), deadline - now));
+        const bool woken = watched && end.valid() && !endSeen;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min<std::chrono::steady_clock::duration>(
+            woken ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3), deadline - now));
+        // An end seen once stays readable: from then on the checks decide in steps.
+        pollfd fds[2] = {{changes.get(), POLLIN, 0}, {endSeen ? -1 : end.get(), POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(wait.count())) > 0) {
+            if (fds[1].revents) endSeen = true;
+            char events[4096];
+            if (fds[0].revents & POLLIN)
+                while (::read(changes.get(), events, sizeof events) > 0) {
+                }
+        }
     }
 }
 

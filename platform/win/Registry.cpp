@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/HostSettings.h"
+#include "platform/host/InotifyQueue.h"
 #include "platform/host/RegistryStore.h"
 #include "platform/host/Utf.h"
 
@@ -145,6 +146,8 @@ LONG copyData(const std::vector<uint8_t>& value, LPBYTE data, LPDWORD dataSize) 
 }
 
 LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree) {
+    // The host folder, the fault settings and the hive answer from one read of the host's change events.
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
     Path path = join(ref.path, subKey);
@@ -175,6 +178,7 @@ LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree) {
 }  // namespace
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     KeyRef ref;
@@ -204,6 +208,7 @@ LONG RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES, PHKEY result,
                      LPDWORD disposition) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     KeyRef ref;
@@ -257,6 +262,7 @@ LONG RegFlushKey(HKEY key) {
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
@@ -272,6 +278,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     if (data == nullptr && dataSize > 0) return ERROR_NOACCESS;
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
@@ -288,6 +295,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
     if (!(ref.access & KEY_SET_VALUE) || readOnly(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
@@ -313,6 +321,7 @@ DWORD SHDeleteKeyW(HKEY key, LPCWSTR subKey) { return static_cast<DWORD>(deleteK
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR keyClass, LPDWORD classSize,
                    PFILETIME lastWriteTime) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     if (name == nullptr || nameSize == nullptr) return ERROR_INVALID_PARAMETER;
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
@@ -341,6 +350,7 @@ LONG RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameSize) {
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameSize, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD dataSize) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     if (valueName == nullptr || valueNameSize == nullptr || (data != nullptr && dataSize == nullptr))
         return ERROR_INVALID_PARAMETER;
     KeyRef ref;
@@ -363,6 +373,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameSiz
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyLength,
                       LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                       LPDWORD securityDescriptor, PFILETIME lastWriteTime) {
+    const vantu::host::InotifyQueue::Snapshot snapshot;
     KeyRef ref;
     if (LONG e = resolve(key, ref); e != ERROR_SUCCESS) return e;
     if (!(ref.access & KEY_QUERY_VALUE) || denied(ref.hive, ref.path)) return ERROR_ACCESS_DENIED;
