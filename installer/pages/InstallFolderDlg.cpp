@@ -134,9 +134,7 @@ bool InstallFolderDlg::isUsableFolder(const CString& folder) {
         if (c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*') return false;
     }
     // The staging folder is the longest name the installation puts directly below the folder.
-    ProductVersion version = ProductVersion::of(ProductIdentity::current());
-    size_t staging = std::u16string(u"\\Install\\").size() + version.version.size() + 2 + version.productCode.size() +
-                     version.build.size();
+    size_t staging = 1 + ProductVersion::of(ProductIdentity::current()).stagingName().size();
     size_t full = normalizedFolder(folder).GetLength() + staging + kNamesBelowStaging;
     return full < kMaxPath;
 }
