@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/host/HostFiles.h"
 #include "platform/msi/CabinetReader.h"
 #include "platform/msi/MsiLibrary.h"
 
@@ -248,13 +249,7 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
             GBytes* bytes = lib().gcab_file_get_bytes(last);
             gsize size = 0;
             const auto* data = bytes ? static_cast<const char*>(lib().g_bytes_get_data(bytes, &size)) : nullptr;
-            bool ok = bytes != nullptr;
-            for (gsize written = 0; ok && written < size;) {
-                const ssize_t n = ::write(lastFd, data + written, size - written);
-                if (n < 0 && errno == EINTR) continue;
-                ok = n > 0;
-                if (ok) written += static_cast<gsize>(n);
-            }
+            bool ok = bytes != nullptr && host::writeFully(lastFd, std::string_view(data, size));
             ok = ::close(lastFd) == 0 && ok;
             GBytes* empty = lib().g_bytes_new(nullptr, 0);
             lib().gcab_file_set_bytes(last, empty);
