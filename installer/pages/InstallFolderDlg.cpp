@@ -133,7 +133,8 @@ bool InstallFolderDlg::isUsableFolder(const CString& folder) {
         WCHAR c = folder[i];
         if (c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*') return false;
     }
-    // The staging folder is the longest name the installation puts directly below the folder.
+    // The staging folder, with the backslash before it, is the longest name the installation puts directly below
+    // the folder.
     size_t staging = 1 + ProductVersion::of(ProductIdentity::current()).stagingName().size();
     size_t full = normalizedFolder(folder).GetLength() + staging + kNamesBelowStaging;
     return full < kMaxPath;
