@@ -8,11 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 dir=build-fuzz
 seconds=${FUZZ_SECONDS:-20}
-# CI keeps line tables only (-g1): reports still name file and line, and the build is quicker. It optimises at -O1,
-# as libFuzzer's own instructions build: the libraries under test compile in about a quarter less time than at -O2.
+# CI keeps line tables only (-g1): reports still name file and line, and the build is quicker.
 debug=()
 if [ "${CI:-}" = "true" ]; then
-  debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+  debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" >/dev/null
