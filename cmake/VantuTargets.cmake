@@ -29,7 +29,9 @@ function(vantu_program name dir)
   target_link_libraries(${name} PRIVATE ${A_LINKS})
 endfunction()
 
-# vantu_test(NAME DIR [LINKS ...]): one GoogleTest program of every .cpp below DIR, registered with CTest.
+# vantu_test(NAME DIR [LINKS ...]): one GoogleTest program of every .cpp below DIR, registered with CTest and listed
+# in the global property VANTU_UNIT_TESTS. Its sources get VANTU_TEST_COMPILE_OPTIONS after the build type's flags.
+set(VANTU_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources (e.g. -O0)")
 function(vantu_test name dir)
   cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -38,8 +40,10 @@ function(vantu_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VANTU_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VANTU_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY VANTU_UNIT_TESTS ${name})
 endfunction()
 
 # vantu_host_copy(TARGET DEST...): after each build of TARGET, copies of it without debug information at the DEST

@@ -13,7 +13,6 @@ namespace {
 
 // Rows of the component-name table.
 constexpr int kRowTiwaneExe = 25;
-constexpr int kRowD4Uzidiv = 48;
 constexpr int kRowY4ProblemReporter = 59;
 constexpr int kRowKorvaneService = 35;
 constexpr int kRowDurnelService = 37;

@@ -24,7 +24,6 @@ namespace {
 // Rows of the uninstaller's component-name table.
 constexpr int kRowOBRI = 2;
 constexpr int kRowBrevinService = 18;
-constexpr int kRowD4Uzidiv = 48;
 constexpr int kRowRootMarker = 63;
 constexpr int kRowServerFolder = 64;
 constexpr int kRowClientFolder = 65;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "installer/flow/InstallMessageBox.h"
+#include "installer/pages/InstallMode.h"
 #include "installer/shared/ComponentNames.h"
 #include "installer/shared/PackageUtil.h"
 #include "installer/shared/ProgramType.h"
@@ -14,13 +15,6 @@
 #include "platform/ui/afx/Afx.h"
 
 namespace Zorv {
-
-// The install mode chosen on the welcome page.
-extern int32_t InstallMode;
-inline constexpr int32_t kInstallModeInstall = 0;  // install or upgrade
-inline constexpr int32_t kInstallModeRepair = 1;
-inline constexpr int32_t kInstallModeRemove = 2;
-inline constexpr int32_t kInstallModeNotChosen = 4;
 
 class InstallDlg : public CDialog {
 public:

@@ -1,7 +1,9 @@
 #include "installer/pages/ConfirmInstallationDlg.h"
 
-#include "installer/flow/InstallDlg.h"
+#include "Y4Foundation/Y4Format.h"
+#include "installer/pages/InstallMode.h"
 #include "installer/shared/PackageUtil.h"
+#include "installer/shared/ProgramType.h"
 #include "installer/shared/Translator.h"
 
 namespace Zorv {

@@ -133,10 +133,9 @@ bool InstallFolderDlg::isUsableFolder(const CString& folder) {
         WCHAR c = folder[i];
         if (c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*') return false;
     }
-    // The staging folder is the longest name the installation puts directly below the folder.
-    ProductVersion version = ProductVersion::of(ProductIdentity::current());
-    size_t staging = std::u16string(u"\\Install\\").size() + version.version.size() + 2 + version.productCode.size() +
-                     version.build.size();
+    // The staging folder, with the backslash before it, is the longest name the installation puts directly below
+    // the folder.
+    size_t staging = 1 + ProductVersion::of(ProductIdentity::current()).stagingName().size();
     size_t full = normalizedFolder(folder).GetLength() + staging + kNamesBelowStaging;
     return full < kMaxPath;
 }

@@ -1,6 +1,8 @@
 #include "installer/pages/WelcomeDlg.h"
 
-#include "installer/flow/InstallDlg.h"
+#include "Y4Foundation/Y4Format.h"
+#include "installer/pages/InstallMode.h"
+#include "installer/shared/ProgramType.h"
 #include "installer/shared/Translator.h"
 
 namespace Zorv {

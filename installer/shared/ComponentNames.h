@@ -10,6 +10,8 @@ extern const char16_t* const componentNames[kComponentNameCount];
 // The uninstaller's copy: the same rows and four more (63 marks the install folder itself, 64-66 its sub-folders).
 inline constexpr int kUninstallerComponentNameCount = 67;
 extern const char16_t* const uninstallerComponentNames[kUninstallerComponentNameCount];
+// The row of the client program, D4Uzidiv, in both tables.
+inline constexpr int kRowD4Uzidiv = 48;
 
 // One bit per package of the suite.
 using ComponentMask = uint32_t;

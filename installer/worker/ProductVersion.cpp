@@ -25,4 +25,8 @@ ProductVersion ProductVersion::of(const ProductIdentity& identity) {
     return v;
 }
 
+std::u16string ProductVersion::stagingName() const {
+    return u"Install\\" + version + u"(" + productCode + build + u")";
+}
+
 }  // namespace Zorv

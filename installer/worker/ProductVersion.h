@@ -16,6 +16,8 @@ struct ProductVersion {
     std::u16string build;        // build number and optional suffix
 
     static ProductVersion of(const ProductIdentity& identity);
+    // The staging folder below the target folder: "Install\3.3.6(OBR3363)".
+    std::u16string stagingName() const;
 };
 
 }  // namespace Zorv

@@ -138,15 +138,17 @@ bool HostDir::read(std::string_view name, std::string& content) const {
     }
 }
 
-bool writeFully(int fd, std::string_view data) {
+bool writeFully(int fd, std::string_view data, size_t* written) {
     size_t done = 0;
-    while (done < data.size()) {
+    bool ok = true;
+    while (ok && done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
     }
-    return true;
+    if (written != nullptr) *written = done;
+    return ok;
 }
 
 bool copyFully(int from, int to) {

@@ -92,8 +92,9 @@ private:
     UniqueFd fd_;
 };
 
-// Writes the whole buffer, retrying short writes; false on an error.
-bool writeFully(int fd, std::string_view data);
+// Writes the whole buffer, retrying short writes; false on an error (errno is then the write's, or unchanged when
+// the write wrote nothing). *written, when given, counts the bytes written either way.
+bool writeFully(int fd, std::string_view data, size_t* written = nullptr);
 
 // Copies what is left to read of one descriptor to the other, retrying short writes; false on an error of either.
 // The callers open both ends (that is where confinement and link rules apply).

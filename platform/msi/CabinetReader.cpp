@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/host/HostFiles.h"
+
 namespace vantu::msi {
 
 namespace {
@@ -98,17 +100,6 @@ struct Entry {
     size_t order = 0;             // in the cabinet's file list
     std::string name;
 };
-
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 struct Inflater {
     z_stream z{};
@@ -223,7 +214,8 @@ private:
             for (const Open& o : open_) cut = std::min(cut, o.entry->end);
             if (next_ != last_) cut = std::min(cut, std::max(next_->start, at));
             for (const Open& o : open_)
-                if (!writeAll(o.fd, data + (at - position), size_t(cut - at))) return writeFailed(o);
+                if (!host::writeFully(o.fd, {reinterpret_cast<const char*>(data) + (at - position), size_t(cut - at)}))
+                    return writeFailed(o);
             at = cut;
         }
     }

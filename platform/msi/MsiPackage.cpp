@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/host/HostFiles.h"
 #include "platform/msi/CabinetReader.h"
 #include "platform/msi/MsiLibrary.h"
 
@@ -123,6 +124,38 @@ struct MsiPackage::Db {
         });
         return true;
     }
+
+    // A cabinet of the package at packagePath, as a seekable stream; null (error set) when it cannot be had.
+    GRef<GInputStream> openCabinet(const std::string& packagePath, const Media& m, std::string& error) const {
+        GRef<GInputStream> in;
+        if (m.cabinet[0] == '#') {
+            // The package's own stream, read in place as the cabinet is walked.
+            GRef<LibmsiRecord> name(lib().libmsi_record_new(1));
+            lib().libmsi_record_set_string(name.get(), 1, m.cabinet.c_str() + 1);
+            each(
+                "SELECT `Data` FROM `_Streams` WHERE `Name` = ?",
+                [&](LibmsiRecord* r) {
+                    if (!in) in.reset(lib().libmsi_record_get_stream(r, 1));
+                },
+                error, name.get());
+            if (!in || !lib().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(in.get()),
+                                                         lib().g_seekable_get_type())) {
+                error = "embedded cabinet not found: " + m.cabinet.substr(1);
+                in.reset();
+            }
+            return in;
+        }
+        if (!isIdentifier(m.cabinet)) {
+            error = "cabinet name is not a plain file name: " + m.cabinet;
+            return in;
+        }
+        GError* err = nullptr;
+        const std::string dir = packagePath.substr(0, packagePath.rfind('/') + 1);
+        GRef<GFile> f(lib().g_file_new_for_path((dir + m.cabinet).c_str()));
+        in.reset(reinterpret_cast<GInputStream*>(lib().g_file_read(f.get(), nullptr, &err)));
+        if (!in) error = takeError(err, "cannot open cabinet " + m.cabinet);
+        return in;
+    }
 };
 
 MsiPackage::~MsiPackage() = default;
@@ -224,107 +257,143 @@ bool MsiPackage::isIdentifier(const std::string& key) {
     return true;
 }
 
+namespace {
+
+// One pass over the package's cabinets: which files are wanted, which were found, and the descriptor of the file the
+// cabinet library is decompressing. Stored and MSZIP cabinets go through CabinetReader (this is its sink); the
+// cabinet library takes the others, decompressing each file into memory and writing it out (its memory given back)
+// once the next one starts or the cabinet ends.
+struct ExtractionPass : CabinetReader::Sink {
+    const std::vector<std::string>& keys;
+    const std::function<int(size_t)>& destinationOf;
+    const std::function<void(size_t)>& written;
+    std::unordered_map<std::string_view, size_t> wanted;  // key -> index (of the last file of that key)
+    std::vector<bool> found;
+    size_t foundCount = 0;
+    GCabFile* last = nullptr;  // the file being decompressed
+    size_t lastIndex = 0;
+    int lastFd = -1;
+    std::string failed;
+
+    ExtractionPass(const std::vector<std::string>& k, const std::function<int(size_t)>& destination,
+                   const std::function<void(size_t)>& done)
+        : keys(k), destinationOf(destination), written(done), found(k.size(), false) {}
+
+    // Indexes the keys; false (error set) for one that is not an identifier.
+    bool indexKeys(std::string& error) {
+        wanted.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (!MsiPackage::isIdentifier(keys[i])) {
+                error = "file key is not an identifier: " + keys[i];
+                return false;
+            }
+            wanted.insert_or_assign(keys[i], i);
+        }
+        return true;
+    }
+    bool complete() const { return foundCount == wanted.size(); }
+
+    // Opens the destination of a wanted file not found before; -1 to skip it.
+    int claim(size_t id) {
+        if (found[id]) return -1;  // a second file of the same name
+        const int fd = destinationOf(id);
+        if (fd < 0) return -1;
+        found[id] = true;
+        ++foundCount;
+        return fd;
+    }
+
+    size_t want(std::string_view name) override {
+        const auto it = wanted.find(name);
+        return it == wanted.end() || found[it->second] ? kSkip : it->second;
+    }
+    int open(size_t id) override { return claim(id); }
+    void done(size_t id) override { written(id); }
+
+    // Writes out the file the cabinet library finished decompressing and gives its memory back.
+    void flush() {
+        if (last == nullptr) return;
+        GBytes* bytes = lib().gcab_file_get_bytes(last);
+        gsize size = 0;
+        const auto* data = bytes ? static_cast<const char*>(lib().g_bytes_get_data(bytes, &size)) : nullptr;
+        bool ok = bytes != nullptr && host::writeFully(lastFd, std::string_view(data, size));
+        ok = ::close(lastFd) == 0 && ok;
+        GBytes* empty = lib().g_bytes_new(nullptr, 0);
+        lib().gcab_file_set_bytes(last, empty);
+        lib().g_bytes_unref(empty);
+        if (!ok && failed.empty()) failed = keys[lastIndex];
+        last = nullptr;
+        lastFd = -1;
+        if (ok) written(lastIndex);
+    }
+
+    // The cabinet library's choice of a file: the one before it is written out first; true to decompress this one.
+    static gboolean select(GCabFile* file, gpointer data) {
+        auto* p = static_cast<ExtractionPass*>(data);
+        p->flush();
+        if (!p->failed.empty()) return FALSE;
+        const auto it = p->wanted.find(lib().gcab_file_get_name(file));
+        if (it == p->wanted.end()) return FALSE;
+        const int fd = p->claim(it->second);
+        if (fd < 0) return FALSE;
+        p->last = file;
+        p->lastIndex = it->second;
+        p->lastFd = fd;
+        return TRUE;
+    }
+
+    // Extracts with the cabinet library from the start of the stream; false (error set) on a failure.
+    bool extractWithLibrary(GInputStream* in, const std::string& cabinet, std::string& error) {
+        GError* err = nullptr;
+        GRef<GCabCabinet> cab(lib().gcab_cabinet_new());
+        if (!lib().gcab_cabinet_load(cab.get(), in, nullptr, &err)) {
+            error = takeError(err, "damaged cabinet " + cabinet);
+            return false;
+        }
+        const bool extracted = lib().gcab_cabinet_extract(cab.get(), nullptr, select, nullptr, this, nullptr, &err);
+        if (extracted) {
+            flush();
+        } else if (lastFd >= 0) {
+            ::close(lastFd);
+            last = nullptr;
+            lastFd = -1;
+        }
+        if (!extracted) {
+            error = takeError(err, "cannot extract cabinet " + cabinet);
+            return false;
+        }
+        if (!failed.empty()) {
+            error = "cannot write file " + failed;
+            return false;
+        }
+        return true;
+    }
+
+    // False (error set) when a wanted file was in no cabinet.
+    bool allFound(std::string& error) const {
+        for (const auto& k : keys) {
+            if (!found[wanted.at(k)]) {
+                error = "file not found in the package's cabinets: " + k;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::function<int(size_t)>& destination,
                               const std::function<void(size_t)>& done, std::string& error) const {
     // Each file is written to the descriptor its caller opened (through the host's confined calls): no cabinet reader
-    // opens a path of its own. Stored and MSZIP cabinets are read here, their data going to the descriptors as it is
-    // decompressed; the cabinet library takes the others, decompressing each file into memory and writing it out
-    // (its memory given back) once the next one starts or the cabinet ends.
-    struct Pass : CabinetReader::Sink {
-        std::unordered_map<std::string_view, size_t> wanted;  // key -> index (of the last file of that key)
-        std::vector<bool> found;
-        size_t foundCount = 0;
-        const std::function<int(size_t)>* destinationOf;
-        const std::function<void(size_t)>* written;
-        GCabFile* last = nullptr;  // the file being decompressed
-        size_t lastIndex = 0;
-        int lastFd = -1;
-        std::string refused;
-        std::string failed;
-        const std::vector<std::string>* keys;
-
-        void flush() {
-            if (last == nullptr) return;
-            GBytes* bytes = lib().gcab_file_get_bytes(last);
-            gsize size = 0;
-            const auto* data = bytes ? static_cast<const char*>(lib().g_bytes_get_data(bytes, &size)) : nullptr;
-            bool ok = bytes != nullptr;
-            for (gsize written = 0; ok && written < size;) {
-                const ssize_t n = ::write(lastFd, data + written, size - written);
-                if (n < 0 && errno == EINTR) continue;
-                ok = n > 0;
-                if (ok) written += static_cast<gsize>(n);
-            }
-            ok = ::close(lastFd) == 0 && ok;
-            GBytes* empty = lib().g_bytes_new(nullptr, 0);
-            lib().gcab_file_set_bytes(last, empty);
-            lib().g_bytes_unref(empty);
-            if (!ok && failed.empty()) failed = (*keys)[lastIndex];
-            last = nullptr;
-            lastFd = -1;
-            if (ok) (*written)(lastIndex);
-        }
-
-        size_t want(std::string_view name) override {
-            const auto it = wanted.find(name);
-            return it == wanted.end() || found[it->second] ? kSkip : it->second;
-        }
-        int open(size_t id) override {
-            if (found[id]) return -1;  // a second file of the same name
-            const int fd = (*destinationOf)(id);
-            if (fd < 0) return -1;
-            found[id] = true;
-            ++foundCount;
-            return fd;
-        }
-        void done(size_t id) override { (*written)(id); }
-    } pass;
-    pass.wanted.reserve(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (!isIdentifier(keys[i])) {
-            error = "file key is not an identifier: " + keys[i];
-            return false;
-        }
-        pass.wanted.insert_or_assign(keys[i], i);
-    }
-    pass.found.assign(keys.size(), false);
-    pass.destinationOf = &destination;
-    pass.written = &done;
-    pass.keys = &keys;
-
+    // opens a path of its own.
+    ExtractionPass pass(keys, destination, done);
+    if (!pass.indexKeys(error)) return false;
     for (const Media& m : media_) {
-        if (pass.foundCount == pass.wanted.size()) break;
+        if (pass.complete()) break;
         if (m.cabinet.empty()) continue;
-        GError* err = nullptr;
-        GRef<GInputStream> in;
-        if (m.cabinet[0] == '#') {
-            // The package's own stream, read in place as the cabinet is walked.
-            GRef<LibmsiRecord> name(lib().libmsi_record_new(1));
-            lib().libmsi_record_set_string(name.get(), 1, m.cabinet.c_str() + 1);
-            db_->each(
-                "SELECT `Data` FROM `_Streams` WHERE `Name` = ?",
-                [&](LibmsiRecord* r) {
-                    if (!in) in.reset(lib().libmsi_record_get_stream(r, 1));
-                },
-                error, name.get());
-            if (!in || !lib().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(in.get()),
-                                                         lib().g_seekable_get_type())) {
-                error = "embedded cabinet not found: " + m.cabinet.substr(1);
-                return false;
-            }
-        } else {
-            if (!isIdentifier(m.cabinet)) {
-                error = "cabinet name is not a plain file name: " + m.cabinet;
-                return false;
-            }
-            const std::string dir = path_.substr(0, path_.rfind('/') + 1);
-            GRef<GFile> f(lib().g_file_new_for_path((dir + m.cabinet).c_str()));
-            in.reset(reinterpret_cast<GInputStream*>(lib().g_file_read(f.get(), nullptr, &err)));
-            if (!in) {
-                error = takeError(err, "cannot open cabinet " + m.cabinet);
-                return false;
-            }
-        }
+        GRef<GInputStream> in = db_->openCabinet(path_, m, error);
+        if (!in) return false;
         StreamSource source(in.get());
         std::string why;
         switch (CabinetReader::extract(source, pass, why)) {
@@ -343,50 +412,9 @@ bool MsiPackage::extractFiles(const std::vector<std::string>& keys, const std::f
             error = "cannot read cabinet " + m.cabinet;
             return false;
         }
-        GRef<GCabCabinet> cab(lib().gcab_cabinet_new());
-        if (!lib().gcab_cabinet_load(cab.get(), in.get(), nullptr, &err)) {
-            error = takeError(err, "damaged cabinet " + m.cabinet);
-            return false;
-        }
-        auto select = [](GCabFile* file, gpointer data) -> gboolean {
-            auto* p = static_cast<Pass*>(data);
-            p->flush();
-            if (!p->refused.empty() || !p->failed.empty()) return FALSE;
-            const auto wanted = p->wanted.find(lib().gcab_file_get_name(file));
-            if (wanted == p->wanted.end() || p->found[wanted->second]) return FALSE;
-            const int fd = (*p->destinationOf)(wanted->second);
-            if (fd < 0) return FALSE;
-            p->found[wanted->second] = true;
-            ++p->foundCount;
-            p->last = file;
-            p->lastIndex = wanted->second;
-            p->lastFd = fd;
-            return TRUE;
-        };
-        const bool extracted = lib().gcab_cabinet_extract(cab.get(), nullptr, select, nullptr, &pass, nullptr, &err);
-        if (extracted) {
-            pass.flush();
-        } else if (pass.lastFd >= 0) {
-            ::close(pass.lastFd);
-            pass.last = nullptr;
-            pass.lastFd = -1;
-        }
-        if (!extracted) {
-            error = takeError(err, "cannot extract cabinet " + m.cabinet);
-            return false;
-        }
-        if (!pass.failed.empty()) {
-            error = "cannot write file " + pass.failed;
-            return false;
-        }
+        if (!pass.extractWithLibrary(in.get(), m.cabinet, error)) return false;
     }
-    for (const auto& k : keys) {
-        if (!pass.found[pass.wanted.at(k)]) {
-            error = "file not found in the package's cabinets: " + k;
-            return false;
-        }
-    }
-    return true;
+    return pass.allFound(error);
 }
 
 }  // namespace vantu::msi

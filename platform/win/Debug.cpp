@@ -15,15 +15,6 @@ std::mutex traceMutex;
 std::string* debugCopyPath =
     new std::string();  // guarded by traceMutex; a name in the host's log folder, "" for standard error
 
-void writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 void trace(std::string text) {
     if (text.empty()) return;
     if (text.back() != '\n') text += '\n';
@@ -33,7 +24,7 @@ void trace(std::string text) {
     const char* debug = std::getenv("VANTU_DEBUG");
     if (debug == nullptr || std::strcmp(debug, "1") != 0) return;
     if (debugCopyPath->empty()) {
-        writeAll(2, text);
+        vantu::host::writeFully(2, text);
         return;
     }
     if (auto log = vantu::host::HostDir::current("log", true); log.valid()) log.append(*debugCopyPath, text, 0644);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
@@ -166,18 +167,13 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
     if (!file) return FALSE;
     if (overlapped != nullptr || (buffer == nullptr && toWrite > 0)) return fail(ERROR_INVALID_PARAMETER);
     if (!file->canWrite()) return fail(ERROR_ACCESS_DENIED);
-    DWORD done = 0;
-    while (done < toWrite) {
-        ssize_t n = ::write(file->fd(), static_cast<const char*>(buffer) + done, toWrite - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (written != nullptr) *written = done;
-            return fail(n < 0 ? vantu::win::errorFromErrno(errno) : ERROR_WRITE_FAULT);
-        }
-        done += static_cast<DWORD>(n);
-    }
-    if (written != nullptr) *written = done;
-    return TRUE;
+    size_t done = 0;
+    errno = 0;
+    const bool ok =
+        vantu::host::writeFully(file->fd(), std::string_view(static_cast<const char*>(buffer), toWrite), &done);
+    if (written != nullptr) *written = static_cast<DWORD>(done);
+    // A write that wrote nothing and gave no error is a device fault.
+    return ok ? TRUE : fail(errno != 0 ? vantu::win::errorFromErrno(errno) : ERROR_WRITE_FAULT);
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/HostSettings.h"
 #include "platform/host/PathConfinement.h"
 #include "platform/host/PathMap.h"
@@ -214,27 +215,11 @@ DWORD copyContent(const vantu::host::HostFolder& host, const std::string& from, 
         ::close(in);
         return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
     }
-    char buffer[65536];
-    DWORD result = ERROR_SUCCESS;
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result = errorFromErrno(errno);
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                result = w < 0 ? errorFromErrno(errno) : ERROR_WRITE_FAULT;
-                break;
-            }
-            done += w;
-        }
-        if (result != ERROR_SUCCESS) break;
-    }
+    // A write that wrote nothing and gave no error is a device fault.
+    errno = 0;
+    DWORD result = vantu::host::copyFully(in, out) ? ERROR_SUCCESS
+                   : errno != 0                    ? errorFromErrno(errno)
+                                                   : ERROR_WRITE_FAULT;
     // A copy keeps the source's attributes (read-only) and its time of last write.
     ::fchmod(out, st.st_mode & 07777);
     timespec times[2] = {st.st_atim, st.st_mtim};

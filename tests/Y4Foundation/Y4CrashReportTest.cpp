@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "CrashDir.h"
 #include "Y4Foundation/Y4Assert.h"
 #include "Y4Foundation/Y4CrashReport.h"
 #include "Y4Foundation/Y4String.h"
 #include "platform/win/ModuleApi.h"
+#include "tests/Y4Foundation/CrashDir.h"
 #include "tests/support/TestHost.h"
 
 using namespace Zorv;

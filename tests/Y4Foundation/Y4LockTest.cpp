@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "CrashDir.h"
 #include "Y4Foundation/Y4Lock.h"
 #include "Y4Foundation/Y4Mutex.h"
 #include "Y4Foundation/Y4RecursiveLock.h"
 #include "platform/host/Clock.h"
+#include "tests/Y4Foundation/CrashDir.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace Zorv;

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "CrashDir.h"
 #include "Y4Foundation/Y4Exception.h"
 #include "Y4Foundation/Y4Object.h"
 #include "Y4Foundation/Y4String.h"
+#include "tests/Y4Foundation/CrashDir.h"
 
 using namespace Zorv;
 

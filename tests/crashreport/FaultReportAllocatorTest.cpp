@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "CrashDir.h"
 #include "Y4Foundation/Y4CrashReport.h"
+#include "tests/Y4Foundation/CrashDir.h"
 
 // The C library's allocator under its own names; this program's malloc and kin go to it, or end the process when
 // the allocator must not be used.
