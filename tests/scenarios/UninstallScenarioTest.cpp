@@ -246,8 +246,17 @@ TEST_F(UninstallScenario, OkRemovesTheProductItsRegistryShortcutsAndEmptyFolders
     // The priority class is recorded, never applied.
     EXPECT_NE(vantu::test::readTextFile(host().dir() + "/log/journal.log").find("realtime"), std::string::npos);
 
-    // The dialogs in turn as the user sees them, and the bar going from 1 to 100.
-    EXPECT_EQ(transcript(), kRemovedTranscript) << transcriptText();
+    // The dialogs in turn as the user sees them, and the bar going from 1 to 100. The worker may move the bar to 1
+    // before the page's first snapshot is taken: the page then opens at 1.
+    std::vector<std::string> openedAtOne = kRemovedTranscript;
+    const auto opened =
+        std::find(openedAtOne.begin(), openedAtOne.end(), "  1006 progress at 27,145 441x23 pos=0 range=0-100");
+    ASSERT_NE(opened, openedAtOne.end());
+    *opened = "  1006 progress at 27,145 441x23 pos=1 range=0-100";
+    openedAtOne.erase(
+        std::find(openedAtOne.begin(), openedAtOne.end(), "change 1006 progress at 27,145 441x23 pos=1 range=0-100"));
+    const std::vector<std::string> seen = transcript();
+    EXPECT_TRUE(seen == kRemovedTranscript || seen == openedAtOne) << transcriptText();
 }
 
 TEST_F(UninstallScenario, EveryWayOfCancellingChangesNothing) {
