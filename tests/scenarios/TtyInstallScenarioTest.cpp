@@ -76,6 +76,17 @@ protected:
         ASSERT_TRUE(host.exists(u"C:\\oBRI\\Client\\D4Uzidiv.exe"));
     }
 
+    // Install on the terminal, Enter on each page up to the install itself.
+    void startAndEnterUpToTheInstall() {
+        ASSERT_TRUE(start());
+        for (const char* page : {"Setup Language Selector", "Welcome to the oBRI Setup Wizard",
+                                 "Select Installation Folder", "Confirm Installation"}) {
+            std::string s = waitFor({page});
+            ASSERT_NE(s.find(page), std::string::npos) << s;
+            enter();
+        }
+    }
+
     // Install on the terminal, walked to Remove: the uninstaller's question shows on the same terminal.
     void removeUntilTheUninstallerAsks() {
         ASSERT_TRUE(start("-u VANTU_UI -u DISPLAY"));
@@ -178,13 +189,7 @@ TEST_F(TtyInstallScenario, AnUninstallerWhoseLenderIsKilledEndsAndALaterOneWorks
 TEST_F(TtyInstallScenario, CtrlCIsTheCloseBox) {
     if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     host.setSetting("programs", "mDNSResponder.exe.delay", "400000");
-    ASSERT_TRUE(start());
-    for (const char* page : {"Setup Language Selector", "Welcome to the oBRI Setup Wizard",
-                             "Select Installation Folder", "Confirm Installation"}) {
-        std::string s = waitFor({page});
-        ASSERT_NE(s.find(page), std::string::npos) << s;
-        enter();
-    }
+    ASSERT_NO_FATAL_FAILURE(startAndEnterUpToTheInstall());
     std::string s = waitFor({"Installing \"oBRI.vpk\"..."});
     ASSERT_NE(s.find("Installing \"oBRI.vpk\"..."), std::string::npos) << s;
     tmux.sendKey("C-c");
@@ -210,13 +215,7 @@ TEST_F(TtyInstallScenario, CtrlCIsTheCloseBox) {
 TEST_F(TtyInstallScenario, ClosedTerminalEndsOnlyInstall) {
     if (!vantu::test::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     host.setSetting("programs", "vcredist_x86.exe.hang", "1");
-    ASSERT_TRUE(start());
-    for (const char* page : {"Setup Language Selector", "Welcome to the oBRI Setup Wizard",
-                             "Select Installation Folder", "Confirm Installation"}) {
-        std::string s = waitFor({page});
-        ASSERT_NE(s.find(page), std::string::npos) << s;
-        enter();
-    }
+    ASSERT_NO_FATAL_FAILURE(startAndEnterUpToTheInstall());
     std::string s = waitFor({"Installing prerequisite files..."});
     ASSERT_NE(s.find("Installing prerequisite files..."), std::string::npos) << s;
     vantu::proc::HostProcesses processes(host.dir());
