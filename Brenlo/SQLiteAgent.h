@@ -59,16 +59,24 @@ public:
     static void writeCheckFile(Y4File& file, const std::set<Y4String>& lines);
     // One line of any length into buffer (NUL-terminated, without its line end); false at the end of the file
     // and for a last line without a line end. The line's length, NUL bytes inside it included, goes to `length`.
-    static bool readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length = nullptr);
+    // A line longer than `maxBytes` is read to its line end but keeps only its first `maxBytes` bytes, and sets
+    // `cut`.
+    static bool readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length = nullptr,
+                             size_t maxBytes = SIZE_MAX, bool* cut = nullptr);
+    // Reads `file` (none: nothing more to read) to the next line end and cuts the line in buffer to `keep` bytes.
+    static bool skipRestOfLine(FILE* file, std::vector<char>& buffer, size_t keep, size_t* length, bool* cut);
 
     // The bytes a restore may write. The largest database of the suite is capped at 2 GB (4 GB while its tables are
     // migrated) and its values are records of a few kilobytes: a dump of any of them stays far below both bounds,
     // while a dump file of huge values or endless rows could otherwise fill the disk or the memory.
     static constexpr int kRestoreValueBytes = 256 * 1024 * 1024;
     static constexpr uint64_t kRestoreDatabaseBytes = uint64_t{8} << 30;
+    // A statement's text: a value of the largest size as hex or with every quote doubled, and room for the rest.
+    static constexpr size_t kRestoreStatementBytes = size_t{2} * kRestoreValueBytes + (size_t{1} << 20);
     struct RestoreLimits {
         int valueBytes = kRestoreValueBytes;             // one value (a text, a blob) or one row
         uint64_t databaseBytes = kRestoreDatabaseBytes;  // the database file built
+        size_t statementBytes = kRestoreStatementBytes;  // one line, or the lines joined into one statement
     };
     RestoreLimits restoreLimits;
 

@@ -355,7 +355,8 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
             again.pop_front();
         } else {
             size_t length = 0;
-            if (!readDumpLine(in, buffer, &length)) {
+            bool cut = false;
+            if (!readDumpLine(in, buffer, &length, restoreLimits.statementBytes, &cut)) {
                 if (pending.empty()) break;
                 // The file ended inside a statement.
                 if (pending.size() == 1) {
@@ -367,6 +368,8 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
                 continue;
             }
             line.assign(buffer.data(), length);
+            // A line past the bound cannot run either: it is kept as its first bytes and an end that marks it so.
+            if (cut) line.push_back('\0');
         }
         if (line.find('\0') != std::string::npos) {
             // SQL text ends at a NUL byte: such a line cannot run, and it ends any statement it would continue.
@@ -390,6 +393,11 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
         statement += line;
         end.add(line);
         pending.push_back(std::move(line));
+        // Lines joined past the bound are no statement that could run (and would hold the rest of the file).
+        if (pending.size() > 1 && statement.size() > restoreLimits.statementBytes) {
+            giveUpJoin();
+            continue;
+        }
         if (!end.mayEnd() || !sqlite3_complete(statement.c_str())) continue;
         if (pending.size() > 1 && authority.run(db, statement) != SQLITE_OK) {
             giveUpJoin();
@@ -412,13 +420,17 @@ bool SQLiteAgent::restore(const Y4String& dumpFile, const Y4String& databaseFile
     return ok;
 }
 
-bool SQLiteAgent::readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length) {
+bool SQLiteAgent::readDumpLine(FILE* file, std::vector<char>& buffer, size_t* length, size_t maxBytes, bool* cut) {
     size_t n = 0;
     size_t capacity = 0;
+    if (cut != nullptr) *cut = false;
     buffer.assign(1, 0);
     for (;;) {
+        if (n > maxBytes) return skipRestOfLine(file, buffer, maxBytes, length, cut);
         if (n + 100 > capacity) {
             capacity = 2 * capacity + 100;
+            // Room for one read past the bound, which tells that the line is longer.
+            if (capacity > 102 && capacity - 102 > maxBytes) capacity = maxBytes + 102;
             buffer.resize(capacity, 0);
         }
         // The line end, not the first NUL byte, tells how far the read went: the rest of the buffer is cleared, so a
@@ -434,7 +446,23 @@ bool SQLiteAgent::readDumpLine(FILE* file, std::vector<char>& buffer, size_t* le
     }
     buffer[--n] = 0;
     if (n > 1 && buffer[n - 1] == '\r') buffer[--n] = 0;
+    if (n > maxBytes) return skipRestOfLine(nullptr, buffer, maxBytes, length, cut);
     if (length != nullptr) *length = n;
+    return true;
+}
+
+bool SQLiteAgent::skipRestOfLine(FILE* file, std::vector<char>& buffer, size_t keep, size_t* length, bool* cut) {
+    // The rest of the line goes through a small piece of memory that is overwritten each time.
+    char piece[4096];
+    while (file != nullptr) {
+        std::memset(piece, 0, sizeof piece);
+        if (std::fgets(piece, sizeof piece, file) == nullptr) return false;
+        if (std::memchr(piece, '\n', sizeof piece - 1) != nullptr) break;
+    }
+    buffer.resize(keep + 1);
+    buffer[keep] = 0;
+    if (length != nullptr) *length = keep;
+    if (cut != nullptr) *cut = true;
     return true;
 }
 

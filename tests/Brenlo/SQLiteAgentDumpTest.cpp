@@ -271,10 +271,17 @@ TEST_F(DumpTest, MalformedLineLosesOnlyItself) {
         const char* name;
         std::string badLine;
         std::string recorded;  // what the error record shows as the failing query
+        size_t statementBytes = SQLiteAgent::kRestoreStatementBytes;
     };
+    // Lowered bounds, so that a short line and a few joined lines pass them.
+    const std::string longLine = "INSERT INTO \"T\" VALUES(2,'" + std::string(5000, 'x') + "');";
     const Case cases[] = {
         {"unclosed quote", "INSERT INTO \"T\" VALUES(2,'never closed);", "query:[INSERT INTO \"T\" VALUES(2,'never"},
         {"NUL byte", std::string("INSERT INTO \"T\" VALUES(2,'a\0b');", 33), "query:[INSERT INTO \"T\" VALUES(2,'a]"},
+        {"a line past the bound, kept only as its first bytes", longLine, "query:[" + longLine.substr(0, 1000) + "]",
+         1000},
+        {"lines joined past the bound", "INSERT INTO \"T\" VALUES(2,'never closed);",
+         "query:[INSERT INTO \"T\" VALUES(2,'never", 1000},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -291,6 +298,7 @@ TEST_F(DumpTest, MalformedLineLosesOnlyItself) {
                            "CREATE TABLE U(A);\r\n" +
                            rows + "COMMIT;\r\n");
         SQLiteAgent restorer;
+        restorer.restoreLimits.statementBytes = c.statementBytes;
         const std::u16string target = u"C:\\data\\r" + std::u16string(1, static_cast<char16_t>(u'0' + n++)) + u".db";
         EXPECT_FALSE(restorer.restore(u"C:\\data\\bad.sql", target.c_str()));
         sqlite3* db = rawOpen(target, false);
@@ -310,6 +318,30 @@ TEST_F(DumpTest, MalformedLineLosesOnlyItself) {
         EXPECT_NE(std::string::npos, bytes(u"C:\\sqlite_restore_error.txt").find(c.recorded))
             << bytes(u"C:\\sqlite_restore_error.txt");
     }
+}
+
+// A line past the bound is read to its line end but keeps only its first bytes; the lines after it are whole.
+TEST_F(DumpTest, ReadDumpLineKeepsAtMostItsBound) {
+    const std::string longLine(10000, 'x');
+    host.writeFile(u"C:\\data\\lines.txt", longLine + "\r\n" + std::string(100, 'y') + "\r\nab\n" + longLine);
+    FILE* f = vantu::db::openPrivateFile(u"C:\\data\\lines.txt", "r");
+    ASSERT_NE(nullptr, f);
+    std::vector<char> buffer;
+    size_t length = 0;
+    bool cut = false;
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length, 100, &cut));
+    EXPECT_EQ(std::string(100, 'x'), std::string(buffer.data(), length));
+    EXPECT_TRUE(cut);
+    EXPECT_LT(buffer.size(), 1000u);
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length, 100, &cut));
+    EXPECT_EQ(std::string(100, 'y'), std::string(buffer.data(), length));  // a line at the bound is whole
+    EXPECT_FALSE(cut);
+    ASSERT_TRUE(SQLiteAgent::readDumpLine(f, buffer, &length, 100, &cut));
+    EXPECT_EQ("ab", std::string(buffer.data(), length));
+    EXPECT_FALSE(cut);
+    // A last line without its line end is no line, past the bound too.
+    EXPECT_FALSE(SQLiteAgent::readDumpLine(f, buffer, &length, 100, &cut));
+    std::fclose(f);
 }
 
 // A line holding a NUL byte is read to its own line end; the line after it stays a line of its own.
