@@ -34,7 +34,6 @@ struct Listing {
 class Index {
 public:
     std::optional<std::string> find(const std::string& folder, std::u16string_view name, const struct stat* status) {
-        const std::u16string key = foldCase(name);
         std::lock_guard<std::mutex> guard(mutex_);
         prepare();
         drain();
@@ -44,19 +43,21 @@ public:
         else if (::stat(folder.c_str(), &st) != 0)
             return std::nullopt;
         if (!S_ISDIR(st.st_mode)) return std::nullopt;
+        const std::u16string key = foldCase(name);
         if (Listing* listing = kept(st)) return entry(*listing, key);
         return list(folder, key);
     }
 
     FolderIndex::Known known(const struct stat& status, std::u16string_view name) {
-        const std::u16string key = foldCase(name);
         std::lock_guard<std::mutex> guard(mutex_);
         prepare();
         drain();
         if (!S_ISDIR(status.st_mode)) return {};
         Listing* listing = kept(status);
         if (listing == nullptr) return {};
-        return {true, entry(*listing, key)};
+        key_.assign(name);
+        for (char16_t& c : key_) c = foldChar(c);
+        return {true, entry(*listing, key_)};
     }
 
     void reset() {
@@ -106,16 +107,29 @@ private:
             return;
         }
         if (event.len == 0) return;
-        const std::string entry(event.name);
-        const std::u16string key = foldCase(fromUtf8(entry));
+        const std::string_view entry(event.name);
+        foldInto(entry, key_);
         auto& names = it->second.names;
-        auto [first, last] = names.equal_range(key);
+        auto [first, last] = names.equal_range(key_);
         auto same = first;
         while (same != last && same->second != entry) ++same;
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-            if (same == last) names.emplace(key, entry);
+            if (same == last) names.emplace(key_, entry);
         } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
             if (same != last) names.erase(same);
+        }
+    }
+
+    // The folded UTF-16 form of a host name, into a buffer kept between calls: every change event of a folder comes
+    // through here.
+    static void foldInto(std::string_view name, std::u16string& out) {
+        out.clear();
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                out = foldCase(fromUtf8(name));
+                return;
+            }
+            out += foldChar(static_cast<char16_t>(c));
         }
     }
 
@@ -181,6 +195,7 @@ private:
     }
 
     std::mutex mutex_;
+    std::u16string key_;  // the name being looked up or applied, under the lock
     unsigned epoch_ = 0;
     uint64_t clock_ = 0;
     std::unordered_map<int, Listing> byWatch_;

@@ -323,16 +323,22 @@ int onResolved(const HostFolder& host, const std::string& hostPath, bool followL
 
 int open(const HostFolder& host, const std::string& hostPath, int flags, mode_t mode) {
     flags |= O_NOFOLLOW | O_CLOEXEC;
-    const std::string drives = host.path() + "/drives";
-    const auto below = hostPath.starts_with(drives + "/") ? belowDrives(hostPath, drives) : std::nullopt;
+    // "<host>/drives/<below>": the part from "drives/" on is the path from the host folder, taken from hostPath as
+    // it stands (every file call passes here, so it makes no copy).
+    const std::string& root = host.path();
+    constexpr std::string_view kDrives = "/drives/";
+    const size_t from = root.size() + 1;
+    const bool plain = hostPath.size() > root.size() + kDrives.size() && hostPath.starts_with(root) &&
+                       std::string_view(hostPath).substr(root.size(), kDrives.size()) == kDrives &&
+                       hostPath[root.size() + kDrives.size()] != '/' && !hostPath.ends_with('/') &&
+                       plainComponents(std::string_view(hostPath).substr(root.size() + kDrives.size()));
     // One call from the host folder when no link stands on the way.
-    if (below && !below->empty() && plainComponents(*below) && kernelWalks.load(std::memory_order_relaxed)) {
-        const std::string path = "drives/" + std::string(*below);
+    if (plain && kernelWalks.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = static_cast<uint64_t>(flags);
         how.mode = (flags & O_CREAT) ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = openat2(host.fd(), path.c_str(), how);
+        const long fd = openat2(host.fd(), hostPath.c_str() + from, how);
         if (fd >= 0) return static_cast<int>(fd);
         // EPERM may be the file's own answer (an immutable file opened to write) or a filter's: the walk by hand
         // tells, and its folder lookup turns the kernel's walk off when openat2 is what was refused.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -86,9 +87,39 @@ DWORD PathMap::setCurrentDirectory(std::u16string_view path) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Whether a path is already in full form ("X:\a\b": no other separator, no empty, "." or ".." component, no wildcard
+// and no character a name may not hold), so that it needs no splitting and joining: only its drive letter changes.
+bool isFullForm(std::u16string_view path) {
+    if (path.size() < 3 || path.size() >= MAX_PATH || !isLetter(path[0]) || path[1] != u':' || path[2] != u'\\')
+        return false;
+    size_t start = 3;
+    for (size_t i = 3; i <= path.size(); ++i) {
+        const char16_t c = i < path.size() ? path[i] : u'\\';
+        if (c == u'\\') {
+            const std::u16string_view part = path.substr(start, i - start);
+            if (part == u"." || part == u"..") return false;
+            if (part.empty() && !(i == 3 && path.size() == 3)) return false;
+            start = i + 1;
+        } else if (c < 0x20 || c == u'/' || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u':' ||
+                   c == u'?' || c == u'*') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool allowWildcards) {
     full.clear();
     if (path.empty()) return ERROR_INVALID_NAME;
+    if (isFullForm(path)) {
+        full.assign(path);
+        full[0] = upperLetter(full[0]);
+        return ERROR_SUCCESS;
+    }
     std::u16string p(path);
     for (auto& c : p) {
         if (c == u'/') c = u'\\';
@@ -174,10 +205,12 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     }
     std::string exact = current;
     size_t parentEnd = exact.size();
-    for (auto part : parts) {
-        parentEnd = exact.size();
+    if (!parts.empty()) {
         exact += '/';
-        exact += toUtf8(part);
+        const size_t first = exact.size();
+        exact += toUtf8(std::u16string_view(full).substr(3));
+        std::replace(exact.begin() + static_cast<std::ptrdiff_t>(first), exact.end(), '\\', '/');
+        parentEnd = exact.rfind('/');
     }
     struct stat st {};
     size_t exactParts = 0;
@@ -206,7 +239,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         }
         if (parentStatus) {
             const FolderIndex::Known known = FolderIndex::known(*parentStatus, parts.back());
-            if (known.kept && (!known.entry || *known.entry == exact.substr(parentEnd + 1))) {
+            if (known.kept && (!known.entry || *known.entry == std::string_view(exact).substr(parentEnd + 1))) {
                 if (!trusted) PathTrust::learnFolder(host, relative, *parentStatus);
                 hostPath = exact;
                 if (windowsPath != nullptr) *windowsPath = full;
