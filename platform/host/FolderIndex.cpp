@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/host/InotifyQueue.h"
@@ -91,8 +92,16 @@ private:
     }
 
     // Applies every queued change; called before each answer, so changes made before the call are all seen.
+    // A folder removed with its entries brings an event for each entry and then one for itself; its listing goes
+    // with the last, so the entries' events are passed over.
     void drain() {
-        InotifyQueue::shared().take(InotifyQueue::kFolders, [this](const inotify_event& event) { apply(event); });
+        ending_.clear();
+        InotifyQueue::shared().take(
+            InotifyQueue::kFolders,
+            [this](const inotify_event& event) {
+                if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) ending_.insert(event.wd);
+            },
+            [this](const inotify_event& event) { apply(event); });
     }
 
     void apply(const inotify_event& event) {
@@ -106,7 +115,7 @@ private:
             drop(it);
             return;
         }
-        if (event.len == 0) return;
+        if (event.len == 0 || ending_.count(event.wd) != 0) return;
         const std::string_view entry(event.name);
         foldInto(entry, key_);
         auto& names = it->second.names;
@@ -195,7 +204,8 @@ private:
     }
 
     std::mutex mutex_;
-    std::u16string key_;  // the name being looked up or applied, under the lock
+    std::u16string key_;              // the name being looked up or applied, under the lock
+    std::unordered_set<int> ending_;  // the watches whose folder goes in the events being applied
     unsigned epoch_ = 0;
     uint64_t clock_ = 0;
     std::unordered_map<int, Listing> byWatch_;
