@@ -207,7 +207,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
 
     const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
     const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
-    std::u16string name, lastFolder;
+    std::u16string name, path, lastFolder;  // kept from entry to entry: no allocation per file
     OutputFiles out(packageFolder);
     const std::unique_ptr<uint8_t[]> nameBytes(new uint8_t[2 * 0xFFFF]);
     for (uint32_t i = 0; i < count; ++i) {
@@ -226,7 +226,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
         if (!in.u32(size) || !in.u32(unused)) return false;
 
         if (!isSafeEntryName(name)) return false;
-        const std::u16string path = packageFolder + u"\\" + name;
+        path.assign(packageFolder).append(u"\\").append(name);
         if (path.size() > kMaxOutputPath) return false;
         // Only the last folder level is created; deeper ones come from earlier entries. Entries of one folder follow
         // each other, so the folder is made once for them.

@@ -24,13 +24,56 @@ namespace {
 constexpr size_t kMaxFolders = 128;
 constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
-// One folder: its entries by folded name (Linux allows names that differ only in case, so a key may hold several).
+bool isAscii(std::string_view name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Host names (UTF-8) hashed and compared without regard to case as they stand: a listing keeps each name once, and
+// names of ASCII characters only, the most, are folded as they are read rather than copied first.
+struct FoldedHash {
+    size_t operator()(const std::string& name) const {
+        uint64_t hash = 14695981039346656037ULL;
+        auto add = [&hash](char16_t c) { hash = (hash ^ foldChar(c)) * 1099511628211ULL; };
+        if (isAscii(name)) {
+            for (const char c : name) add(static_cast<char16_t>(c));
+        } else {
+            for (const char16_t c : fromUtf8(name)) add(c);
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct FoldedEqual {
+    bool operator()(const std::string& a, const std::string& b) const {
+        if (!isAscii(a) || !isAscii(b)) return equalsNoCase(fromUtf8(a), fromUtf8(b));
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (foldChar(static_cast<char16_t>(a[i])) != foldChar(static_cast<char16_t>(b[i]))) return false;
+        return true;
+    }
+};
+
+// One folder: its entries (Linux allows names that differ only in case, so several may be alike).
 struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    std::unordered_multimap<std::u16string, std::string> names;
+    std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
     uint64_t used = 0;
 };
+
+// A Windows name in the form host names take, into a buffer kept between calls.
+void hostName(std::u16string_view name, std::string& out) {
+    out.clear();
+    for (const char16_t c : name) {
+        if (c >= 0x80) {
+            out = toUtf8(name);
+            return;
+        }
+        out += static_cast<char>(c);
+    }
+}
 
 class Index {
 public:
@@ -44,9 +87,9 @@ public:
         else if (::stat(folder.c_str(), &st) != 0)
             return std::nullopt;
         if (!S_ISDIR(st.st_mode)) return std::nullopt;
-        const std::u16string key = foldCase(name);
-        if (Listing* listing = kept(st)) return entry(*listing, key);
-        return list(folder, key);
+        hostName(name, key_);
+        if (Listing* listing = kept(st)) return entry(*listing, key_);
+        return list(folder, key_);
     }
 
     FolderIndex::Known known(const struct stat& status, std::u16string_view name) {
@@ -56,8 +99,7 @@ public:
         if (!S_ISDIR(status.st_mode)) return {};
         Listing* listing = kept(status);
         if (listing == nullptr) return {};
-        key_.assign(name);
-        for (char16_t& c : key_) c = foldChar(c);
+        hostName(name, key_);
         return {true, entry(*listing, key_)};
     }
 
@@ -76,10 +118,10 @@ private:
         return &listing;
     }
 
-    static std::optional<std::string> entry(const Listing& listing, const std::u16string& key) {
+    static std::optional<std::string> entry(const Listing& listing, const std::string& key) {
         auto match = listing.names.find(key);
         if (match == listing.names.end()) return std::nullopt;
-        return match->second;
+        return *match;
     }
 
     // Watches of an earlier queue (before a fork) are gone: the listings kept with them too.
@@ -116,33 +158,19 @@ private:
             return;
         }
         if (event.len == 0 || ending_.count(event.wd) != 0) return;
-        const std::string_view entry(event.name);
-        foldInto(entry, key_);
+        key_.assign(event.name);
         auto& names = it->second.names;
         auto [first, last] = names.equal_range(key_);
         auto same = first;
-        while (same != last && same->second != entry) ++same;
+        while (same != last && *same != key_) ++same;
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-            if (same == last) names.emplace(key_, entry);
+            if (same == last) names.insert(key_);
         } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
             if (same != last) names.erase(same);
         }
     }
 
-    // The folded UTF-16 form of a host name, into a buffer kept between calls: every change event of a folder comes
-    // through here.
-    static void foldInto(std::string_view name, std::u16string& out) {
-        out.clear();
-        for (const char c : name) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                out = foldCase(fromUtf8(name));
-                return;
-            }
-            out += foldChar(static_cast<char16_t>(c));
-        }
-    }
-
-    std::optional<std::string> list(const std::string& folder, const std::u16string& key) {
+    std::optional<std::string> list(const std::string& folder, const std::string& key) {
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) return std::nullopt;
         struct stat st {};
@@ -170,9 +198,9 @@ private:
         while (dirent* e = ::readdir(d)) {
             std::string_view entry(e->d_name);
             if (entry == "." || entry == "..") continue;
-            std::u16string folded = foldCase(fromUtf8(entry));
-            if (!found && folded == key) found = std::string(entry);
-            if (wd >= 0) listing.names.emplace(std::move(folded), std::string(entry));
+            std::string name(entry);
+            if (!found && FoldedEqual()(name, key)) found = name;
+            if (wd >= 0) listing.names.insert(std::move(name));
         }
         ::closedir(d);
         if (wd >= 0) {
@@ -204,7 +232,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::u16string key_;              // the name being looked up or applied, under the lock
+    std::string key_;                 // the name being looked up or applied, under the lock
     std::unordered_set<int> ending_;  // the watches whose folder goes in the events being applied
     unsigned epoch_ = 0;
     uint64_t clock_ = 0;

@@ -193,19 +193,25 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     auto host = Host::folder();
     if (!host) return ERROR_PATH_NOT_FOUND;
     if (hostFolder != nullptr) *hostFolder = host;
-    std::string current = host->path() + "/drives/" + static_cast<char>(full[0]);
 
     // The components after the drive, with the host path they make when every one is written as it exists.
-    std::vector<std::u16string_view> parts;
+    size_t partCount = 0;
+    std::u16string_view lastPart;
     for (size_t start = 3; start < full.size();) {
         size_t end = full.find(u'\\', start);
         if (end == std::u16string::npos) end = full.size();
-        parts.push_back(std::u16string_view(full).substr(start, end - start));
+        ++partCount;
+        lastPart = std::u16string_view(full).substr(start, end - start);
         start = end + 1;
     }
-    std::string exact = current;
+    std::string exact;
+    exact.reserve(host->path().size() + 10 + 3 * full.size());
+    exact += host->path();
+    exact += "/drives/";
+    exact += static_cast<char>(full[0]);
+    const size_t driveEnd = exact.size();
     size_t parentEnd = exact.size();
-    if (!parts.empty()) {
+    if (partCount > 0) {
         exact += '/';
         const size_t first = exact.size();
         exact += toUtf8(std::u16string_view(full).substr(3));
@@ -219,33 +225,42 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     bool parentLooked = false;
     auto lookAtParent = [&] {
         parentLooked = true;
-        if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
-            exactParts = parts.size() - 1;
+        if (partCount > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
+            exactParts = partCount - 1;
             if (S_ISDIR(st.st_mode)) parentStatus = st;
         }
     };
     // A caller that acts only through the confined calls, which refuse a link leading out themselves, needs no walk
     // for a last name whose folder's kept listing holds it as written or holds no name of any case like it.
     // A folder whose path is trusted needs no look-up either; one just looked up is trusted from here on.
-    if (confinedUse && parts.size() > 1) {
+    if (confinedUse && partCount > 1) {
         const std::string relative = exact.substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
         const std::optional<struct stat> trusted = PathTrust::folder(host, relative);
         if (trusted) {
             parentLooked = true;
-            exactParts = parts.size() - 1;
+            exactParts = partCount - 1;
             parentStatus = trusted;
         } else {
             lookAtParent();
         }
         if (parentStatus) {
-            const FolderIndex::Known known = FolderIndex::known(*parentStatus, parts.back());
+            const FolderIndex::Known known = FolderIndex::known(*parentStatus, lastPart);
             if (known.kept && (!known.entry || *known.entry == std::string_view(exact).substr(parentEnd + 1))) {
                 if (!trusted) PathTrust::learnFolder(host, relative, *parentStatus);
-                hostPath = exact;
-                if (windowsPath != nullptr) *windowsPath = full;
+                hostPath = std::move(exact);
+                if (windowsPath != nullptr) *windowsPath = std::move(full);
                 return ERROR_SUCCESS;
             }
         }
+    }
+    std::string current = exact.substr(0, driveEnd);
+    std::vector<std::u16string_view> parts;
+    parts.reserve(partCount);
+    for (size_t start = 3; start < full.size();) {
+        size_t end = full.find(u'\\', start);
+        if (end == std::u16string::npos) end = full.size();
+        parts.push_back(std::u16string_view(full).substr(start, end - start));
+        start = end + 1;
     }
     // Most paths name existing files, or new files in existing folders, exactly as written. The confinement walk
     // of the path as written tells whether it exists; when it does, that walk is the final check and no name needs
