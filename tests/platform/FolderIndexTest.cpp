@@ -13,6 +13,7 @@
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
 
 using vantu::host::PathMap;
@@ -86,6 +87,36 @@ TEST_F(FolderIndexTest, CreatesInAKeptFolderSeeOtherProcessesNames) {
     fs::remove(data + "/Made.txt");
     EXPECT_EQ(write(u"C:\\Data\\MADE.TXT", "fresh"), ERROR_SUCCESS);
     EXPECT_EQ(contentOf(data + "/MADE.TXT"), "fresh");
+}
+
+// A run of creates in one folder, as an extraction makes, keeps the folder's listing current from its own changes:
+// a name another process makes between two of them, in another case or with letters beyond ASCII, and a deny fault
+// it adds, are still seen by the very next create.
+TEST_F(FolderIndexTest, ARunOfCreatesSeesWhatAnotherProcessMadeBetweenTwo) {
+    vantu::test::ChildProcess other([&](vantu::test::ChildChannel& channel) {
+        if (channel.receive(10000) != "make") return 1;
+        std::ofstream(data + "/FILE3.DAT") << "other";
+        std::ofstream(data + "/ÜBER.DAT") << "other";
+        vantu::host::HostSettings::update(
+            [](vantu::host::HostSettings& s) { s.add("faults", "path_deny", "C:\\Data\\File5.dat"); });
+        channel.send("made");
+        return 0;
+    });
+    for (const char16_t* name : {u"C:\\Data\\File1.dat", u"C:\\Data\\File2.dat"})
+        EXPECT_EQ(write(name, "run"), ERROR_SUCCESS);
+    other.send("make");
+    ASSERT_EQ(other.receive(), "made");
+
+    EXPECT_EQ(write(u"C:\\Data\\File3.dat", "run"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\über.dat", "run"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\File4.dat", "run"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\File5.dat", "run"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(contentOf(data + "/FILE3.DAT"), "run");
+    EXPECT_EQ(contentOf(data + "/ÜBER.DAT"), "run");
+    EXPECT_FALSE(fs::exists(data + "/File3.dat"));
+    EXPECT_FALSE(fs::exists(data + "/über.dat"));
+    EXPECT_FALSE(fs::exists(data + "/File5.dat"));
+    EXPECT_EQ(other.wait(), 0);
 }
 
 TEST_F(FolderIndexTest, CreatesInAKeptFolderNeverFollowALinkOut) {
