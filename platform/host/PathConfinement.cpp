@@ -199,7 +199,7 @@ private:
             }
             if (isLast) {
                 if (last != nullptr) *last = st;
-                if (ends_ != nullptr) return endAt(name);
+                if (ends_ != nullptr) return endAt(name, &st);
                 return ERROR_SUCCESS;
             }
             if (!S_ISDIR(st.st_mode)) return kMissing;
@@ -213,9 +213,10 @@ private:
         return ERROR_SUCCESS;
     }
 
-    DWORD endAt(const std::string& name) {
+    DWORD endAt(const std::string& name, const struct stat* seen = nullptr) {
         ends_->folder.reset(::fcntl(stack_.back(), F_DUPFD_CLOEXEC, 0));
         ends_->name = name;
+        if (seen != nullptr) ends_->status = *seen;
         return ends_->folder.valid() ? ERROR_SUCCESS : kMissing;
     }
 
@@ -267,10 +268,11 @@ DWORD PathConfinement::resolve(const HostFolder& host, const std::string& hostPa
             UniqueFd held(static_cast<int>(fd));
             struct stat st {};
             // A link as the last name to be followed is left to the walk by hand.
-            if (!followLast || ::fstatat(held.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISLNK(st.st_mode)) {
+            const bool seen = followLast && ::fstatat(held.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!seen || !S_ISLNK(st.st_mode)) {
                 out.folder = std::move(held);
                 out.name = std::move(name);
+                if (seen) out.status = st;
                 return ERROR_SUCCESS;
             }
         } else if (errno == ENOENT || errno == ENOTDIR) {
@@ -386,13 +388,17 @@ int changeMode(const HostFolder& host, const std::string& hostPath, mode_t mode)
 
 int status(const HostFolder& host, const std::string& hostPath, struct stat& st, bool followLast) {
     return onResolved(host, hostPath, followLast, [&](const InsideName& at) {
-        int rc = ::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        // The walk's own look at the name serves when it took one: the name is not looked at twice.
+        if (at.status)
+            st = *at.status;
+        else if (::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
         // A link found where the walk found none: to be walked again.
-        if (rc == 0 && followLast && S_ISLNK(st.st_mode)) {
+        if (followLast && S_ISLNK(st.st_mode)) {
             errno = ELOOP;
             return -1;
         }
-        return rc;
+        return 0;
     });
 }
 
