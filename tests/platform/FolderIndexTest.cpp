@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +218,8 @@ TEST_F(FolderIndexTest, LinksPlantedAfterTheListingAreStillRefused) {
 // that path is still seen by the next call: the name written is then the one in the folder now there.
 TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
     const std::string a = data + "/A", b = a + "/B";
+    // A folder held open is not dropped when another is renamed over it: nothing tells of its end but the rename.
+    int held = -1;
     auto makeFresh = [](const std::string& at) {
         fs::create_directories(at);
         std::ofstream(at + "/Kept.TXT") << "kept";
@@ -247,6 +250,13 @@ TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
              makeFresh(data + "/New");
              fs::rename(data + "/New", b);
          }},
+        {"the folder emptied and another renamed over it while something holds it open",
+         [&] {
+             for (const auto& entry : fs::directory_iterator(b)) fs::remove(entry.path());
+             held = ::open(b.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+             makeFresh(data + "/New");
+             fs::rename(data + "/New", b);
+         }},
         {"the folder renamed away by another process and made anew",
          [&] {
              const pid_t pid = ::fork();
@@ -272,6 +282,8 @@ TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
         EXPECT_FALSE(fs::exists(b + "/kept.txt"));
         EXPECT_FALSE(fs::exists(data + "/Away/B/kept.txt"));
         EXPECT_FALSE(fs::exists(data + "/Away/kept.txt"));
+        if (held >= 0) ::close(held);
+        held = -1;
     }
 }
 
