@@ -106,7 +106,8 @@ private:
 };
 
 // The files written: opened as the file class opens them (full path, volume case rule, CREATE_ALWAYS for writing),
-// with the volume's flags learned once for the whole package rather than once per file.
+// with the package folder's full path and its volume's flags learned once for the whole package rather than once per
+// file. Entry names are plain components, so a file's full path is the folder's with the name appended.
 class OutputFiles {
 public:
     explicit OutputFiles(const std::u16string& packageFolder) : packageFolder_(packageFolder) {}
@@ -114,14 +115,17 @@ public:
     OutputFiles& operator=(const OutputFiles&) = delete;
     ~OutputFiles() { close(); }
 
-    bool open(const std::u16string& path) {
+    bool open(std::u16string_view name) {
         close();
-        WCHAR full[MAX_PATH] = {};
-        const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-        if (length == 0 || length >= MAX_PATH || !knowVolume()) return false;
-        if (!casePreserved_) CharUpperW(full);
+        if (!knowFolder()) return false;
+        full_.resize(folderLength_);
+        full_ += u'\\';
+        full_ += name;
+        if (full_.size() >= MAX_PATH) return false;
+        if (!casePreserved_) CharUpperW(full_.data());
         SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        handle_ = CreateFileW(full, GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ =
+            CreateFileW(full_.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle_ != INVALID_HANDLE_VALUE;
     }
     uint32_t write(const void* buffer, uint32_t count) {
@@ -135,21 +139,30 @@ public:
 
 private:
     // Every entry lies below the package folder, so all share its volume.
-    bool knowVolume() {
-        if (volumeKnown_) return true;
+    bool knowFolder() {
+        if (folderKnown_) return true;
         gr1::tstring full;
         if (!moru::full_path(packageFolder_, full)) return false;
         DWORD flags = 0;
         if (!GetVolumeInformationW(moru::path_root(full).c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
             return false;
+        WCHAR folder[MAX_PATH] = {};
+        const DWORD length = GetFullPathNameW(packageFolder_.c_str(), MAX_PATH, folder, nullptr);
+        if (length == 0 || length >= MAX_PATH) return false;
+        full_.assign(folder, length);
+        // A root's full path ends in its separator.
+        if (full_.back() == u'\\') full_.pop_back();
+        folderLength_ = full_.size();
         casePreserved_ = (flags & FILE_CASE_PRESERVED_NAMES) != 0;
-        volumeKnown_ = true;
+        folderKnown_ = true;
         return true;
     }
 
     std::u16string packageFolder_;
+    std::u16string full_;  // the package folder's full path, then the file's
+    size_t folderLength_ = 0;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool volumeKnown_ = false;
+    bool folderKnown_ = false;
     bool casePreserved_ = true;
 };
 
@@ -194,7 +207,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
 
     const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
     const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
-    std::u16string name, lastFolder;
+    std::u16string name, path, lastFolder;  // kept from entry to entry: no allocation per file
     OutputFiles out(packageFolder);
     const std::unique_ptr<uint8_t[]> nameBytes(new uint8_t[2 * 0xFFFF]);
     for (uint32_t i = 0; i < count; ++i) {
@@ -213,7 +226,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
         if (!in.u32(size) || !in.u32(unused)) return false;
 
         if (!isSafeEntryName(name)) return false;
-        const std::u16string path = packageFolder + u"\\" + name;
+        path.assign(packageFolder).append(u"\\").append(name);
         if (path.size() > kMaxOutputPath) return false;
         // Only the last folder level is created; deeper ones come from earlier entries. Entries of one folder follow
         // each other, so the folder is made once for them.
@@ -222,7 +235,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
             lastFolder = folder;
             CreateDirectoryW(lastFolder.c_str(), nullptr);
         }
-        if (!out.open(path)) return false;
+        if (!out.open(name)) return false;
         if (!extractData(in, out, size, input.get(), output.get())) {
             out.close();
             DeleteFileW(path.c_str());

@@ -23,21 +23,22 @@ namespace {
 // host's change queue anyway; elsewhere the read would cost what the stat does.
 class KnownHost {
 public:
-    std::shared_ptr<const HostFolder> matching(const std::string& path) {
+    std::shared_ptr<const HostFolder> matching(std::string_view path) {
         const bool reading = InotifyQueue::inSnapshot();
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            if (reading && kept_ && kept_->path() == path && PathTrust::hostFolder(path, device_, inode_)) return kept_;
+            if (reading && kept_ && kept_->path() == path && PathTrust::hostFolder(kept_->path(), device_, inode_))
+                return kept_;
         }
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return nullptr;
+        if (::stat(std::string(path).c_str(), &st) != 0) return nullptr;
         std::shared_ptr<const HostFolder> kept;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (!kept_ || kept_->path() != path || st.st_dev != device_ || st.st_ino != inode_) return nullptr;
             kept = kept_;
         }
-        if (reading) PathTrust::learnHostFolder(path, st.st_dev, st.st_ino);
+        if (reading) PathTrust::learnHostFolder(kept->path(), st.st_dev, st.st_ino);
         return kept;
     }
 
@@ -82,10 +83,11 @@ HostFolder::~HostFolder() {
 std::shared_ptr<const HostFolder> Host::folder() {
     const char* value = std::getenv("VANTU_HOST");
     if (value == nullptr || *value == 0) return nullptr;
-    std::string r(value);
-    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    // Looked at in place: every file call comes here.
+    std::string_view r(value);
+    while (r.size() > 1 && r.back() == '/') r.remove_suffix(1);
     if (auto kept = knownHost().matching(r)) return kept;
-    return knownHost().checkAndKeep(r);
+    return knownHost().checkAndKeep(std::string(r));
 }
 
 std::optional<std::string> Host::root() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vantu::host {
 
@@ -85,6 +86,21 @@ void InotifyQueue::route(const inotify_event& event) {
     unsigned to = 0;
     if (event.mask & IN_Q_OVERFLOW) {
         to = (1u << kWatchers) - 1;
+        // Every watcher forgets the names it kept on an overflow: the events of names queued before it are moot.
+        // Those of the watched folders themselves (removed, moved, the watch gone) still tell which watches remain.
+        for (auto& events : pending_) {
+            size_t kept = 0;
+            for (size_t at = 0; at < events.size();) {
+                const auto* queued = reinterpret_cast<const inotify_event*>(events.data() + at);
+                const size_t length = sizeof(inotify_event) + queued->len;
+                if (queued->len == 0) {
+                    std::memmove(events.data() + kept, events.data() + at, length);
+                    kept += length;
+                }
+                at += length;
+            }
+            events.resize(kept);
+        }
     } else if (auto it = owners_.find(event.wd); it != owners_.end()) {
         to = it->second;
         // The kernel has let the watch go: its number may name another folder from here on.

@@ -47,22 +47,34 @@ public:
     // under the watcher's own lock (the events are applied outside the queue's, so apply may change watches).
     template <class Apply>
     void take(Watcher who, Apply&& apply) {
+        take(
+            who, [](const inotify_event&) {}, apply);
+    }
+    // As take, with every event handed to look(const inotify_event&) first, before any is applied: a watcher learns
+    // what the whole batch ends up doing (a folder removed) before it applies the events leading there.
+    template <class Look, class Apply>
+    void take(Watcher who, Look&& look, Apply&& apply) {
         std::vector<char>& events = taken_[who];
         {
             std::lock_guard<std::mutex> guard(mutex_);
             readQueued();
             events.swap(pending_[who]);
         }
-        for (size_t at = 0; at < events.size();) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
-            apply(*event);
-            at += sizeof(inotify_event) + event->len;
-        }
+        forEach(events, look);
+        forEach(events, apply);
         events.clear();
     }
 
 private:
     InotifyQueue() = default;
+    template <class Call>
+    static void forEach(const std::vector<char>& events, Call&& call) {
+        for (size_t at = 0; at < events.size();) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+            call(*event);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
     void prepare();
     void readQueued();
     void route(const inotify_event& event);

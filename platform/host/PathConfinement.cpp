@@ -199,7 +199,7 @@ private:
             }
             if (isLast) {
                 if (last != nullptr) *last = st;
-                if (ends_ != nullptr) return endAt(name);
+                if (ends_ != nullptr) return endAt(name, &st);
                 return ERROR_SUCCESS;
             }
             if (!S_ISDIR(st.st_mode)) return kMissing;
@@ -213,9 +213,10 @@ private:
         return ERROR_SUCCESS;
     }
 
-    DWORD endAt(const std::string& name) {
+    DWORD endAt(const std::string& name, const struct stat* seen = nullptr) {
         ends_->folder.reset(::fcntl(stack_.back(), F_DUPFD_CLOEXEC, 0));
         ends_->name = name;
+        if (seen != nullptr) ends_->status = *seen;
         return ends_->folder.valid() ? ERROR_SUCCESS : kMissing;
     }
 
@@ -267,10 +268,11 @@ DWORD PathConfinement::resolve(const HostFolder& host, const std::string& hostPa
             UniqueFd held(static_cast<int>(fd));
             struct stat st {};
             // A link as the last name to be followed is left to the walk by hand.
-            if (!followLast || ::fstatat(held.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISLNK(st.st_mode)) {
+            const bool seen = followLast && ::fstatat(held.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!seen || !S_ISLNK(st.st_mode)) {
                 out.folder = std::move(held);
                 out.name = std::move(name);
+                if (seen) out.status = st;
                 return ERROR_SUCCESS;
             }
         } else if (errno == ENOENT || errno == ENOTDIR) {
@@ -323,16 +325,22 @@ int onResolved(const HostFolder& host, const std::string& hostPath, bool followL
 
 int open(const HostFolder& host, const std::string& hostPath, int flags, mode_t mode) {
     flags |= O_NOFOLLOW | O_CLOEXEC;
-    const std::string drives = host.path() + "/drives";
-    const auto below = hostPath.starts_with(drives + "/") ? belowDrives(hostPath, drives) : std::nullopt;
+    // "<host>/drives/<below>": the part from "drives/" on is the path from the host folder, taken from hostPath as
+    // it stands (every file call passes here, so it makes no copy).
+    const std::string& root = host.path();
+    constexpr std::string_view kDrives = "/drives/";
+    const size_t from = root.size() + 1;
+    const bool plain = hostPath.size() > root.size() + kDrives.size() && hostPath.starts_with(root) &&
+                       std::string_view(hostPath).substr(root.size(), kDrives.size()) == kDrives &&
+                       hostPath[root.size() + kDrives.size()] != '/' && !hostPath.ends_with('/') &&
+                       plainComponents(std::string_view(hostPath).substr(root.size() + kDrives.size()));
     // One call from the host folder when no link stands on the way.
-    if (below && !below->empty() && plainComponents(*below) && kernelWalks.load(std::memory_order_relaxed)) {
-        const std::string path = "drives/" + std::string(*below);
+    if (plain && kernelWalks.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = static_cast<uint64_t>(flags);
         how.mode = (flags & O_CREAT) ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = openat2(host.fd(), path.c_str(), how);
+        const long fd = openat2(host.fd(), hostPath.c_str() + from, how);
         if (fd >= 0) return static_cast<int>(fd);
         // EPERM may be the file's own answer (an immutable file opened to write) or a filter's: the walk by hand
         // tells, and its folder lookup turns the kernel's walk off when openat2 is what was refused.
@@ -380,13 +388,17 @@ int changeMode(const HostFolder& host, const std::string& hostPath, mode_t mode)
 
 int status(const HostFolder& host, const std::string& hostPath, struct stat& st, bool followLast) {
     return onResolved(host, hostPath, followLast, [&](const InsideName& at) {
-        int rc = ::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        // The walk's own look at the name serves when it took one: the name is not looked at twice.
+        if (at.status)
+            st = *at.status;
+        else if (::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
         // A link found where the walk found none: to be walked again.
-        if (rc == 0 && followLast && S_ISLNK(st.st_mode)) {
+        if (followLast && S_ISLNK(st.st_mode)) {
             errno = ELOOP;
             return -1;
         }
-        return rc;
+        return 0;
     });
 }
 

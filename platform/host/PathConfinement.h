@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/base/WinTypes.h"
@@ -16,10 +17,12 @@ namespace vantu::host {
 
 class HostFolder;
 
-// Where a host path ends inside the drives: the folder holding its last name, held open, and that name.
+// Where a host path ends inside the drives: the folder holding its last name, held open, and that name; with the
+// name's own status (no link followed) when the walk took it on the way.
 struct InsideName {
     UniqueFd folder;
     std::string name;
+    std::optional<struct stat> status;
 };
 
 class PathConfinement {

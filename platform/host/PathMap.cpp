@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -86,9 +87,39 @@ DWORD PathMap::setCurrentDirectory(std::u16string_view path) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Whether a path is already in full form ("X:\a\b": no other separator, no empty, "." or ".." component, no wildcard
+// and no character a name may not hold), so that it needs no splitting and joining: only its drive letter changes.
+bool isFullForm(std::u16string_view path) {
+    if (path.size() < 3 || path.size() >= MAX_PATH || !isLetter(path[0]) || path[1] != u':' || path[2] != u'\\')
+        return false;
+    size_t start = 3;
+    for (size_t i = 3; i <= path.size(); ++i) {
+        const char16_t c = i < path.size() ? path[i] : u'\\';
+        if (c == u'\\') {
+            const std::u16string_view part = path.substr(start, i - start);
+            if (part == u"." || part == u"..") return false;
+            if (part.empty() && !(i == 3 && path.size() == 3)) return false;
+            start = i + 1;
+        } else if (c < 0x20 || c == u'/' || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u':' ||
+                   c == u'?' || c == u'*') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool allowWildcards) {
     full.clear();
     if (path.empty()) return ERROR_INVALID_NAME;
+    if (isFullForm(path)) {
+        full.assign(path);
+        full[0] = upperLetter(full[0]);
+        return ERROR_SUCCESS;
+    }
     std::u16string p(path);
     for (auto& c : p) {
         if (c == u'/') c = u'\\';
@@ -162,22 +193,30 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     auto host = Host::folder();
     if (!host) return ERROR_PATH_NOT_FOUND;
     if (hostFolder != nullptr) *hostFolder = host;
-    std::string current = host->path() + "/drives/" + static_cast<char>(full[0]);
 
     // The components after the drive, with the host path they make when every one is written as it exists.
-    std::vector<std::u16string_view> parts;
+    size_t partCount = 0;
+    std::u16string_view lastPart;
     for (size_t start = 3; start < full.size();) {
         size_t end = full.find(u'\\', start);
         if (end == std::u16string::npos) end = full.size();
-        parts.push_back(std::u16string_view(full).substr(start, end - start));
+        ++partCount;
+        lastPart = std::u16string_view(full).substr(start, end - start);
         start = end + 1;
     }
-    std::string exact = current;
+    std::string exact;
+    exact.reserve(host->path().size() + 10 + 3 * full.size());
+    exact += host->path();
+    exact += "/drives/";
+    exact += static_cast<char>(full[0]);
+    const size_t driveEnd = exact.size();
     size_t parentEnd = exact.size();
-    for (auto part : parts) {
-        parentEnd = exact.size();
+    if (partCount > 0) {
         exact += '/';
-        exact += toUtf8(part);
+        const size_t first = exact.size();
+        exact += toUtf8(std::u16string_view(full).substr(3));
+        std::replace(exact.begin() + static_cast<std::ptrdiff_t>(first), exact.end(), '\\', '/');
+        parentEnd = exact.rfind('/');
     }
     struct stat st {};
     size_t exactParts = 0;
@@ -186,33 +225,42 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     bool parentLooked = false;
     auto lookAtParent = [&] {
         parentLooked = true;
-        if (parts.size() > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
-            exactParts = parts.size() - 1;
+        if (partCount > 1 && ::lstat(exact.substr(0, parentEnd).c_str(), &st) == 0) {
+            exactParts = partCount - 1;
             if (S_ISDIR(st.st_mode)) parentStatus = st;
         }
     };
     // A caller that acts only through the confined calls, which refuse a link leading out themselves, needs no walk
     // for a last name whose folder's kept listing holds it as written or holds no name of any case like it.
     // A folder whose path is trusted needs no look-up either; one just looked up is trusted from here on.
-    if (confinedUse && parts.size() > 1) {
+    if (confinedUse && partCount > 1) {
         const std::string relative = exact.substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
         const std::optional<struct stat> trusted = PathTrust::folder(host, relative);
         if (trusted) {
             parentLooked = true;
-            exactParts = parts.size() - 1;
+            exactParts = partCount - 1;
             parentStatus = trusted;
         } else {
             lookAtParent();
         }
         if (parentStatus) {
-            const FolderIndex::Known known = FolderIndex::known(*parentStatus, parts.back());
-            if (known.kept && (!known.entry || *known.entry == exact.substr(parentEnd + 1))) {
+            const FolderIndex::Known known = FolderIndex::known(*parentStatus, lastPart);
+            if (known.kept && (!known.entry || *known.entry == std::string_view(exact).substr(parentEnd + 1))) {
                 if (!trusted) PathTrust::learnFolder(host, relative, *parentStatus);
-                hostPath = exact;
-                if (windowsPath != nullptr) *windowsPath = full;
+                hostPath = std::move(exact);
+                if (windowsPath != nullptr) *windowsPath = std::move(full);
                 return ERROR_SUCCESS;
             }
         }
+    }
+    std::string current = exact.substr(0, driveEnd);
+    std::vector<std::u16string_view> parts;
+    parts.reserve(partCount);
+    for (size_t start = 3; start < full.size();) {
+        size_t end = full.find(u'\\', start);
+        if (end == std::u16string::npos) end = full.size();
+        parts.push_back(std::u16string_view(full).substr(start, end - start));
+        start = end + 1;
     }
     // Most paths name existing files, or new files in existing folders, exactly as written. The confinement walk
     // of the path as written tells whether it exists; when it does, that walk is the final check and no name needs

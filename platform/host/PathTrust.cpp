@@ -20,11 +20,14 @@ namespace vantu::host {
 namespace {
 
 // The folders above the host folder and the host folder itself are not empty, so none can be put aside by a rename
-// over it. A folder inside the host may be: the rename then changes the link count of the folder put aside, which
-// comes as a change of attributes.
+// over it. A folder inside the host may be, once emptied, and the folder put aside tells of it only when nothing holds
+// it open: the rename shows as a folder moved into the folder holding it, which a trusted path watches too (the last
+// folder of a path is the only one that can be empty, and the one before it is on the path). Watching for that, not
+// for a change of the folder's attributes, leaves the files in the folder unwatched: the kernel has nothing to do for
+// their opens, writes and closes.
 constexpr uint32_t kOutside = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
-constexpr uint32_t kInside = kOutside | IN_ATTRIB;
-constexpr uint32_t kLost = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_IGNORED | IN_UNMOUNT;
+constexpr uint32_t kInside = kOutside | IN_MOVED_TO;
+constexpr uint32_t kLost = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 // Bounds on what is kept; past them all is dropped and learned again.
 constexpr size_t kMaxFolders = 256;
 constexpr size_t kMaxWatches = 1024;
@@ -148,6 +151,9 @@ private:
             if (event.mask & IN_Q_OVERFLOW) lost = true;
             // Events of names inside a watched folder carry the name; those of the folder itself do not.
             else if (event.len == 0 && (event.mask & kLost) && watches_.count(event.wd) != 0)
+                lost = true;
+            // A folder moved in may have been put over a folder of a trusted path.
+            else if ((event.mask & IN_MOVED_TO) && (event.mask & IN_ISDIR) && watches_.count(event.wd) != 0)
                 lost = true;
         });
         if (lost) dropAll();

@@ -1,8 +1,8 @@
 #pragma once
 
 // Folder paths known to name still the folders they named when last looked up, so that a call can skip the look-up.
-// A path is trusted once every folder along it carries an inotify watch for its own move, removal and change of
-// attributes: none of them can then be moved, removed or put aside by a rename over it without an event in the
+// A path is trusted once every folder along it carries an inotify watch for its own move and removal, and for folders
+// moved into it: none of them can then be moved, removed or put aside by a rename over it without an event in the
 // host's change queue, which each call reads before it answers. Any such event drops all trust, and the next calls
 // look the paths up again. Paths through a link are never trusted (a link can be pointed elsewhere without an event
 // on any folder), nor relative host paths; without inotify nothing is. A mount put over a folder of a trusted path is

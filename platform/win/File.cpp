@@ -91,7 +91,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
 
     auto opened = [&](int fd, bool existed) {
         HANDLE handle =
-            vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, path, deleteOnClose));
+            vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, std::move(path), deleteOnClose));
         SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                              : ERROR_SUCCESS);
         return handle;

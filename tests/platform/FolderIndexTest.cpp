@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
 
 using vantu::host::PathMap;
@@ -86,6 +88,36 @@ TEST_F(FolderIndexTest, CreatesInAKeptFolderSeeOtherProcessesNames) {
     fs::remove(data + "/Made.txt");
     EXPECT_EQ(write(u"C:\\Data\\MADE.TXT", "fresh"), ERROR_SUCCESS);
     EXPECT_EQ(contentOf(data + "/MADE.TXT"), "fresh");
+}
+
+// A run of creates in one folder, as an extraction makes, keeps the folder's listing current from its own changes:
+// a name another process makes between two of them, in another case or with letters beyond ASCII, and a deny fault
+// it adds, are still seen by the very next create.
+TEST_F(FolderIndexTest, ARunOfCreatesSeesWhatAnotherProcessMadeBetweenTwo) {
+    vantu::test::ChildProcess other([&](vantu::test::ChildChannel& channel) {
+        if (channel.receive(10000) != "make") return 1;
+        std::ofstream(data + "/FILE3.DAT") << "other";
+        std::ofstream(data + "/ÜBER.DAT") << "other";
+        vantu::host::HostSettings::update(
+            [](vantu::host::HostSettings& s) { s.add("faults", "path_deny", "C:\\Data\\File5.dat"); });
+        channel.send("made");
+        return 0;
+    });
+    for (const char16_t* name : {u"C:\\Data\\File1.dat", u"C:\\Data\\File2.dat"})
+        EXPECT_EQ(write(name, "run"), ERROR_SUCCESS);
+    other.send("make");
+    ASSERT_EQ(other.receive(), "made");
+
+    EXPECT_EQ(write(u"C:\\Data\\File3.dat", "run"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\über.dat", "run"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\File4.dat", "run"), ERROR_SUCCESS);
+    EXPECT_EQ(write(u"C:\\Data\\File5.dat", "run"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(contentOf(data + "/FILE3.DAT"), "run");
+    EXPECT_EQ(contentOf(data + "/ÜBER.DAT"), "run");
+    EXPECT_FALSE(fs::exists(data + "/File3.dat"));
+    EXPECT_FALSE(fs::exists(data + "/über.dat"));
+    EXPECT_FALSE(fs::exists(data + "/File5.dat"));
+    EXPECT_EQ(other.wait(), 0);
 }
 
 TEST_F(FolderIndexTest, CreatesInAKeptFolderNeverFollowALinkOut) {
@@ -186,6 +218,8 @@ TEST_F(FolderIndexTest, LinksPlantedAfterTheListingAreStillRefused) {
 // that path is still seen by the next call: the name written is then the one in the folder now there.
 TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
     const std::string a = data + "/A", b = a + "/B";
+    // A folder held open is not dropped when another is renamed over it: nothing tells of its end but the rename.
+    int held = -1;
     auto makeFresh = [](const std::string& at) {
         fs::create_directories(at);
         std::ofstream(at + "/Kept.TXT") << "kept";
@@ -216,6 +250,13 @@ TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
              makeFresh(data + "/New");
              fs::rename(data + "/New", b);
          }},
+        {"the folder emptied and another renamed over it while something holds it open",
+         [&] {
+             for (const auto& entry : fs::directory_iterator(b)) fs::remove(entry.path());
+             held = ::open(b.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+             makeFresh(data + "/New");
+             fs::rename(data + "/New", b);
+         }},
         {"the folder renamed away by another process and made anew",
          [&] {
              const pid_t pid = ::fork();
@@ -241,6 +282,8 @@ TEST_F(FolderIndexTest, AFolderPutInPlaceAfterRepeatedCreatesIsSeen) {
         EXPECT_FALSE(fs::exists(b + "/kept.txt"));
         EXPECT_FALSE(fs::exists(data + "/Away/B/kept.txt"));
         EXPECT_FALSE(fs::exists(data + "/Away/kept.txt"));
+        if (held >= 0) ::close(held);
+        held = -1;
     }
 }
 
