@@ -34,11 +34,18 @@ bool isLoneSurrogate(std::u16string_view s, size_t i) {
     return false;
 }
 
-// Text with \-escapes, in double quotes.
-std::string quote(std::u16string_view s) {
-    std::string out = "\"";
+// The UTF-8 of the text appended to out: ASCII unit by unit, the rest (from the first other unit) through toUtf8.
+void appendUtf8(std::string& out, std::u16string_view s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] < 0x80) out += static_cast<char>(s[i++]);
+    if (i < s.size()) out += toUtf8(s.substr(i));
+}
+
+// Text with \-escapes, in double quotes, appended to out.
+void appendQuoted(std::string& out, std::u16string_view s) {
+    out += '"';
     size_t plainStart = 0;
-    auto flush = [&](size_t end) { out += toUtf8(s.substr(plainStart, end - plainStart)); };
+    auto flush = [&](size_t end) { appendUtf8(out, s.substr(plainStart, end - plainStart)); };
     for (size_t i = 0; i < s.size(); ++i) {
         char16_t c = s[i];
         const char* esc = nullptr;
@@ -59,21 +66,20 @@ std::string quote(std::u16string_view s) {
         plainStart = i + 1;
     }
     flush(s.size());
-    return out + "\"";
+    out += '"';
 }
 
-std::string keyName(std::u16string_view s) {
-    std::string out;
+// A key's name as its header writes it, appended to out.
+void appendKeyName(std::string& out, std::u16string_view s) {
     size_t plainStart = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         char16_t c = s[i];
         if (!(c == u'%' || c < 0x20 || c == 0x7F || c == u']' || isLoneSurrogate(s, i))) continue;
-        out += toUtf8(s.substr(plainStart, i - plainStart));
+        appendUtf8(out, s.substr(plainStart, i - plainStart));
         appendHex4(out, '%', c);
         plainStart = i + 1;
     }
-    out += toUtf8(s.substr(plainStart));
-    return out;
+    appendUtf8(out, s.substr(plainStart));
 }
 
 int hexDigit(char c) {
@@ -168,11 +174,11 @@ bool isPlainText(const std::vector<uint8_t>& data) {
     return true;
 }
 
-std::u16string unitsOf(const std::vector<uint8_t>& data) {
-    std::u16string s;
+// The text of a string value's data, without its terminating zero, into s.
+void unitsOf(const std::vector<uint8_t>& data, std::u16string& s) {
+    s.clear();
     for (size_t i = 0; i + 1 < data.size(); i += 2) s += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     if (!s.empty() && s.back() == 0) s.pop_back();
-    return s;
 }
 
 std::vector<uint8_t> bytesOf(std::u16string_view s) {
@@ -191,27 +197,41 @@ std::vector<uint8_t> bytesOf(std::u16string_view s) {
 // size, never with the square of its depth. A full path never starts with a backslash, so the two never mix up.
 constexpr size_t kLongestFullHeader = 255;
 
-// path: the key's full path, or nothing once it is longer than a full header takes.
-void writeKey(std::string& out, const RegistryHive::Key& key, const std::optional<std::string>& path, size_t depth,
-              std::string_view name, bool isRoot) {
+// path: the key's full path while hasPath, which holds while it is no longer than a full header takes; it is
+// extended for each subkey and cut back after it. units: room for a value's text.
+void writeKey(std::string& out, const RegistryHive::Key& key, std::string& path, bool hasPath, size_t depth,
+              std::string_view name, bool isRoot, std::u16string& units) {
     if (!isRoot || !key.values.empty()) {
-        if (path)
-            out += "\n[" + *path + "]\n";
-        else
-            out += "\n[\\" + std::to_string(depth - 1) + "\\" + std::string(name) + "]\n";
+        if (hasPath) {
+            out += "\n[";
+            out += path;
+            out += "]\n";
+        } else {
+            out += "\n[\\";
+            out += std::to_string(depth - 1);
+            out += '\\';
+            out += name;
+            out += "]\n";
+        }
         for (const auto& v : key.values) {
-            out += v.name.empty() ? std::string("@") : quote(v.name);
+            if (v.name.empty())
+                out += '@';
+            else
+                appendQuoted(out, v.name);
             out += '=';
             if ((v.type == kSz || v.type == kExpandSz) && isPlainText(v.data)) {
                 out += v.type == kSz ? "sz:" : "expand_sz:";
-                out += quote(unitsOf(v.data));
+                unitsOf(v.data, units);
+                appendQuoted(out, units);
             } else if (v.type == kDword && v.data.size() == 4) {
                 uint32_t n =
                     v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
                 out += "dword:";
                 appendHex(out, n, 8, kLowerHex);
             } else {
-                out += "hex(" + std::to_string(v.type) + "):";
+                out += "hex(";
+                out += std::to_string(v.type);
+                out += "):";
                 for (size_t i = 0; i < v.data.size(); ++i) {
                     if (i != 0) out += ',';
                     appendHex(out, v.data[i], 2, kLowerHex);
@@ -220,14 +240,22 @@ void writeKey(std::string& out, const RegistryHive::Key& key, const std::optiona
             out += '\n';
         }
     }
+    std::string subName;
     for (const auto& [folded, sub] : key.subkeys) {
-        const std::string subName = keyName(sub->name);
-        std::optional<std::string> subPath;
-        if (isRoot)
-            subPath = subName;
-        else if (path && path->size() + 1 + subName.size() <= kLongestFullHeader)
-            subPath = *path + "\\" + subName;
-        writeKey(out, *sub, subPath, depth + 1, subName, false);
+        subName.clear();
+        appendKeyName(subName, sub->name);
+        const size_t kept = path.size();
+        bool subHasPath = false;
+        if (isRoot) {
+            path += subName;
+            subHasPath = true;
+        } else if (hasPath && kept + 1 + subName.size() <= kLongestFullHeader) {
+            path += '\\';
+            path += subName;
+            subHasPath = true;
+        }
+        writeKey(out, *sub, path, subHasPath, depth + 1, subName, false, units);
+        path.resize(kept);
     }
 }
 
@@ -313,7 +341,9 @@ RegistryHive::Key* RegistryHive::find(const std::vector<std::u16string>& path) c
 std::string RegistryHive::serialize() const {
     std::string out(kHeader);
     out += '\n';
-    writeKey(out, *root_, std::string(), 0, {}, true);
+    std::string path;
+    std::u16string units;
+    writeKey(out, *root_, path, true, 0, {}, true, units);
     return out;
 }
 

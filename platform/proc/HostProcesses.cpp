@@ -318,14 +318,54 @@ uint64_t HostProcesses::startTimeOf(int pid, bool* ended) {
     return std::strtoull(p, nullptr, 10);
 }
 
+namespace {
+
+// The stack a started child runs on until its program does (below a guard page), kept by the starting thread for
+// its next start. Only one child at a time uses it: a start returns once its child has left this memory. Mapping it
+// anew and unmapping it for every start cost a flush of the mapping on every processor the child ran on.
+class ChildStack {
+public:
+    ~ChildStack() {
+        if (base_ != MAP_FAILED) ::munmap(base_, size_);
+    }
+    // The stack, mapped on the thread's first start; MAP_FAILED (and errno) when it cannot be.
+    void* get(size_t& size) {
+        if (base_ == MAP_FAILED) {
+            const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+            const size_t bytes = page + 64 * 1024;
+            void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+            if (base == MAP_FAILED) return MAP_FAILED;
+            if (::mprotect(base, page, PROT_NONE) != 0) {
+                const int error = errno;
+                ::munmap(base, bytes);
+                errno = error;
+                return MAP_FAILED;
+            }
+            base_ = base;
+            size_ = bytes;
+        }
+        size = size_;
+        return base_;
+    }
+
+private:
+    void* base_ = MAP_FAILED;
+    size_t size_ = 0;
+};
+
+ChildStack& childStackOfThisThread() {
+    thread_local ChildStack stack;
+    return stack;
+}
+
+}  // namespace
+
 // One start, as its named steps: what the file is and which bytes run, what the child gets, the child itself, its
 // record, and the moment it can be seen as the host's. The members own what a step opened until the start ends.
 class HostProcesses::Spawn {
 public:
     Spawn(const HostProcesses& procs, const SpawnRequest& req) : procs_(procs), req_(req) {}
-    ~Spawn() {
-        if (stack_ != MAP_FAILED) ::munmap(stack_, stackSize_);
-    }
+    ~Spawn() = default;
     Spawn(const Spawn&) = delete;
     Spawn& operator=(const Spawn&) = delete;
 
@@ -430,7 +470,7 @@ private:
         gid_ = sg && *sg ? static_cast<gid_t>(std::strtoul(sg, nullptr, 10)) : static_cast<gid_t>(uid_);
     }
 
-    // The child's console, its two pipes and its stack (below a guard page).
+    // The child's console, its two pipes and its stack.
     uint32_t openChannels() {
         folder_ = req_.folder.string();
         exePath_ = exe_.string();
@@ -445,10 +485,8 @@ private:
         if (::pipe2(go, O_CLOEXEC) != 0) return errorOfErrno(errno);
         go_.reset(go[1]);
         goOther_.reset(go[0]);
-        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        stackSize_ = page + 64 * 1024;
-        stack_ = ::mmap(nullptr, stackSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-        if (stack_ == MAP_FAILED || ::mprotect(stack_, page, PROT_NONE) != 0) return errorOfErrno(errno);
+        stack_ = childStackOfThisThread().get(stackSize_);
+        if (stack_ == MAP_FAILED) return errorOfErrno(errno);
         return 0;
     }
 

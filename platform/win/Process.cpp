@@ -1,11 +1,13 @@
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "platform/base/WinError.h"
@@ -115,18 +118,12 @@ public:
     ProcessState& operator=(const ProcessState&) = delete;
 
     // Keeps the state of a child alive until the child has ended and been reaped, so every handle opened meanwhile
-    // shares this one state (and its exit code) and no second waiter races it for the child's status.
-    static void watch(const std::shared_ptr<ProcessState>& state) {
-        if (!state->child_) return;
-        std::thread([state] {
-            while (!state->poll()) {
-                siginfo_t info{};
-                // Blocks until the pid has ended without reaping it; poll decides whose zombie it is.
-                if (::waitid(P_PID, static_cast<id_t>(state->pid_), &info, WEXITED | WNOWAIT) < 0 && errno != EINTR)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            }
-        }).detach();
-    }
+    // shares this one state (and its exit code) and no second waiter races it for the child's status. A child with
+    // a descriptor is watched by the process's one reaper thread; any other by a thread of its own.
+    static void watch(const std::shared_ptr<ProcessState>& state);
+
+    // The descriptor of the child, -1 when it has none.
+    int pidfd() const { return pidfd_; }
 
     int pid() const { return pid_; }
     uint64_t startTime() const { return startTime_; }
@@ -162,16 +159,18 @@ public:
         return exitCode_;
     }
 
-    // Waits in program time; polls the process a few hundred times a second of real time. A child's end, seen by
-    // its background waiter, ends the wait at once.
+    // Waits in program time. A child's end, seen by its background waiter, ends the wait at once: a child the
+    // reaper watches is looked at again only now and then; any other process a few hundred times a second of real
+    // time.
     bool waitEnded(DWORD timeoutMs) {
         auto deadline =
             timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max() : Clock::deadline(timeoutMs);
+        const auto every = reaped_ ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3);
         for (;;) {
             if (poll()) return true;
             auto now = std::chrono::steady_clock::now();
             if (now >= deadline) return false;
-            auto step = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(3), deadline - now);
+            auto step = std::min<std::chrono::steady_clock::duration>(every, deadline - now);
             std::unique_lock<std::mutex> lock(mutex_);
             endedChanged_.wait_for(lock, step, [this] { return ended_; });
         }
@@ -209,9 +208,94 @@ private:
     bool child_;
     int pidfd_ = -1;  // none: the start time tells this child from another that took over its pid
     bool reapedElsewhere_ = false;
+    std::atomic<bool> reaped_{false};  // the reaper thread watches it
     bool ended_ = false;
     uint32_t exitCode_ = STILL_ACTIVE;
 };
+
+// The children of this process that have a descriptor, watched on one thread until each has ended and been reaped:
+// a thread started and ended for every program cost more than the program's own start.
+class Reaper {
+public:
+    static Reaper& get() {
+        static auto* reaper = new Reaper;  // its thread may run on during exit
+        return *reaper;
+    }
+
+    // False when the child cannot be watched here (no descriptor, or no thread could be started).
+    bool add(const std::shared_ptr<ProcessState>& state) {
+        if (state->pidfd() < 0) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_ && !start()) return false;
+        added_.push_back(state);
+        const uint64_t one = 1;
+        ssize_t n = ::write(wake_, &one, sizeof one);
+        (void)n;
+        return true;
+    }
+
+private:
+    bool start() {
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0) return false;
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (const std::system_error&) {
+            ::close(wake_);
+            wake_ = -1;
+            return false;
+        }
+        started_ = true;
+        return true;
+    }
+
+    void run() {
+        std::vector<std::shared_ptr<ProcessState>> watched;
+        std::vector<pollfd> fds;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (auto& state : added_) watched.push_back(std::move(state));
+                added_.clear();
+            }
+            fds.assign(1, pollfd{wake_, POLLIN, 0});
+            for (const auto& state : watched) fds.push_back(pollfd{state->pidfd(), POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                continue;
+            }
+            if (fds[0].revents & POLLIN) {
+                uint64_t count = 0;
+                ssize_t n = ::read(wake_, &count, sizeof count);
+                (void)n;
+            }
+            // A descriptor turns readable when its process ends; poll decides, and reaps it.
+            for (size_t i = watched.size(); i-- > 0;)
+                if (fds[i + 1].revents != 0 && watched[i]->poll()) watched.erase(watched.begin() + i);
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<ProcessState>> added_;  // not yet taken by the thread
+    int wake_ = -1;                                     // counts additions, so the thread takes them
+    bool started_ = false;
+};
+
+void ProcessState::watch(const std::shared_ptr<ProcessState>& state) {
+    if (!state->child_) return;
+    if (Reaper::get().add(state)) {
+        state->reaped_ = true;
+        return;
+    }
+    std::thread([state] {
+        while (!state->poll()) {
+            siginfo_t info{};
+            // Blocks until the pid has ended without reaping it; poll decides whose zombie it is.
+            if (::waitid(P_PID, static_cast<id_t>(state->pid_), &info, WEXITED | WNOWAIT) < 0 && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }).detach();
+}
 
 std::mutex& statesMutex() {
     static std::mutex* m = new std::mutex;

@@ -1,6 +1,7 @@
 // A program that arms an exit guard and waits to be ended. The guard's action writes the armed data to
 // $PROBE_FILE.restored; the watcher writes $PROBE_FILE.watched when it is done, whether it acted or not. Argument
-// "disarm": disarms and ends normally; "crash": dies of a fault; else waits.
+// "disarm": disarms and ends normally; "crash": dies of a fault; else waits. With $PROBE_PREPARED set, the watcher is
+// made ahead as a copy of the probe (it writes no .watched: a disarm waits for its end).
 
 #include <unistd.h>
 
@@ -15,11 +16,13 @@ int main(int argc, char** argv) {
     const char* file = std::getenv("PROBE_FILE");
     if (!file) return 2;
     std::string base = file;
-    if (vantu::guard::runGuard(
-            argc, argv, {{"probe", [&](const std::string& data) { std::ofstream(base + ".restored") << data; }}})) {
+    const vantu::guard::GuardActions actions = {
+        {"probe", [&](const std::string& data) { std::ofstream(base + ".restored") << data; }}};
+    if (vantu::guard::runGuard(argc, argv, actions)) {
         std::ofstream(base + ".watched") << "done";
         return 0;
     }
+    if (std::getenv("PROBE_PREPARED")) vantu::guard::prepareGuard(argc, argv, actions);
     vantu::guard::ExitGuard guard;
     if (!guard.start("probe") || !guard.arm("1 2 3 4")) return 3;
     std::ofstream(base + ".armed") << "armed";
