@@ -683,7 +683,14 @@ std::string dump(const C& o) {
 
 }  // namespace Zorv::setup
 
-// The archive operations of a class with a field list.
-#define ZORV_SETUP_ARCHIVE_FORM                                                                                    \
-    void writeToArchive(::Zorv::Y4Archive& archive) const override { ::Zorv::setup::writeFields(*this, archive); } \
-    void readFromArchive(::Zorv::Y4Archive& archive) override { ::Zorv::setup::readFields(*this, archive); }
+// The archive operations of a class with a field list. They are only declared in the class: defined there, every
+// source that includes the setup classes instantiated the walk of all of them, and compiled it wherever it emitted
+// their vtables. SetupForms.cpp defines them once per class with ZORV_SETUP_ARCHIVE_FORM_OF; a class left out of it
+// fails to link.
+#define ZORV_SETUP_ARCHIVE_FORM                                     \
+    void writeToArchive(::Zorv::Y4Archive& archive) const override; \
+    void readFromArchive(::Zorv::Y4Archive& archive) override;
+
+#define ZORV_SETUP_ARCHIVE_FORM_OF(C)                                                                        \
+    void C::writeToArchive(::Zorv::Y4Archive& archive) const { ::Zorv::setup::writeFields(*this, archive); } \
+    void C::readFromArchive(::Zorv::Y4Archive& archive) { ::Zorv::setup::readFields(*this, archive); }
