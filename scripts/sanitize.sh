@@ -12,4 +12,5 @@ cd build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/../scripts/lsan.supp
 # The compile-time format checks ("compile") run in the plain build's stage: a sanitizer changes nothing of them.
-ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE 'scenario|compile'
+# Two tests per core, as in the plain stage: many of them wait on the programs they start.
+ctest --output-on-failure -j "$((2 * $(nproc)))" --timeout 600 -LE 'scenario|compile'
