@@ -5,9 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Programs are linked without PIE: the sanitizers' metadata would otherwise leave some two million relocations to
-# apply at every start of a test program, or of a program a test starts.
+# apply at every start of a test program, or of a program a test starts. lld links them in a third of the time.
 VANTU_BUILD_DIR=build-asan VANTU_TARGETS="${VANTU_TARGETS:-} unit_tests" bash scripts/build.sh \
-  -DVANTU_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DVANTU_BUILD_SCENARIOS=OFF -DCMAKE_EXE_LINKER_FLAGS=-no-pie
+  -DVANTU_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DVANTU_BUILD_SCENARIOS=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS="-no-pie -fuse-ld=lld"
 cd build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/../scripts/lsan.supp
