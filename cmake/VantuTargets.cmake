@@ -29,9 +29,10 @@ function(vantu_program name dir)
   target_link_libraries(${name} PRIVATE ${A_LINKS})
 endfunction()
 
-# VANTU_PCH: each test program compiles the test framework's headers (and the headers named for it with
-# vantu_test_headers) once, not once per source. CI turns it on (scripts/build.sh); it is off by default because a
-# compiler cache does not reuse compiles that read a precompiled header.
+# VANTU_PCH: each test program compiles the test framework's headers once, not once per source (about 1.2 s less
+# per source; the setup model's headers were tried too, but their 400 MB precompiled form took longer to load than
+# to compile). CI turns it on (scripts/build.sh); it is off by default because a compiler cache does not reuse
+# compiles that read a precompiled header.
 option(VANTU_PCH "Precompile the headers the test programs' sources share" OFF)
 # vantu_test_headers(TARGET): with VANTU_PCH, TARGET precompiles GoogleTest and the standard headers most tests
 # include.
