@@ -3,6 +3,9 @@
 // Declarative archive form of the setup classes. Every class lists its items in write order as a tuple of field
 // descriptors (fields()); one generic walker writes, reads, compares, dumps and fills (for tests) any class from its
 // list. Each line names the archive item type; a line whose member does not have that type's width does not compile.
+// A class's fields() is a template with a defaulted parameter (`template <class = void>`): its tuple is then built only
+// in the sources that walk the class (SetupForms.cpp, which walks every one, and the tests), not in every source that
+// includes the class.
 
 #include <algorithm>
 #include <cstdint>
