@@ -20,6 +20,7 @@ public:
         UserConfig::UserGroup item2;
         UserConfig::UserGroup item3;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using G = GroupModification;
@@ -34,6 +35,7 @@ public:
         UserConfig::User item2;
         UserConfig::User item3;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using U = UserModification;
@@ -45,6 +47,7 @@ public:
     std::vector<GroupModification> groupModifications;
     std::vector<UserModification> userModifications;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using M = AccountModification;

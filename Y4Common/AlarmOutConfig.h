@@ -19,6 +19,7 @@ public:
         uint8_t item1 = 0;
         Y4String item2;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &AlarmOutItem::item1), object(2, &AlarmOutItem::item2));
@@ -31,6 +32,7 @@ public:
         uint32_t item1 = 0;
         uint8_t item2 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using S = ScheduleItem;
@@ -44,6 +46,7 @@ public:
     std::vector<AlarmOutItem> items;
     std::vector<ScheduleItem> scheduleItems;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using C = AlarmOutConfig;

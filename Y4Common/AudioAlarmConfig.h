@@ -18,6 +18,7 @@ public:
     public:
         int32_t item1 = -1;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::INT32>(1, &Setting::item1));
@@ -30,6 +31,7 @@ public:
         bool item2 = false;
         std::vector<Setting> settings;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using S = ScheduleItem;
@@ -42,6 +44,7 @@ public:
     std::vector<ScheduleItem> scheduleItems;
     std::vector<Y4String> item2;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(objects(1, &AudioAlarmConfig::scheduleItems), objects(2, &AudioAlarmConfig::item2));

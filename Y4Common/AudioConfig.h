@@ -19,6 +19,7 @@ public:
         uint32_t item2 = 0, item3 = 0;
         std::vector<int8_t> item4;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &AudioIn::item1), leaf<A::UINT32>(2, &AudioIn::item2),
@@ -32,6 +33,7 @@ public:
         uint8_t item1 = 0;
         uint32_t item2 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &AudioOut::item1), leaf<A::UINT32>(2, &AudioOut::item2));
@@ -43,6 +45,7 @@ public:
     std::vector<AudioIn> audioIns;
     std::vector<AudioOut> audioOuts;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(leaf<A::UINT16>(1, &AudioConfig::item1), objects(2, &AudioConfig::audioIns),

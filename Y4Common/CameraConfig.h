@@ -21,6 +21,7 @@ public:
         std::vector<int8_t> item3;
         std::vector<Y4String> item2;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(array<A::INT8>(1, &General::item1), array<A::INT8>(3, &General::item3),
@@ -36,6 +37,7 @@ public:
         std::map<uint16_t, Y4String> texts;
         PortDevice port;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(array<A::UINT16>(1, &Ptz::item1), array<A::UINT16>(2, &Ptz::item2),
@@ -53,6 +55,7 @@ public:
     General general;
     Ptz ptz;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(subKinds(object(1, &CameraConfig::general), object(2, &CameraConfig::ptz)));

@@ -23,6 +23,7 @@ public:
         std::shared_ptr<Category> subKind(uint8_t subId);
         std::shared_ptr<Category> addSubKind(uint8_t subId);
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &Category::id), objects(2, &Category::subKinds));
@@ -32,6 +33,7 @@ public:
 
     std::vector<Category> categories;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(objects(1, &ConfigurationCategory::categories));

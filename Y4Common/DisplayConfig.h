@@ -24,6 +24,7 @@ public:
     uint16_t item8 = 0;
     std::map<uint8_t, uint16_t> item9;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using D = DisplayConfig;

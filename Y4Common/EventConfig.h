@@ -31,6 +31,7 @@ public:
         std::vector<int8_t> item12;
         bool item13 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using T = ActionToTake;
@@ -53,6 +54,7 @@ public:
             uint8_t item3 = 0;
             ActionToTake action;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using I = AlarmInItem;
@@ -65,6 +67,7 @@ public:
         std::vector<AlarmInItem> items;
         int8_t item2 = -1;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(objects(1, &AlarmIn::items), leaf<A::INT8>(2, &AlarmIn::item2));
@@ -93,6 +96,7 @@ public:
             // Takes a packed grid (item 2 of the older form) apart into one byte per cell when a byte shows it.
             void expandCells(Y4Archive& archive);
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using I = MotionItem;
@@ -116,6 +120,7 @@ public:
         uint32_t item7 = 0, item8 = 0;
         std::vector<MotionItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using M = Motion;
@@ -140,6 +145,7 @@ public:
             float item1 = 0.1f;
             ActionToTake action;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(leaf<A::FLOAT32>(1, &VideoLossItem::item1), object(2, &VideoLossItem::action));
@@ -152,6 +158,7 @@ public:
         uint32_t item3 = 0, item4 = 0;
         uint16_t item5 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using V = VideoLoss;
@@ -171,6 +178,7 @@ public:
             int16_t item3 = 0;
             ActionToTake action;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using I = VideoBlindItem;
@@ -185,6 +193,7 @@ public:
         bool item2 = false;
         uint32_t item3 = 0, item4 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using V = VideoBlind;
@@ -211,6 +220,7 @@ public:
                 Y4String item8;
                 Y4Time time;
 
+                template <class = void>
                 static constexpr auto fields() {
                     using namespace setup;
                     using S = TextInSetup;
@@ -226,6 +236,7 @@ public:
             Y4String item2;
             ActionToTake action;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace Zorv::setup;
                 using I = TextInItem;
@@ -236,6 +247,7 @@ public:
 
         std::vector<TextInItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(objects(1, &TextIn::items));
@@ -251,6 +263,7 @@ public:
             uint32_t item2 = 0, item3 = 0;
             uint16_t item4 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using R = RecordCheckSchedule;
@@ -276,6 +289,7 @@ public:
         bool item22 = false;
         ActionToTake action23;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using S = System;
@@ -303,6 +317,7 @@ public:
             uint8_t item7 = 0;
             ActionToTake action;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using I = AudioItem;
@@ -316,6 +331,7 @@ public:
 
         std::vector<AudioItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(hook(200, &Audio::items, &writeItems, &readItems));
@@ -339,6 +355,7 @@ public:
             ActionToTake action;
             uint8_t item7 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using I = TripZoneItem;
@@ -355,6 +372,7 @@ public:
         uint16_t item5 = 0, item6 = 0;
         std::vector<TripZoneItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using T = TripZone;
@@ -374,6 +392,7 @@ public:
             int16_t item3 = -1;
             ActionToTake action;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using I = TamperingItem;
@@ -387,6 +406,7 @@ public:
         bool item2 = false;
         uint32_t item3 = 0, item4 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using T = Tampering;
@@ -403,6 +423,7 @@ public:
             ActionToTake action;
             std::vector<int16_t> item2;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using S = ScheduleItem;
@@ -414,6 +435,7 @@ public:
 
         std::vector<ScheduleItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(objects(1, &NotificationSchedule::items));
@@ -432,6 +454,7 @@ public:
     Tampering tampering;
     NotificationSchedule notificationSchedule;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using E = EventConfig;

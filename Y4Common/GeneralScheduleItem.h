@@ -13,6 +13,7 @@ public:
     uint32_t item254 = 0;
     uint32_t item255 = 0;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using G = GeneralScheduleItem;

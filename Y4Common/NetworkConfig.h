@@ -22,6 +22,7 @@ public:
         uint32_t item2 = 0, item3 = 0, item4 = 0, item5 = 0, item6 = 0, item7 = 0;
         uint32_t item9 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using C = Common;
@@ -52,6 +53,7 @@ public:
             uint16_t item13 = 0;
             uint8_t item14 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using N = NetworkInterface;
@@ -67,6 +69,7 @@ public:
         std::vector<NetworkInterface> interfaces;
         std::map<int32_t, int32_t> ports;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(objects(1, &Lan::interfaces),
@@ -77,7 +80,10 @@ public:
 
     class Modem : public Y4Object {
     public:
-        static constexpr auto fields() { return std::tuple<>(); }
+        template <class = void>
+        static constexpr auto fields() {
+            return std::tuple<>();
+        }
     };
 
     class Pirse : public Y4Object {
@@ -88,6 +94,7 @@ public:
         Y4String item5;  // server host
         Y4String item6;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using P = Pirse;
@@ -104,6 +111,7 @@ public:
         bool item3 = false;
         uint32_t item2 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using H = Harbrink;
@@ -121,6 +129,7 @@ public:
         uint32_t item3 = 0;
         uint16_t item5 = 30;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using C = CallbackServer;
@@ -136,6 +145,7 @@ public:
         Y4String item2, item3, item4;
         bool item5 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using D = Ddns;
@@ -151,6 +161,7 @@ public:
         Y4String item2, item3;
         bool item4 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using D = Dashboard;
@@ -166,6 +177,7 @@ public:
         uint32_t item2 = 0, item3 = 0, item4 = 0;
         bool item5 = false, item6 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using R = Rtsp;
@@ -184,6 +196,7 @@ public:
             std::vector<Y4String> item2;
             std::vector<Y4String> item3;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using G = IpAddressGroup;
@@ -196,6 +209,7 @@ public:
         uint8_t item2 = 0, item3 = 0, item4 = 0;
         IpAddressGroup item5, item6;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using I = IpFiltering;
@@ -211,6 +225,7 @@ public:
         uint16_t item1 = 0;
         uint8_t item2 = 0, item3 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT16>(1, &Onvif::item1), leaf<A::UINT8>(2, &Onvif::item2),
@@ -225,6 +240,7 @@ public:
         uint8_t item2 = 0, item3 = 0;
         Y4String item4, item5, item6;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using I = IEEE8021x;
@@ -243,6 +259,7 @@ public:
         std::vector<Y4String> item7;
         Y4String item8, item9;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using M = Mail;
@@ -265,6 +282,7 @@ public:
             bool item3 = false;
             uint32_t item2 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(object(1, &Host::item1), leaf<A::UINT32>(2, &Host::item2),
@@ -276,6 +294,7 @@ public:
         bool item1 = false;
         std::vector<Host> hosts;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::BOOL>(1, &UpgradeServer::item1), objects(2, &UpgradeServer::hosts));
@@ -290,6 +309,7 @@ public:
             Y4String item1, item2, item3, item4;
             uint32_t item5 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using S = Server;
@@ -304,6 +324,7 @@ public:
         Y4String item9;
         std::vector<Server> servers;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using F = Ftp;
@@ -325,6 +346,7 @@ public:
         Y4String item5;      // dynamic-DNS host
         uint16_t item6 = 0;  // dynamic-DNS port
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using M = MasterSlave;
@@ -342,6 +364,7 @@ public:
             uint32_t item2 = 0;
             Y4String item3, item4, item5;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using S = SnsItem;
@@ -353,6 +376,7 @@ public:
 
         std::vector<SnsItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(objects(1, &Sns::items));
@@ -364,6 +388,7 @@ public:
     public:
         uint8_t item1 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &Sevlink::item1));
@@ -376,6 +401,7 @@ public:
         bool item1 = false;
         uint32_t item2 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::BOOL>(1, &ImageTransfer::item1), leaf<A::UINT32>(2, &ImageTransfer::item2));
@@ -390,6 +416,7 @@ public:
             bool item1 = false;
             Y4String item2;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(leaf<A::BOOL>(1, &TextingItem::item1), object(2, &TextingItem::item2));
@@ -400,6 +427,7 @@ public:
         bool item2 = false;
         std::vector<TextingItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::BOOL>(2, &Texting::item2), objects(1, &Texting::items));
@@ -414,6 +442,7 @@ public:
         uint8_t item4 = 1;
         uint32_t item5 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using G = Gps;
@@ -445,6 +474,7 @@ public:
     Texting texting;
     Gps gps;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using N = NetworkConfig;

@@ -16,6 +16,7 @@ public:
     uint8_t item5 = 0;
     uint16_t item6 = 0;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using P = PortDevice;

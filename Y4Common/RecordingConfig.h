@@ -23,6 +23,7 @@ public:
         bool item6 = false, item7 = false;
         uint8_t item8 = 0, item9 = 0, item10 = 0, item11 = 0, item12 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using G = General;
@@ -42,6 +43,7 @@ public:
             uint8_t item1 = 0, item2 = 0, item3 = 0;
             uint16_t item4 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(leaf<A::UINT8>(1, &Setting::item1), leaf<A::UINT8>(2, &Setting::item2),
@@ -54,6 +56,7 @@ public:
         public:
             std::vector<Setting> settings1, settings2, settings3, settings4, settings5, settings6;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using S = ScheduleItem;
@@ -71,6 +74,7 @@ public:
             uint32_t unsavedNumber = 0;
             uint8_t unsavedBytes[6] = {30, 2, 0, 30, 2, 0};
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(base<SimpleScheduleItem, GeneralScheduleItem>());
@@ -84,6 +88,7 @@ public:
         std::vector<ScheduleItem> scheduleItems;
         std::vector<SimpleScheduleItem> simpleItems;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using S = Schedule;
@@ -105,6 +110,7 @@ public:
             bool item1 = false;
             Schedule::Setting setting;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(leaf<A::BOOL>(1, &PreEventItem::item1), object(2, &PreEventItem::setting));
@@ -114,6 +120,7 @@ public:
 
         std::vector<PreEventItem> items;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(objects(1, &PreEvent::items));
@@ -128,6 +135,7 @@ public:
         std::vector<int8_t> item5;
         uint8_t item6 = 0, item7 = 0, item8 = 0, item9 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using S = SDRecording;
@@ -144,6 +152,7 @@ public:
     PreEvent preEvent;
     SDRecording sdRecording;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using R = RecordingConfig;

@@ -16,6 +16,7 @@ public:
     uint8_t item1 = 0;
     PortDevice port;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(leaf<A::UINT8>(1, &RemoteControlConfig::item1), object(2, &RemoteControlConfig::port));

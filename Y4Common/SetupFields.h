@@ -3,6 +3,9 @@
 // Declarative archive form of the setup classes. Every class lists its items in write order as a tuple of field
 // descriptors (fields()); one generic walker writes, reads, compares, dumps and fills (for tests) any class from its
 // list. Each line names the archive item type; a line whose member does not have that type's width does not compile.
+// A class's fields() is a template with a defaulted parameter (`template <class = void>`): its tuple is then built only
+// in the sources that walk the class (SetupForms.cpp, which walks every one, and the tests), not in every source that
+// includes the class.
 
 #include <algorithm>
 #include <cstdint>
@@ -683,7 +686,14 @@ std::string dump(const C& o) {
 
 }  // namespace Zorv::setup
 
-// The archive operations of a class with a field list.
-#define ZORV_SETUP_ARCHIVE_FORM                                                                                    \
-    void writeToArchive(::Zorv::Y4Archive& archive) const override { ::Zorv::setup::writeFields(*this, archive); } \
-    void readFromArchive(::Zorv::Y4Archive& archive) override { ::Zorv::setup::readFields(*this, archive); }
+// The archive operations of a class with a field list. They are only declared in the class: defined there, every
+// source that includes the setup classes instantiated the walk of all of them, and compiled it wherever it emitted
+// their vtables. SetupForms.cpp defines them once per class with ZORV_SETUP_ARCHIVE_FORM_OF; a class left out of it
+// fails to link.
+#define ZORV_SETUP_ARCHIVE_FORM                                     \
+    void writeToArchive(::Zorv::Y4Archive& archive) const override; \
+    void readFromArchive(::Zorv::Y4Archive& archive) override;
+
+#define ZORV_SETUP_ARCHIVE_FORM_OF(C)                                                                        \
+    void C::writeToArchive(::Zorv::Y4Archive& archive) const { ::Zorv::setup::writeFields(*this, archive); } \
+    void C::readFromArchive(::Zorv::Y4Archive& archive) { ::Zorv::setup::readFields(*this, archive); }

@@ -23,6 +23,7 @@ public:
         uint8_t item7 = 2;
         Y4String item8;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using G = General;
@@ -41,6 +42,7 @@ public:
         bool item4 = false;
         bool item5 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(object(1, &Ntp::item1), leaf<A::UINT16>(2, &Ntp::item2),
@@ -54,6 +56,7 @@ public:
     public:
         bool item1 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::BOOL>(1, &Power::item1));
@@ -65,6 +68,7 @@ public:
     Ntp ntp;
     Power power;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using S = SystemConfig;

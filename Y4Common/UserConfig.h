@@ -21,6 +21,7 @@ public:
         Y4String item3;
         bool item4 = false;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT32>(1, &User::item1), object(2, &User::item2), object(3, &User::item3),
@@ -35,6 +36,7 @@ public:
         Y4String item2;
         std::set<uint8_t> item3;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT32>(1, &UserGroup::item1), object(2, &UserGroup::item2),
@@ -46,6 +48,7 @@ public:
     std::vector<User> users;
     std::vector<UserGroup> groups;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(objects(1, &UserConfig::users), objects(2, &UserConfig::groups));

@@ -23,6 +23,7 @@ public:
     int32_t videoVersion = 2;
     int32_t audioAlarmVersion = 1;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using V = Version;

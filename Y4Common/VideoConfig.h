@@ -27,6 +27,7 @@ public:
         uint32_t item18 = 0, item19 = 0;
         uint8_t item20 = 0, item21 = 0, item22 = 0, item23 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using C = Camera;
@@ -67,6 +68,7 @@ public:
             uint8_t item11 = 0;
             uint32_t item12 = 0;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 using S = StreamConfig;
@@ -86,6 +88,7 @@ public:
         std::vector<StreamConfig> streams;
         uint32_t item13 = 0, item14 = 0, item15 = 0, item16 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using S = Streaming;
@@ -99,7 +102,10 @@ public:
 
     class Webcasting : public Y4Object {
     public:
-        static constexpr auto fields() { return std::tuple<>(); }
+        template <class = void>
+        static constexpr auto fields() {
+            return std::tuple<>();
+        }
     };
 
     class Mat : public Y4Object {
@@ -108,6 +114,7 @@ public:
         uint32_t item2 = 0, item3 = 0;
         std::vector<int32_t> item4;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &Mat::item1), leaf<A::UINT32>(2, &Mat::item2),
@@ -123,6 +130,7 @@ public:
             bool item2 = false;
             std::vector<Y4RectangleMask> rectangles;
 
+            template <class = void>
             static constexpr auto fields() {
                 using namespace setup;
                 return std::make_tuple(leaf<A::BOOL>(2, &PrivacyMaskItem::item2),
@@ -135,6 +143,7 @@ public:
         uint32_t item2 = 0, item3 = 0, item4 = 0;
         uint16_t item5 = 0, item6 = 0;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             using P = PrivacyMask;
@@ -151,6 +160,7 @@ public:
     Mat mat;
     PrivacyMask privacyMask;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using V = VideoConfig;

@@ -15,6 +15,7 @@ public:
     uint8_t item200 = 0;
     Y4String item5;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         return std::make_tuple(leaf<A::UINT8>(200, &Y4Mask::item200), object(5, &Y4Mask::item5));

@@ -16,6 +16,7 @@ public:
     uint32_t item3 = 0;
     uint32_t item4 = 0;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using R = Y4RectangleMask;

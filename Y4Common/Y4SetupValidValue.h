@@ -22,6 +22,7 @@ public:
         // True until a payload is read; item 3 is written only once one is held.
         bool payloadEmpty = true;
 
+        template <class = void>
         static constexpr auto fields() {
             using namespace setup;
             return std::make_tuple(leaf<A::UINT8>(1, &Value::item1), object(2, &Value::item2),
@@ -48,6 +49,7 @@ public:
     uint32_t item11 = 0;
     uint32_t item12 = 0;
 
+    template <class = void>
     static constexpr auto fields() {
         using namespace setup;
         using V = Y4SetupValidValue;

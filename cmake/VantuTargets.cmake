@@ -29,6 +29,20 @@ function(vantu_program name dir)
   target_link_libraries(${name} PRIVATE ${A_LINKS})
 endfunction()
 
+# VANTU_PCH: each test program compiles the test framework's headers once, not once per source (about 1.2 s less
+# per source; the setup model's headers were tried too, but their 400 MB precompiled form took longer to load than
+# to compile). CI turns it on (scripts/build.sh); it is off by default because a compiler cache does not reuse
+# compiles that read a precompiled header.
+option(VANTU_PCH "Precompile the headers the test programs' sources share" OFF)
+# vantu_test_headers(TARGET): with VANTU_PCH, TARGET precompiles GoogleTest and the standard headers most tests
+# include.
+function(vantu_test_headers target)
+  if(VANTU_PCH)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem>
+                              <fstream> <functional> <sstream> <string> <thread> <vector>)
+  endif()
+endfunction()
+
 # vantu_test(NAME DIR [LINKS ...]): one GoogleTest program of every .cpp below DIR, registered with CTest and listed
 # in the global property VANTU_UNIT_TESTS. Its sources get VANTU_TEST_COMPILE_OPTIONS after the build type's flags.
 set(VANTU_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources (e.g. -O0)")
@@ -42,6 +56,7 @@ function(vantu_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VANTU_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vantu_test_headers(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VANTU_BUILD_DIR=${CMAKE_BINARY_DIR}")
   set_property(GLOBAL APPEND PROPERTY VANTU_UNIT_TESTS ${name})
 endfunction()

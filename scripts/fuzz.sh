@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (20 by default) from its
-# checked-in seeds (tests/fuzz/corpus/<target>, plus hand-made fixtures); a fixed seed makes a run repeatable.
-# New inputs grow a copy of the seeds in build-fuzz/corpus; any crash, leak, time-out or out-of-memory input left
-# in build-fuzz/artifacts fails the run.
+# Builds the libFuzzer targets in the sanitizer stage's tree (build-asan/, from the same library objects; see
+# scripts/asan-build.sh) and runs each for FUZZ_SECONDS (20 by default) from its checked-in seeds
+# (tests/fuzz/corpus/<target>, plus hand-made fixtures); a fixed seed makes a run repeatable. New inputs grow a copy
+# of the seeds in build-asan/corpus; any crash, leak, time-out or out-of-memory input left in build-asan/artifacts
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-dir=build-fuzz
+dir=build-asan
 seconds=${FUZZ_SECONDS:-20}
-# CI keeps line tables only (-g1): reports still name file and line, and the build is quicker.
-debug=()
-if [ "${CI:-}" = "true" ]; then
-  debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-fi
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVANTU_FUZZ=ON -DVANTU_SANITIZE=address \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" >/dev/null
 targets=(archive hive script settings table png vpk shelllink cabinet restore setup_model setup_file old_config)
-ninja -C "$dir" "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
+bash scripts/asan-build.sh "${targets[@]/%/_fuzz}" setup_model_corpus setup_file_corpus
 rm -rf "$dir/artifacts" "$dir/corpus" "$dir/logs"
 mkdir -p "$dir/artifacts" "$dir/logs"
 # The restore target makes a host folder of its own; it must leave none behind.

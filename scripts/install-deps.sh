@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the demo need. Safe to run again.
 set -euo pipefail
 pkgs=(
-  cmake ninja-build g++ clang clang-format pkg-config git python3
+  cmake ninja-build g++ clang clang-format lld pkg-config git python3
   libboost-thread-dev libboost-date-time-dev libboost-system-dev libboost-filesystem-dev libboost-regex-dev
   libsqlcipher-dev sqlcipher nettle-dev zlib1g-dev libpng-dev
   libmsi-dev libgcab-dev wixl msitools

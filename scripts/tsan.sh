@@ -5,8 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# CI precompiles the test headers, as scripts/build.sh does. lld links in a third of the time of the default linker.
+pch=()
+if [ "${CI:-}" = "true" ]; then pch=(-DVANTU_PCH=ON); fi
 cmake -S . -B build-tsan -G Ninja -DVANTU_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld "${pch[@]}" >/dev/null
 ninja -C build-tsan threadTest
 cd build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
