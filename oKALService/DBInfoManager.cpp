@@ -49,11 +49,15 @@ constexpr OwnerFiles kOwners[16] = {
      u"DorvikFailoverCoordinator_Configuration.db", nullptr},
 };
 
+// While initialize() runs, the profile folder it found (and created) once: its every path lies in it, and neither
+// the module's path nor the folder changes within the call.
+thread_local const Y4String* t_profileFolder = nullptr;
+
 Y4String pathOf(int32_t ownerType, const char16_t* OwnerFiles::*kind) {
     if (ownerType < 1 || ownerType > 16) return {};
     const char16_t* name = kOwners[ownerType - 1].*kind;
     if (name == nullptr) return {};
-    return profileFolderPath() + name;
+    return (t_profileFolder != nullptr ? *t_profileFolder : profileFolderPath()) + name;
 }
 
 using S = SchemaTable;
@@ -167,6 +171,12 @@ DBInfoManager::DBInfoManager() {
 DBInfoManager::~DBInfoManager() = default;
 
 void DBInfoManager::initialize() {
+    const Y4String folder = profileFolderPath();
+    struct Scope {
+        explicit Scope(const Y4String& folder) : previous(t_profileFolder) { t_profileFolder = &folder; }
+        ~Scope() { t_profileFolder = previous; }
+        const Y4String* previous;
+    } scope(folder);
     for (int32_t owner = 1; owner <= 16; ++owner) addServiceDBInfos(owner);
 }
 

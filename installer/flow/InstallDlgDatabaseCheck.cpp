@@ -2,6 +2,7 @@
 // installer's catalogue says.
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,9 +180,12 @@ bool InstallDlg::previousDatabasesCompatible(const CString& previousFolder) {
         } while (FindNextFileW(find, &data));
         FindClose(find);
     }
+    // The profile folder is the same for every name: found (and created) once, at the first.
+    std::optional<Y4String> profile;
     for (const Y4String& name : names) {
         try {
-            const Y4String key = profileFolderPath() + name;
+            if (!profile) profile = profileFolderPath();
+            const Y4String key = *profile + name;
             if (!dbInfoManager_.hasDBInfo(key)) continue;
             std::map<Y4String, TableVersion> expected;
             for (const TableDefinition& table : dbInfoManager_.dbInfo(key).tables)

@@ -25,22 +25,32 @@ std::string Transcript::defaultPath() {
 }
 
 void Transcript::write(const std::string& line) {
-    std::string text = program_ + ": " + line + "\n";
     std::lock_guard lk(mu_);
-    written_.push_back(line);
-    if (path_.empty()) return;
-    // One write per line with O_APPEND, so that lines of several programs never interleave. The file is one of
-    // its folder's names, opened beneath that folder as the host's own files are.
-    const size_t slash = path_.find_last_of('/');
-    if (slash == std::string::npos) return;
-    const std::string folder = slash == 0 ? "/" : path_.substr(0, slash);
-    auto dir = vantu::host::HostDir::open(folder, "", false);
-    dir.append(path_.substr(slash + 1), text);
+    append({line});
 }
 
 void Transcript::dialogOpened(const DialogSnapshot& dialog) {
-    write("open " + describeDialog(dialog));
-    for (const auto& c : dialog.controls) write("  " + describeControl(c));
+    std::vector<std::string> lines;
+    lines.reserve(dialog.controls.size() + 1);
+    lines.push_back("open " + describeDialog(dialog));
+    for (const auto& c : dialog.controls) lines.push_back("  " + describeControl(c));
+    std::lock_guard lk(mu_);
+    append(lines);
+}
+
+void Transcript::append(const std::vector<std::string>& lines) {
+    written_.insert(written_.end(), lines.begin(), lines.end());
+    if (path_.empty()) return;
+    const size_t slash = path_.find_last_of('/');
+    if (slash == std::string::npos) return;
+    std::string text;
+    for (const auto& line : lines) text.append(program_).append(": ").append(line).append("\n");
+    // Written at once with O_APPEND, so that lines of several programs never interleave and every line is in the
+    // file when this returns. The file is one of its folder's names, opened beneath that folder (held from the
+    // first line on) as the host's own files are; the file itself is opened anew for every write, so a transcript
+    // removed or replaced meanwhile is written again by its name.
+    if (!folder_.valid()) folder_ = vantu::host::HostDir::open(slash == 0 ? "/" : path_.substr(0, slash), "", false);
+    folder_.append(std::string_view(path_).substr(slash + 1), text);
 }
 
 std::string Transcript::describeDialog(const DialogSnapshot& d) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HostFiles.h"
 #include "platform/ui/wm/FrontEnd.h"
 
 namespace vantu::ui {
@@ -25,10 +26,14 @@ public:
     std::vector<std::string> lines() const;  // what this object wrote
 
 private:
+    // Appends the lines in one write; the caller holds mu_.
+    void append(const std::vector<std::string>& lines);
+
     std::string path_;
     std::string program_;
     mutable std::mutex mu_;
     std::vector<std::string> written_;
+    vantu::host::HostDir folder_;  // the transcript's folder, opened at the first line
 };
 
 }  // namespace vantu::ui

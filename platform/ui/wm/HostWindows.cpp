@@ -32,9 +32,14 @@ struct Self {
     uint64_t start;
 };
 
+// A process's start time never changes: read once, and again only in a forked child (another pid).
 Self self() {
-    int pid = ::getpid();
-    return {pid, HostProcesses::startTimeOf(pid)};
+    static auto* mu = new std::mutex();
+    static Self known{0, 0};
+    const int pid = ::getpid();
+    std::lock_guard lk(*mu);
+    if (known.pid != pid || known.start == 0) known = {pid, HostProcesses::startTimeOf(pid)};
+    return known;
 }
 
 std::string recordName(int pid, uint64_t start) { return std::to_string(pid) + "-" + std::to_string(start) + ".tab"; }
