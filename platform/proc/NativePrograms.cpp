@@ -5,7 +5,6 @@
 #include <nettle/memops.h>
 #include <nettle/sha2.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +45,8 @@ constexpr uint64_t kMaxSealedBytes = uint64_t(256) << 20;
 // Older C libraries lack the flag that asks for an executable in-memory file explicitly.
 constexpr unsigned kMemfdExec = 0x0010U;
 constexpr int kAllSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+// The piece a program is copied and hashed by.
+constexpr size_t kCopyChunk = 1 << 16;
 
 std::atomic<uint64_t> computed{0};
 
@@ -115,7 +116,13 @@ struct Memory {
     std::map<Identity, std::string> digests;
     std::vector<std::shared_ptr<const SealedProgram>> sealed;  // oldest first
     uint64_t sealedBytes = 0;
+    // Files whose bytes were those of a kept copy while their identity held: a later start of one runs the copy
+    // without reading the file again. Bytes stored through a shared mapping move no time, so such a file may hold
+    // other bytes by then; what runs is still the copy, which was hashed.
+    std::map<Identity, std::shared_ptr<const SealedProgram>> sealedFiles;
 };
+
+int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 Memory& memory() {
     static auto* m = new Memory;  // used by threads that may outlive static destruction
@@ -197,16 +204,6 @@ void share(const TableFile& table, const Identity& id, const std::string& digest
         return;
     }
     table.append(row);
-}
-
-std::string digestOfBytes(const void* bytes, size_t size) {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, size, static_cast<const uint8_t*>(bytes));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    computed.fetch_add(1, std::memory_order_relaxed);
-    return hex(digest, sizeof digest);
 }
 
 std::string digestOfContent(int fd) {
@@ -359,18 +356,25 @@ bool NativePrograms::listed(const std::string& digest) const {
 }
 
 std::shared_ptr<const SealedProgram> NativePrograms::sealedCopyOf(int fd) const {
+    // Taken before the file's times are read, as for the digests: only an identity the clock has passed is kept.
+    timespec begun{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &begun);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const Identity id = Identity::of(st);
     Memory& m = memory();
+    std::shared_ptr<const SealedProgram> copy;
     std::vector<std::shared_ptr<const SealedProgram>> candidates;
     {
         std::lock_guard<std::mutex> hold(m.mutex);
-        for (auto it = m.sealed.rbegin(); it != m.sealed.rend(); ++it)
+        auto known = m.sealedFiles.find(id);
+        if (known != m.sealedFiles.end()) copy = known->second;
+        for (auto it = m.sealed.rbegin(); !copy && it != m.sealed.rend(); ++it)
             if ((*it)->size() == static_cast<uint64_t>(st.st_size)) candidates.push_back(*it);
     }
     // Comparing costs a read of the file; only a copy that was hashed is ever handed out, whatever the file holds by
     // the time it runs.
-    std::shared_ptr<const SealedProgram> copy;
+    const bool known = copy != nullptr;
     for (const auto& candidate : candidates) {
         if (candidate->sameBytesAs(fd)) {
             copy = candidate;
@@ -381,18 +385,28 @@ std::shared_ptr<const SealedProgram> NativePrograms::sealedCopyOf(int fd) const 
     if (made) copy = SealedProgram::copy(fd, kMaxProgramBytes);
     // The list is asked every time: a host's maker may take a program off it.
     if (!copy || !listed(copy->digest())) return nullptr;
+    // A file changed while it was read keeps no copy by its identity.
+    struct stat after {};
+    const bool remember = !known && ::fstat(fd, &after) == 0 && Identity::of(after) == id &&
+                          id.changed < nanoseconds(begun) && id.modified < nanoseconds(begun);
     std::lock_guard<std::mutex> hold(m.mutex);
     if (made) {
         m.sealed.push_back(copy);
         m.sealedBytes += copy->size();
         while (m.sealed.size() > 1 && (m.sealed.size() > kMaxSealedCopies || m.sealedBytes > kMaxSealedBytes)) {
-            m.sealedBytes -= m.sealed.front()->size();
+            const auto dropped = m.sealed.front();
+            m.sealedBytes -= dropped->size();
             m.sealed.erase(m.sealed.begin());
+            std::erase_if(m.sealedFiles, [&](const auto& entry) { return entry.second == dropped; });
         }
     } else {
         // The copy used last is kept longest.
         auto it = std::find(m.sealed.begin(), m.sealed.end(), copy);
         if (it != m.sealed.end()) std::rotate(it, it + 1, m.sealed.end());
+    }
+    if (remember && std::find(m.sealed.begin(), m.sealed.end(), copy) != m.sealed.end()) {
+        if (m.sealedFiles.size() >= kMaxRemembered) m.sealedFiles.clear();
+        m.sealedFiles[id] = copy;
     }
     return copy;
 }
@@ -410,6 +424,7 @@ void NativePrograms::forgetRemembered() {
     m.digests.clear();
     m.sealed.clear();
     m.sealedBytes = 0;
+    m.sealedFiles.clear();
 }
 
 SealedProgram::SealedProgram(int fd, const void* bytes, uint64_t size) : fd_(fd), bytes_(bytes), size_(size) {}
@@ -424,16 +439,24 @@ std::unique_ptr<SealedProgram> SealedProgram::copy(int from, uint64_t maxBytes) 
     if (fd < 0 && errno == EINVAL) fd = ::memfd_create("vantu-program", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return nullptr;
     vantu::host::UniqueFd owned(fd);
-    // Copied in the kernel, without touching the file's offset; a file that grows past the bound is refused.
-    off_t at = 0;
+    // The bytes are hashed as they are copied, so the digest is of exactly what the copy holds; read without
+    // touching the file's offset; a file that grows past the bound is refused.
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCopyChunk]);
+    uint64_t size = 0;
     for (;;) {
-        const uint64_t room = maxBytes + 1 - static_cast<uint64_t>(at);
-        const ssize_t n = ::sendfile(fd, from, &at, static_cast<size_t>(std::min<uint64_t>(room, 1 << 20)));
+        const ssize_t n = ::pread(from, buffer.get(), kCopyChunk, static_cast<off_t>(size));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || static_cast<uint64_t>(at) > maxBytes) return nullptr;
+        if (n < 0) return nullptr;
         if (n == 0) break;
+        if (size + static_cast<uint64_t>(n) > maxBytes) return nullptr;
+        sha256_update(&ctx, static_cast<size_t>(n), buffer.get());
+        if (!vantu::host::writeFully(
+                fd, std::string_view(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(n))))
+            return nullptr;
+        size += static_cast<uint64_t>(n);
     }
-    const uint64_t size = static_cast<uint64_t>(at);
     // A copy of nothing is no program (and cannot be mapped).
     if (size == 0 || ::fcntl(fd, F_ADD_SEALS, kAllSeals) != 0 || (::fcntl(fd, F_GET_SEALS) & kAllSeals) != kAllSeals)
         return nullptr;
@@ -442,7 +465,10 @@ std::unique_ptr<SealedProgram> SealedProgram::copy(int from, uint64_t maxBytes) 
     void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (bytes == MAP_FAILED) return nullptr;
     std::unique_ptr<SealedProgram> sealed(new SealedProgram(owned.release(), bytes, size));
-    sealed->digest_ = digestOfBytes(bytes, size);
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    computed.fetch_add(1, std::memory_order_relaxed);
+    sealed->digest_ = hex(digest, sizeof digest);
     return sealed;
 }
 

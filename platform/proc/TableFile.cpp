@@ -141,9 +141,14 @@ std::vector<TableFile::Row> TableFile::parse(std::string_view text) {
     return rows;
 }
 
-bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
+std::string TableFile::text(const std::vector<Row>& rows) {
     std::string data;
     for (const Row& row : rows) data += joinRow(row);
+    return data;
+}
+
+bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
+    const std::string data = text(rows);
     const auto dir = folder(true);
     // Temporaries of writers killed before their rename (of this table or of a record table of a process gone).
     dir.sweepTemporaries();

@@ -43,6 +43,8 @@ public:
     bool remove() const;
     // The rows of a table's text (what read() gives for a file holding it).
     static std::vector<Row> parse(std::string_view text);
+    // The text of the rows (what write() puts in the file).
+    static std::string text(const std::vector<Row>& rows);
 
     std::filesystem::path path() const;
     const std::string& name() const { return name_; }

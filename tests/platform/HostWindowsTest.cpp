@@ -37,6 +37,15 @@ protected:
                 channel.send("renamed");
             } else if (*command == "foreground?") {
                 channel.send(GetForegroundWindow() == window ? "mine" : "not mine");
+            } else if (*command == "churn") {
+                // A second window that stays, listed after one whose title keeps changing its length.
+                HWND steady = CreateWindowExW(0, u"ProbeWindow", u"Steady", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                              nullptr, nullptr);
+                channel.send(steady ? "churning" : "failed");
+                for (int i = 0; !channel.receive(0); ++i)
+                    SetWindowTextW(window, i % 2 ? u"A title long enough to move the next row by a line" : u"S");
+                DestroyWindow(steady);
+                channel.send("calm");
             } else if (*command == "destroy") {
                 DestroyWindow(window);
                 channel.send("destroyed");
@@ -101,6 +110,22 @@ TEST_F(HostWindowsTest, AnotherProgramsWindowIsFoundByTitleAndClassAndBroughtFor
     EXPECT_FALSE(IsWindow(found));
     EXPECT_FALSE(SetForegroundWindow(found));
     EXPECT_EQ(textOf(found), u"");
+    child.send("end");
+    EXPECT_EQ(child.wait(), std::optional<int>(0));
+}
+
+// Another program's table is rewritten in place as its windows change; a search never sees it half written.
+TEST_F(HostWindowsTest, AWindowThatStaysIsFoundWhileItsProgramsOtherWindowsChange) {
+    vantu::test::ChildProcess child(owner);
+    ASSERT_EQ(child.receive(), std::optional<std::string>("ready"));
+    child.send("churn");
+    ASSERT_EQ(child.receive(), std::optional<std::string>("churning"));
+    int missed = 0;
+    for (int i = 0; i < 2000; ++i)
+        if (FindWindowW(u"ProbeWindow", u"Steady") == nullptr) ++missed;
+    child.send("stop");
+    EXPECT_EQ(child.receive(), std::optional<std::string>("calm"));
+    EXPECT_EQ(missed, 0);
     child.send("end");
     EXPECT_EQ(child.wait(), std::optional<int>(0));
 }

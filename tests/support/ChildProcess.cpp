@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "tests/support/WaitUntil.h"
 
@@ -25,19 +26,21 @@ void ChildChannel::send(std::string_view message) {
 }
 
 std::optional<std::string> ChildChannel::receive(int timeoutMs) {
-    std::string line;
+    // A line's start read before a time-out stays for the next call; a time-out of 0 only looks.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
         pollfd p{in_, POLLIN, 0};
-        int rc = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (rc <= 0) continue;
+        int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (rc <= 0) {
+            if (left.count() <= 0) return std::nullopt;
+            continue;
+        }
         char c;
         ssize_t n = ::read(in_, &c, 1);
         if (n <= 0) return std::nullopt;
-        if (c == '\n') return line;
-        line += c;
+        if (c == '\n') return std::exchange(pending_, std::string());
+        pending_ += c;
     }
 }
 

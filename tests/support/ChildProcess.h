@@ -25,6 +25,7 @@ public:
 private:
     int in_;
     int out_;
+    std::string pending_;
 };
 
 class ChildProcess {

@@ -1,5 +1,7 @@
 #include "platform/ui/wm/HostWindows.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,63 @@ std::mutex& publishMutex() {
     return *mu;
 }
 
+// This process's table, kept open and rewritten in place under an exclusive lock of the file, which readers take
+// shared: a dialog changes it several times as it opens and closes, and a temporary, a rename and a sweep of the
+// folder for each change cost more than the change.
+struct OwnTable {
+    std::string root;
+    std::string name;
+    vantu::host::UniqueFd fd;
+};
+
+OwnTable& ownTable() {
+    static auto* table = new OwnTable;  // used by threads that may outlive static destruction
+    return *table;
+}
+
+// Holds an exclusive or shared lock of an open table file for its lifetime.
+class TableLock {
+public:
+    TableLock(int fd, int kind) : fd_(fd) {
+        while (::flock(fd_, kind) != 0 && errno == EINTR) {
+        }
+    }
+    ~TableLock() { ::flock(fd_, LOCK_UN); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    int fd_;
+};
+
+bool rewrite(int fd, const std::string& text) {
+    TableLock hold(fd, LOCK_EX);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+}
+
+// The rows of another process's table, read whole under its shared lock.
+std::vector<TableFile::Row> readTable(const vantu::host::HostDir& folder, const std::string& name) {
+    vantu::host::UniqueFd fd(folder.openFile(name, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return {};
+    TableLock hold(fd.get(), LOCK_SH);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return TableFile::parse(text);
+}
+
 }  // namespace
 
 void HostWindows::publish(const std::vector<PublishedWindow>& windows) {
@@ -84,15 +143,29 @@ void HostWindows::publish(const std::vector<PublishedWindow>& windows) {
     if (!dir) return;
     std::lock_guard lk(publishMutex());
     Self me = self();
-    TableFile table = windowsTable(*dir, recordName(me.pid, me.start));
+    const std::string name = recordName(me.pid, me.start);
+    OwnTable& own = ownTable();
+    // Another host, or a forked child (another name): its table is its own.
+    if (own.root != *dir || own.name != name) {
+        own.fd.reset();
+        own.root = *dir;
+        own.name = name;
+    }
     if (windows.empty()) {
-        table.remove();
+        own.fd.reset();
+        windowsTable(*dir, name).remove();
         return;
     }
+    // A table removed meanwhile (the host's windows folder cleared) is made anew.
+    struct stat st {};
+    if (own.fd.valid() && (::fstat(own.fd.get(), &st) != 0 || st.st_nlink == 0)) own.fd.reset();
+    if (!own.fd.valid())
+        own.fd.reset(vantu::host::HostDir::open(*dir, "windows", true).openFile(name, O_RDWR | O_CREAT | O_CLOEXEC));
+    if (!own.fd.valid()) return;
     std::vector<TableFile::Row> rows;
     for (const auto& w : windows)
         rows.push_back({std::to_string(w.handle), vantu::host::toUtf8(w.className), vantu::host::toUtf8(w.title)});
-    table.write(rows, false);
+    rewrite(own.fd.get(), TableFile::text(rows));
 }
 
 std::vector<HostWindow> HostWindows::others() {
@@ -109,7 +182,7 @@ std::vector<HostWindow> HostWindows::others() {
             folder.remove(name);
             continue;
         }
-        for (const auto& row : windowsTable(*dir, name).read()) {
+        for (const auto& row : readTable(folder, name)) {
             uint64_t handle = 0;
             if (row.size() != 3 || !parseNumber(row[0], handle) || handle == 0 || handle > 0xFFFFFFFF) continue;
             out.push_back(
