@@ -9,7 +9,10 @@ void* openSharedLibrary(const std::string& name, std::string& error) {
         error = "not a library name: " + name;
         return nullptr;
     }
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound as they are first called, as for a linked library (whatever the library itself asks for
+    // holds): eager binding of every symbol of the X or installer libraries and all they depend on costs more than
+    // a whole program start. The functions this process calls itself are looked up by name and checked.
+    void* handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
         error = "cannot load " + name + (why ? std::string(": ") + why : std::string());
