@@ -160,11 +160,14 @@ Y4String actionAckLogDBPath(int32_t ownerType) { return pathOf(ownerType, &Owner
 DBInfoManager::DBInfoManager() {
     _working.kind = 0;
     _working.openFlags = kOpenFlags;
-    // An unknown user locale must not end the program: the classic locale stays then.
-    try {
-        std::locale::global(std::locale(""));
-    } catch (const std::runtime_error&) {
-        std::locale::global(std::locale::classic());
+    // The user's locale, unless the program chose one already (building it again costs a millisecond or two). An
+    // unknown user locale must not end the program: the classic locale stays then.
+    if (std::locale().name() == "C") {
+        try {
+            std::locale::global(std::locale(""));
+        } catch (const std::runtime_error&) {
+            std::locale::global(std::locale::classic());
+        }
     }
 }
 
