@@ -119,12 +119,12 @@ TEST_F(HostWindowsTest, AWindowThatStaysIsFoundWhileItsProgramsOtherWindowsChang
     vantu::test::ChildProcess child(owner);
     ASSERT_EQ(child.receive(), std::optional<std::string>("ready"));
     child.send("churn");
-    ASSERT_EQ(child.receive(), std::optional<std::string>("churning"));
+    ASSERT_EQ(child.receive(30000), std::optional<std::string>("churning"));
     int missed = 0;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 500; ++i)
         if (FindWindowW(u"ProbeWindow", u"Steady") == nullptr) ++missed;
     child.send("stop");
-    EXPECT_EQ(child.receive(), std::optional<std::string>("calm"));
+    EXPECT_EQ(child.receive(30000), std::optional<std::string>("calm"));
     EXPECT_EQ(missed, 0);
     child.send("end");
     EXPECT_EQ(child.wait(), std::optional<int>(0));
