@@ -46,7 +46,7 @@ constexpr uint64_t kMaxSealedBytes = uint64_t(256) << 20;
 constexpr unsigned kMemfdExec = 0x0010U;
 constexpr int kAllSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 // The piece a program is copied and hashed by.
-constexpr size_t kCopyChunk = 1 << 16;
+constexpr size_t kCopyChunk = 1 << 18;
 
 std::atomic<uint64_t> computed{0};
 

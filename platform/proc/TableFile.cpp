@@ -8,10 +8,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace vantu::proc {
 namespace {
+
+// Whether this process has swept the folder's temporaries yet: once is enough, since a writer of this process never
+// leaves one behind, and a writer killed later leaves its own to the next process that writes there. Listing the
+// folder at every write cost more than the write.
+bool firstWriteIn(const std::string& folder) {
+    static auto* mutex = new std::mutex;
+    static auto* swept = new std::set<std::string>;
+    std::lock_guard<std::mutex> hold(*mutex);
+    return swept->insert(folder).second;
+}
 
 // flock does not order threads of one process that open the lock file separately; this does.
 std::recursive_mutex& threadLock() {
@@ -151,7 +162,7 @@ bool TableFile::write(const std::vector<Row>& rows, bool durable) const {
     const std::string data = text(rows);
     const auto dir = folder(true);
     // Temporaries of writers killed before their rename (of this table or of a record table of a process gone).
-    dir.sweepTemporaries();
+    if (firstWriteIn((root_ / folder_).string())) dir.sweepTemporaries();
     return dir.replace(name_, data, durable);
 }
 
