@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/host/InotifyQueue.h"
 #include "platform/host/Utf.h"
@@ -30,36 +32,128 @@ bool isAscii(std::string_view name) {
     return true;
 }
 
-// Host names (UTF-8) hashed and compared without regard to case as they stand: a listing keeps each name once, and
-// names of ASCII characters only, the most, are folded as they are read rather than copied first.
-struct FoldedHash {
-    size_t operator()(const std::string& name) const {
-        uint64_t hash = 14695981039346656037ULL;
-        auto add = [&hash](char16_t c) { hash = (hash ^ foldChar(c)) * 1099511628211ULL; };
-        if (isAscii(name)) {
-            for (const char c : name) add(static_cast<char16_t>(c));
-        } else {
-            for (const char16_t c : fromUtf8(name)) add(c);
+// The ASCII case of foldChar, without a call per character.
+char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+// Host names (UTF-8) hashed and compared without regard to case as they stand: names of ASCII characters only, the
+// most, are folded as they are read rather than converted first.
+uint32_t foldedHash(std::string_view name) {
+    uint64_t hash = 14695981039346656037ULL;
+    auto add = [&hash](char16_t c) { hash = (hash ^ c) * 1099511628211ULL; };
+    size_t i = 0;
+    for (; i < name.size() && static_cast<unsigned char>(name[i]) < 0x80; ++i)
+        add(static_cast<char16_t>(foldAscii(name[i])));
+    if (i < name.size()) {
+        // The units of a non-ASCII name from its start, as the ASCII ones above gave them.
+        hash = 14695981039346656037ULL;
+        for (const char16_t c : fromUtf8(name)) add(foldChar(c));
+    }
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+bool foldedEqual(std::string_view a, std::string_view b) {
+    if (!isAscii(a) || !isAscii(b)) return equalsNoCase(fromUtf8(a), fromUtf8(b));
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
+// The entries of one folder (Linux allows names that differ only in case, so several may be alike). The folded
+// hashes sit in a table of their own (open addressing, linear probing), the names beside it: a name the folder lacks,
+// as every new file's is, is settled by one run of adjacent slots, without touching a name.
+class NameSet {
+public:
+    // An entry equal to `key` without regard to case, or null.
+    const std::string* find(std::string_view key) const {
+        if (slots_.empty()) return nullptr;
+        const uint32_t hash = foldedHash(key);
+        for (size_t i = hash & mask(); slots_[i].name != 0; i = (i + 1) & mask()) {
+            const std::string& name = names_[slots_[i].name - 1];
+            if (slots_[i].hash == hash && foldedEqual(name, key)) return &name;
         }
-        return static_cast<size_t>(hash);
+        return nullptr;
     }
+
+    // Adds the entry unless it is there as written.
+    void insert(std::string_view entry) {
+        const uint32_t hash = foldedHash(entry);
+        if (exact(entry, hash) != kNone) return;
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        uint32_t index = 0;
+        if (free_.empty()) {
+            names_.emplace_back(entry);
+            index = static_cast<uint32_t>(names_.size());
+        } else {
+            index = free_.back();
+            free_.pop_back();
+            names_[index - 1].assign(entry);
+        }
+        place({hash, index});
+        ++count_;
+    }
+
+    // Removes the entry as written, when there.
+    void erase(std::string_view entry) {
+        size_t hole = exact(entry, foldedHash(entry));
+        if (hole == kNone) return;
+        const uint32_t index = slots_[hole].name;
+        names_[index - 1].clear();
+        free_.push_back(index);
+        --count_;
+        // Later slots of the run move back into the hole when their home slot lies at or before it, so that no run
+        // a lookup follows is broken.
+        for (size_t next = (hole + 1) & mask(); slots_[next].name != 0; next = (next + 1) & mask()) {
+            const size_t home = slots_[next].hash & mask();
+            const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+            if (movable) {
+                slots_[hole] = slots_[next];
+                hole = next;
+            }
+        }
+        slots_[hole] = Slot{};
+    }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t name = 0;  // position in names_ + 1; 0: empty
+    };
+    static constexpr size_t kNone = ~size_t{0};
+
+    size_t mask() const { return slots_.size() - 1; }
+
+    size_t exact(std::string_view entry, uint32_t hash) const {
+        if (slots_.empty()) return kNone;
+        for (size_t i = hash & mask(); slots_[i].name != 0; i = (i + 1) & mask())
+            if (slots_[i].hash == hash && names_[slots_[i].name - 1] == entry) return i;
+        return kNone;
+    }
+
+    void place(Slot slot) {
+        size_t i = slot.hash & mask();
+        while (slots_[i].name != 0) i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(16, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.name != 0) place(slot);
+    }
+
+    std::vector<Slot> slots_;  // a power of two long, at most half full
+    std::vector<std::string> names_;
+    std::vector<uint32_t> free_;  // positions of names_ removed, for reuse
+    size_t count_ = 0;
 };
 
-struct FoldedEqual {
-    bool operator()(const std::string& a, const std::string& b) const {
-        if (!isAscii(a) || !isAscii(b)) return equalsNoCase(fromUtf8(a), fromUtf8(b));
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (foldChar(static_cast<char16_t>(a[i])) != foldChar(static_cast<char16_t>(b[i]))) return false;
-        return true;
-    }
-};
-
-// One folder: its entries (Linux allows names that differ only in case, so several may be alike).
+// One folder's kept listing.
 struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
+    NameSet names;
     uint64_t used = 0;
 };
 
@@ -119,8 +213,8 @@ private:
     }
 
     static std::optional<std::string> entry(const Listing& listing, const std::string& key) {
-        auto match = listing.names.find(key);
-        if (match == listing.names.end()) return std::nullopt;
+        const std::string* match = listing.names.find(key);
+        if (match == nullptr) return std::nullopt;
         return *match;
     }
 
@@ -158,16 +252,11 @@ private:
             return;
         }
         if (event.len == 0 || ending_.count(event.wd) != 0) return;
-        key_.assign(event.name);
-        auto& names = it->second.names;
-        auto [first, last] = names.equal_range(key_);
-        auto same = first;
-        while (same != last && *same != key_) ++same;
-        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-            if (same == last) names.insert(key_);
-        } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
-            if (same != last) names.erase(same);
-        }
+        const std::string_view name(event.name);
+        if (event.mask & (IN_CREATE | IN_MOVED_TO))
+            it->second.names.insert(name);
+        else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
+            it->second.names.erase(name);
     }
 
     std::optional<std::string> list(const std::string& folder, const std::string& key) {
@@ -198,9 +287,8 @@ private:
         while (dirent* e = ::readdir(d)) {
             std::string_view entry(e->d_name);
             if (entry == "." || entry == "..") continue;
-            std::string name(entry);
-            if (!found && FoldedEqual()(name, key)) found = name;
-            if (wd >= 0) listing.names.insert(std::move(name));
+            if (!found && foldedEqual(entry, key)) found = std::string(entry);
+            if (wd >= 0) listing.names.insert(entry);
         }
         ::closedir(d);
         if (wd >= 0) {
@@ -232,7 +320,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::string key_;                 // the name being looked up or applied, under the lock
+    std::string key_;                 // the name being looked up, under the lock
     std::unordered_set<int> ending_;  // the watches whose folder goes in the events being applied
     unsigned epoch_ = 0;
     uint64_t clock_ = 0;

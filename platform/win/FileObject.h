@@ -8,7 +8,7 @@
 
 namespace vantu::win {
 
-class FileObject : public KernelObject {
+class FileObject final : public KernelObject {
 public:
     FileObject(int fd, bool canRead, bool canWrite, std::string hostPath, bool deleteOnClose)
         : fd_(fd),

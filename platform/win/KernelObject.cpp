@@ -11,12 +11,21 @@ namespace vantu::win {
 
 namespace {
 
-std::mutex tableMutex;
-std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>& table() {
-    static auto* t = new std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>();
-    return *t;
+using Table = std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>;
+
+// The handles, their next value, and the node of the handle closed last, kept for the next one opened: a program
+// that opens and closes files in turn then allocates nothing for its handles.
+struct Handles {
+    std::mutex mutex;
+    Table table;
+    Table::node_type spare;
+    uintptr_t next = 0x100;
+};
+
+Handles& handles() {
+    static auto* h = new Handles();  // never destroyed: handles are used from threads until the process ends
+    return *h;
 }
-uintptr_t nextHandle = 0x100;
 
 }  // namespace
 
@@ -26,28 +35,39 @@ DWORD KernelObject::wait(DWORD) {
 }
 
 HANDLE HandleTable::add(std::shared_ptr<KernelObject> object) {
-    std::lock_guard<std::mutex> guard(tableMutex);
-    uintptr_t value = nextHandle;
-    nextHandle += 4;
-    table()[value] = std::move(object);
+    Handles& h = handles();
+    std::lock_guard<std::mutex> guard(h.mutex);
+    const uintptr_t value = h.next;
+    h.next += 4;
+    if (h.spare.empty()) {
+        h.table.emplace(value, std::move(object));
+    } else {
+        h.spare.key() = value;
+        h.spare.mapped() = std::move(object);
+        h.table.insert(std::move(h.spare));
+    }
     return reinterpret_cast<HANDLE>(value);
 }
 
 std::shared_ptr<KernelObject> HandleTable::get(HANDLE handle) {
-    std::lock_guard<std::mutex> guard(tableMutex);
-    auto it = table().find(reinterpret_cast<uintptr_t>(handle));
-    return it == table().end() ? nullptr : it->second;
+    Handles& h = handles();
+    std::lock_guard<std::mutex> guard(h.mutex);
+    auto it = h.table.find(reinterpret_cast<uintptr_t>(handle));
+    return it == h.table.end() ? nullptr : it->second;
 }
 
 bool HandleTable::remove(HANDLE handle) {
     std::shared_ptr<KernelObject> object;
     {
-        std::lock_guard<std::mutex> guard(tableMutex);
-        auto it = table().find(reinterpret_cast<uintptr_t>(handle));
-        if (it == table().end()) return false;
-        object = std::move(it->second);
-        table().erase(it);
+        Handles& h = handles();
+        std::lock_guard<std::mutex> guard(h.mutex);
+        auto it = h.table.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == h.table.end()) return false;
+        Table::node_type node = h.table.extract(it);
+        object = std::move(node.mapped());
+        if (h.spare.empty()) h.spare = std::move(node);
     }
+    // The object goes outside the lock: closing a file may take time.
     object->handleClosed();
     return true;
 }
