@@ -214,7 +214,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     if (partCount > 0) {
         exact += '/';
         const size_t first = exact.size();
-        exact += toUtf8(std::u16string_view(full).substr(3));
+        appendUtf8(exact, std::u16string_view(full).substr(3));
         std::replace(exact.begin() + static_cast<std::ptrdiff_t>(first), exact.end(), '\\', '/');
         parentEnd = exact.rfind('/');
     }
@@ -234,7 +234,8 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     // for a last name whose folder's kept listing holds it as written or holds no name of any case like it.
     // A folder whose path is trusted needs no look-up either; one just looked up is trusted from here on.
     if (confinedUse && partCount > 1) {
-        const std::string relative = exact.substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
+        const std::string_view relative =
+            std::string_view(exact).substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
         const std::optional<struct stat> trusted = PathTrust::folder(host, relative);
         if (trusted) {
             parentLooked = true;
@@ -246,7 +247,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         if (parentStatus) {
             const FolderIndex::Known known = FolderIndex::known(*parentStatus, lastPart);
             if (known.kept && (!known.entry || *known.entry == std::string_view(exact).substr(parentEnd + 1))) {
-                if (!trusted) PathTrust::learnFolder(host, relative, *parentStatus);
+                if (!trusted) PathTrust::learnFolder(host, std::string(relative), *parentStatus);
                 hostPath = std::move(exact);
                 if (windowsPath != nullptr) *windowsPath = std::move(full);
                 return ERROR_SUCCESS;
