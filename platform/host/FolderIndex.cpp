@@ -59,18 +59,21 @@ bool foldedEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The entries of one folder (Linux allows names that differ only in case, so several may be alike). The folded
-// hashes sit in a table of their own (open addressing, linear probing), the names beside it: a name the folder lacks,
-// as every new file's is, is settled by one run of adjacent slots, without touching a name.
+// The entries of one folder (Linux allows names that differ only in case, so several may be alike). An open-addressing
+// table (linear probing) keeps a byte of each name's folded hash in one array and the name's place in another: a name
+// the folder lacks, as every new file's is, is settled by reading a few adjacent bytes, so a large folder's lookups
+// stay within a small, dense array.
 class NameSet {
 public:
     // An entry equal to `key` without regard to case, or null.
     const std::string* find(std::string_view key) const {
-        if (slots_.empty()) return nullptr;
+        if (tags_.empty()) return nullptr;
         const uint32_t hash = foldedHash(key);
-        for (size_t i = hash & mask(); slots_[i].name != 0; i = (i + 1) & mask()) {
-            const std::string& name = names_[slots_[i].name - 1];
-            if (slots_[i].hash == hash && foldedEqual(name, key)) return &name;
+        const uint8_t tag = tagOf(hash);
+        for (size_t i = hash & mask(); tags_[i] != 0; i = (i + 1) & mask()) {
+            if (tags_[i] != tag) continue;
+            const std::string& name = names_[places_[i]];
+            if (foldedEqual(name, key)) return &name;
         }
         return nullptr;
     }
@@ -79,17 +82,19 @@ public:
     void insert(std::string_view entry) {
         const uint32_t hash = foldedHash(entry);
         if (exact(entry, hash) != kNone) return;
-        if (2 * (count_ + 1) > slots_.size()) grow();
-        uint32_t index = 0;
+        if (2 * (count_ + 1) > tags_.size()) grow();
+        uint32_t place = 0;
         if (free_.empty()) {
+            place = static_cast<uint32_t>(names_.size());
             names_.emplace_back(entry);
-            index = static_cast<uint32_t>(names_.size());
+            hashes_.push_back(hash);
         } else {
-            index = free_.back();
+            place = free_.back();
             free_.pop_back();
-            names_[index - 1].assign(entry);
+            names_[place].assign(entry);
+            hashes_[place] = hash;
         }
-        place({hash, index});
+        put(place);
         ++count_;
     }
 
@@ -97,55 +102,60 @@ public:
     void erase(std::string_view entry) {
         size_t hole = exact(entry, foldedHash(entry));
         if (hole == kNone) return;
-        const uint32_t index = slots_[hole].name;
-        names_[index - 1].clear();
-        free_.push_back(index);
+        const uint32_t place = places_[hole];
+        names_[place].clear();
+        free_.push_back(place);
         --count_;
         // Later slots of the run move back into the hole when their home slot lies at or before it, so that no run
         // a lookup follows is broken.
-        for (size_t next = (hole + 1) & mask(); slots_[next].name != 0; next = (next + 1) & mask()) {
-            const size_t home = slots_[next].hash & mask();
+        for (size_t next = (hole + 1) & mask(); tags_[next] != 0; next = (next + 1) & mask()) {
+            const size_t home = hashes_[places_[next]] & mask();
             const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
             if (movable) {
-                slots_[hole] = slots_[next];
+                tags_[hole] = tags_[next];
+                places_[hole] = places_[next];
                 hole = next;
             }
         }
-        slots_[hole] = Slot{};
+        tags_[hole] = 0;
     }
 
 private:
-    struct Slot {
-        uint32_t hash = 0;
-        uint32_t name = 0;  // position in names_ + 1; 0: empty
-    };
     static constexpr size_t kNone = ~size_t{0};
 
-    size_t mask() const { return slots_.size() - 1; }
+    // A byte of the hash that the slot's position does not give, never 0 (an empty slot).
+    static uint8_t tagOf(uint32_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 25)); }
+    size_t mask() const { return tags_.size() - 1; }
 
     size_t exact(std::string_view entry, uint32_t hash) const {
-        if (slots_.empty()) return kNone;
-        for (size_t i = hash & mask(); slots_[i].name != 0; i = (i + 1) & mask())
-            if (slots_[i].hash == hash && names_[slots_[i].name - 1] == entry) return i;
+        if (tags_.empty()) return kNone;
+        const uint8_t tag = tagOf(hash);
+        for (size_t i = hash & mask(); tags_[i] != 0; i = (i + 1) & mask())
+            if (tags_[i] == tag && names_[places_[i]] == entry) return i;
         return kNone;
     }
 
-    void place(Slot slot) {
-        size_t i = slot.hash & mask();
-        while (slots_[i].name != 0) i = (i + 1) & mask();
-        slots_[i] = slot;
+    void put(uint32_t place) {
+        const uint32_t hash = hashes_[place];
+        size_t i = hash & mask();
+        while (tags_[i] != 0) i = (i + 1) & mask();
+        tags_[i] = tagOf(hash);
+        places_[i] = place;
     }
 
     void grow() {
-        std::vector<Slot> old(std::max<size_t>(16, 2 * slots_.size()));
-        old.swap(slots_);
-        for (const Slot& slot : old)
-            if (slot.name != 0) place(slot);
+        const size_t size = std::max<size_t>(16, 2 * tags_.size());
+        tags_.assign(size, 0);
+        places_.assign(size, 0);
+        for (uint32_t place = 0; place < names_.size(); ++place)
+            if (!names_[place].empty()) put(place);
     }
 
-    std::vector<Slot> slots_;  // a power of two long, at most half full
+    std::vector<uint8_t> tags_;     // per slot, a power of two of them, at most half in use; 0: empty
+    std::vector<uint32_t> places_;  // per slot in use, the entry's place in names_
     std::vector<std::string> names_;
-    std::vector<uint32_t> free_;  // positions of names_ removed, for reuse
+    std::vector<uint32_t> hashes_;  // per place in names_, the entry's folded hash
+    std::vector<uint32_t> free_;    // places of names_ emptied, for reuse
     size_t count_ = 0;
 };
 
