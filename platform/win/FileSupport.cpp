@@ -102,12 +102,12 @@ DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsP
     if (*path == 0) return ERROR_PATH_NOT_FOUND;
     // The folder index and the deny faults answer from one read of the host's change events.
     const vantu::host::InotifyQueue::Snapshot snapshot;
-    std::u16string full;
+    thread_local std::u16string full;  // kept by the thread: no allocation per call
     std::shared_ptr<const vantu::host::HostFolder> host;
     DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast, &host, confinedUse);
     if (e != ERROR_SUCCESS) return e;
     if (isDeniedIn(full, host)) return ERROR_ACCESS_DENIED;
-    if (windowsPath != nullptr) *windowsPath = std::move(full);
+    if (windowsPath != nullptr) windowsPath->assign(full);
     if (hostFolder != nullptr) *hostFolder = std::move(host);
     return ERROR_SUCCESS;
 }

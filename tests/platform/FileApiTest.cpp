@@ -164,6 +164,24 @@ TEST_F(FileApiTest, HandlesAnswerOnlyForTheirOwnKindAndWhileOpen) {
     EXPECT_EQ(host.readFile(u"C:\\next.bin"), "next");
 }
 
+// A file opened to be deleted on close goes with its last handle, the one opened after it stays.
+TEST_F(FileApiTest, DeleteOnCloseRemovesTheFileWithItsLastHandle) {
+    HANDLE temporary = CreateFileW(u"C:\\scratch.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE kept = open(u"C:\\kept.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(temporary, INVALID_HANDLE_VALUE);
+    ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), temporary, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_TRUE(CloseHandle(temporary));
+    EXPECT_TRUE(host.readFile(u"C:\\scratch.tmp").has_value());
+    EXPECT_TRUE(CloseHandle(copy));
+    EXPECT_FALSE(host.readFile(u"C:\\scratch.tmp").has_value());
+    EXPECT_TRUE(CloseHandle(kept));
+    EXPECT_TRUE(host.readFile(u"C:\\kept.txt").has_value());
+}
+
 // Threads opening, writing and closing files at once each get their own handles.
 TEST_F(FileApiTest, HandlesOfSeveralThreadsStayApart) {
     constexpr int kThreads = 4, kFiles = 50;
