@@ -241,7 +241,7 @@ private:
     // A folder removed with its entries brings an event for each entry and then one for itself; its listing goes
     // with the last, so the entries' events are passed over.
     void drain() {
-        ending_.clear();
+        if (!ending_.empty()) ending_.clear();
         InotifyQueue::shared().take(
             InotifyQueue::kFolders,
             [this](const inotify_event& event) {
@@ -261,7 +261,7 @@ private:
             drop(it);
             return;
         }
-        if (event.len == 0 || ending_.count(event.wd) != 0) return;
+        if (event.len == 0 || (!ending_.empty() && ending_.count(event.wd) != 0)) return;
         const std::string_view name(event.name);
         if (event.mask & (IN_CREATE | IN_MOVED_TO))
             it->second.names.insert(name);
