@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/host/InotifyQueue.h"
 #include "platform/host/Utf.h"
@@ -30,36 +32,138 @@ bool isAscii(std::string_view name) {
     return true;
 }
 
-// Host names (UTF-8) hashed and compared without regard to case as they stand: a listing keeps each name once, and
-// names of ASCII characters only, the most, are folded as they are read rather than copied first.
-struct FoldedHash {
-    size_t operator()(const std::string& name) const {
-        uint64_t hash = 14695981039346656037ULL;
-        auto add = [&hash](char16_t c) { hash = (hash ^ foldChar(c)) * 1099511628211ULL; };
-        if (isAscii(name)) {
-            for (const char c : name) add(static_cast<char16_t>(c));
-        } else {
-            for (const char16_t c : fromUtf8(name)) add(c);
+// The ASCII case of foldChar, without a call per character.
+char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+// Host names (UTF-8) hashed and compared without regard to case as they stand: names of ASCII characters only, the
+// most, are folded as they are read rather than converted first.
+uint32_t foldedHash(std::string_view name) {
+    uint64_t hash = 14695981039346656037ULL;
+    auto add = [&hash](char16_t c) { hash = (hash ^ c) * 1099511628211ULL; };
+    size_t i = 0;
+    for (; i < name.size() && static_cast<unsigned char>(name[i]) < 0x80; ++i)
+        add(static_cast<char16_t>(foldAscii(name[i])));
+    if (i < name.size()) {
+        // The units of a non-ASCII name from its start, as the ASCII ones above gave them.
+        hash = 14695981039346656037ULL;
+        for (const char16_t c : fromUtf8(name)) add(foldChar(c));
+    }
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+bool foldedEqual(std::string_view a, std::string_view b) {
+    if (!isAscii(a) || !isAscii(b)) return equalsNoCase(fromUtf8(a), fromUtf8(b));
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
+// The entries of one folder (Linux allows names that differ only in case, so several may be alike). An open-addressing
+// table (linear probing) keeps a byte of each name's folded hash in one array and the name's place in another: a name
+// the folder lacks, as every new file's is, is settled by reading a few adjacent bytes, so a large folder's lookups
+// stay within a small, dense array.
+class NameSet {
+public:
+    // An entry equal to `key` without regard to case, or null.
+    const std::string* find(std::string_view key) const {
+        if (tags_.empty()) return nullptr;
+        const uint32_t hash = foldedHash(key);
+        const uint8_t tag = tagOf(hash);
+        for (size_t i = hash & mask(); tags_[i] != 0; i = (i + 1) & mask()) {
+            if (tags_[i] != tag) continue;
+            const std::string& name = names_[places_[i]];
+            if (foldedEqual(name, key)) return &name;
         }
-        return static_cast<size_t>(hash);
+        return nullptr;
     }
+
+    // Adds the entry unless it is there as written.
+    void insert(std::string_view entry) {
+        const uint32_t hash = foldedHash(entry);
+        if (exact(entry, hash) != kNone) return;
+        if (2 * (count_ + 1) > tags_.size()) grow();
+        uint32_t place = 0;
+        if (free_.empty()) {
+            place = static_cast<uint32_t>(names_.size());
+            names_.emplace_back(entry);
+            hashes_.push_back(hash);
+        } else {
+            place = free_.back();
+            free_.pop_back();
+            names_[place].assign(entry);
+            hashes_[place] = hash;
+        }
+        put(place);
+        ++count_;
+    }
+
+    // Removes the entry as written, when there.
+    void erase(std::string_view entry) {
+        size_t hole = exact(entry, foldedHash(entry));
+        if (hole == kNone) return;
+        const uint32_t place = places_[hole];
+        names_[place].clear();
+        free_.push_back(place);
+        --count_;
+        // Later slots of the run move back into the hole when their home slot lies at or before it, so that no run
+        // a lookup follows is broken.
+        for (size_t next = (hole + 1) & mask(); tags_[next] != 0; next = (next + 1) & mask()) {
+            const size_t home = hashes_[places_[next]] & mask();
+            const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+            if (movable) {
+                tags_[hole] = tags_[next];
+                places_[hole] = places_[next];
+                hole = next;
+            }
+        }
+        tags_[hole] = 0;
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t{0};
+
+    // A byte of the hash that the slot's position does not give, never 0 (an empty slot).
+    static uint8_t tagOf(uint32_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 25)); }
+    size_t mask() const { return tags_.size() - 1; }
+
+    size_t exact(std::string_view entry, uint32_t hash) const {
+        if (tags_.empty()) return kNone;
+        const uint8_t tag = tagOf(hash);
+        for (size_t i = hash & mask(); tags_[i] != 0; i = (i + 1) & mask())
+            if (tags_[i] == tag && names_[places_[i]] == entry) return i;
+        return kNone;
+    }
+
+    void put(uint32_t place) {
+        const uint32_t hash = hashes_[place];
+        size_t i = hash & mask();
+        while (tags_[i] != 0) i = (i + 1) & mask();
+        tags_[i] = tagOf(hash);
+        places_[i] = place;
+    }
+
+    void grow() {
+        const size_t size = std::max<size_t>(16, 2 * tags_.size());
+        tags_.assign(size, 0);
+        places_.assign(size, 0);
+        for (uint32_t place = 0; place < names_.size(); ++place)
+            if (!names_[place].empty()) put(place);
+    }
+
+    std::vector<uint8_t> tags_;     // per slot, a power of two of them, at most half in use; 0: empty
+    std::vector<uint32_t> places_;  // per slot in use, the entry's place in names_
+    std::vector<std::string> names_;
+    std::vector<uint32_t> hashes_;  // per place in names_, the entry's folded hash
+    std::vector<uint32_t> free_;    // places of names_ emptied, for reuse
+    size_t count_ = 0;
 };
 
-struct FoldedEqual {
-    bool operator()(const std::string& a, const std::string& b) const {
-        if (!isAscii(a) || !isAscii(b)) return equalsNoCase(fromUtf8(a), fromUtf8(b));
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (foldChar(static_cast<char16_t>(a[i])) != foldChar(static_cast<char16_t>(b[i]))) return false;
-        return true;
-    }
-};
-
-// One folder: its entries (Linux allows names that differ only in case, so several may be alike).
+// One folder's kept listing.
 struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
+    NameSet names;
     uint64_t used = 0;
 };
 
@@ -119,8 +223,8 @@ private:
     }
 
     static std::optional<std::string> entry(const Listing& listing, const std::string& key) {
-        auto match = listing.names.find(key);
-        if (match == listing.names.end()) return std::nullopt;
+        const std::string* match = listing.names.find(key);
+        if (match == nullptr) return std::nullopt;
         return *match;
     }
 
@@ -137,7 +241,7 @@ private:
     // A folder removed with its entries brings an event for each entry and then one for itself; its listing goes
     // with the last, so the entries' events are passed over.
     void drain() {
-        ending_.clear();
+        if (!ending_.empty()) ending_.clear();
         InotifyQueue::shared().take(
             InotifyQueue::kFolders,
             [this](const inotify_event& event) {
@@ -157,17 +261,12 @@ private:
             drop(it);
             return;
         }
-        if (event.len == 0 || ending_.count(event.wd) != 0) return;
-        key_.assign(event.name);
-        auto& names = it->second.names;
-        auto [first, last] = names.equal_range(key_);
-        auto same = first;
-        while (same != last && *same != key_) ++same;
-        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-            if (same == last) names.insert(key_);
-        } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
-            if (same != last) names.erase(same);
-        }
+        if (event.len == 0 || (!ending_.empty() && ending_.count(event.wd) != 0)) return;
+        const std::string_view name(event.name);
+        if (event.mask & (IN_CREATE | IN_MOVED_TO))
+            it->second.names.insert(name);
+        else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
+            it->second.names.erase(name);
     }
 
     std::optional<std::string> list(const std::string& folder, const std::string& key) {
@@ -198,9 +297,8 @@ private:
         while (dirent* e = ::readdir(d)) {
             std::string_view entry(e->d_name);
             if (entry == "." || entry == "..") continue;
-            std::string name(entry);
-            if (!found && FoldedEqual()(name, key)) found = name;
-            if (wd >= 0) listing.names.insert(std::move(name));
+            if (!found && foldedEqual(entry, key)) found = std::string(entry);
+            if (wd >= 0) listing.names.insert(entry);
         }
         ::closedir(d);
         if (wd >= 0) {
@@ -232,7 +330,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::string key_;                 // the name being looked up or applied, under the lock
+    std::string key_;                 // the name being looked up, under the lock
     std::unordered_set<int> ending_;  // the watches whose folder goes in the events being applied
     unsigned epoch_ = 0;
     uint64_t clock_ = 0;

@@ -144,8 +144,8 @@ public:
         prepare();
         if (watchedHost_.lock() != host) watch(host);
         drain();
-        const std::string path = host->path() + "/" + kFileName;
         if (wd_ >= 0 && !stale_ && cached_) return cached_;
+        const std::string path = host->path() + "/" + kFileName;
         const HostDir dir = HostDir::open(*host, "", false);
         if (wd_ < 0) {
             const FileStamp stamp = FileStamp::of(dir, kFileName);

@@ -188,7 +188,9 @@ DWORD PathMap::fullPath(std::u16string_view path, std::u16string& full, bool all
 DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16string* windowsPath, bool allowWildcards,
                       bool followLast, std::shared_ptr<const HostFolder>* hostFolder, bool confinedUse) {
     hostPath.clear();
-    std::u16string full;
+    // The full and host paths are built in buffers the thread keeps: a run of calls allocates nothing for them.
+    thread_local std::u16string full;
+    thread_local std::string exact;
     if (DWORD e = fullPath(path, full, allowWildcards); e != ERROR_SUCCESS) return e;
     auto host = Host::folder();
     if (!host) return ERROR_PATH_NOT_FOUND;
@@ -204,7 +206,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         lastPart = std::u16string_view(full).substr(start, end - start);
         start = end + 1;
     }
-    std::string exact;
+    exact.clear();
     exact.reserve(host->path().size() + 10 + 3 * full.size());
     exact += host->path();
     exact += "/drives/";
@@ -214,7 +216,7 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     if (partCount > 0) {
         exact += '/';
         const size_t first = exact.size();
-        exact += toUtf8(std::u16string_view(full).substr(3));
+        appendUtf8(exact, std::u16string_view(full).substr(3));
         std::replace(exact.begin() + static_cast<std::ptrdiff_t>(first), exact.end(), '\\', '/');
         parentEnd = exact.rfind('/');
     }
@@ -234,7 +236,8 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
     // for a last name whose folder's kept listing holds it as written or holds no name of any case like it.
     // A folder whose path is trusted needs no look-up either; one just looked up is trusted from here on.
     if (confinedUse && partCount > 1) {
-        const std::string relative = exact.substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
+        const std::string_view relative =
+            std::string_view(exact).substr(host->path().size() + 1, parentEnd - host->path().size() - 1);
         const std::optional<struct stat> trusted = PathTrust::folder(host, relative);
         if (trusted) {
             parentLooked = true;
@@ -246,9 +249,9 @@ DWORD PathMap::toHost(std::u16string_view path, std::string& hostPath, std::u16s
         if (parentStatus) {
             const FolderIndex::Known known = FolderIndex::known(*parentStatus, lastPart);
             if (known.kept && (!known.entry || *known.entry == std::string_view(exact).substr(parentEnd + 1))) {
-                if (!trusted) PathTrust::learnFolder(host, relative, *parentStatus);
-                hostPath = std::move(exact);
-                if (windowsPath != nullptr) *windowsPath = std::move(full);
+                if (!trusted) PathTrust::learnFolder(host, std::string(relative), *parentStatus);
+                hostPath.assign(exact);
+                if (windowsPath != nullptr) windowsPath->assign(full);
                 return ERROR_SUCCESS;
             }
         }

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -77,7 +78,7 @@ public:
         if (last >= 0) ::close(last);
     }
 
-    std::optional<struct stat> folder(const std::shared_ptr<const HostFolder>& host, const std::string& relative) {
+    std::optional<struct stat> folder(const std::shared_ptr<const HostFolder>& host, std::string_view relative) {
         std::lock_guard<std::mutex> guard(mutex_);
         refresh();
         adopt(host);
@@ -192,7 +193,12 @@ private:
     dev_t hostDevice_ = 0;
     ino_t hostInode_ = 0;
     std::weak_ptr<const HostFolder> folderHost_;
-    std::unordered_map<std::string, struct stat> folders_;
+    // Looked up by a view of the caller's path, without a copy.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, struct stat, Hash, std::equal_to<>> folders_;
     std::unordered_set<std::string> untrusted_;
 };
 
@@ -211,8 +217,7 @@ void PathTrust::learnHostFolder(const std::string& path, dev_t device, ino_t ino
     trust().learnHostFolder(path, device, inode);
 }
 
-std::optional<struct stat> PathTrust::folder(const std::shared_ptr<const HostFolder>& host,
-                                             const std::string& relative) {
+std::optional<struct stat> PathTrust::folder(const std::shared_ptr<const HostFolder>& host, std::string_view relative) {
     return trust().folder(host, relative);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantu::host {
 
@@ -26,8 +27,7 @@ public:
     static void learnHostFolder(const std::string& path, dev_t device, ino_t inode);
 
     // The status of the folder that `relative` (a path below the host folder, without links) names, when trusted.
-    static std::optional<struct stat> folder(const std::shared_ptr<const HostFolder>& host,
-                                             const std::string& relative);
+    static std::optional<struct stat> folder(const std::shared_ptr<const HostFolder>& host, std::string_view relative);
     // Trusts `relative`, just found to name the folder of `status`, from here on when it can be watched so.
     static void learnFolder(const std::shared_ptr<const HostFolder>& host, const std::string& relative,
                             const struct stat& status);

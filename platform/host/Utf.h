@@ -9,6 +9,8 @@ namespace vantu::host {
 
 // Unpaired surrogates and malformed bytes become U+FFFD.
 std::string toUtf8(std::u16string_view text);
+// As toUtf8, added to the end of `out`.
+void appendUtf8(std::string& out, std::u16string_view text);
 std::u16string fromUtf8(std::string_view text);
 
 // Length of a zero-terminated wide text (null gives 0).

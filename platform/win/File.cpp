@@ -69,7 +69,7 @@ int64_t seek(const FileObject& file, int64_t distance, DWORD method) {
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
                    HANDLE) {
-    std::string path;
+    thread_local std::string path;  // kept by the thread: no allocation per call
     std::shared_ptr<const vantu::host::HostFolder> host;
     // Every use of the path below is a confined call.
     if (DWORD e = vantu::win::mapForAccess(fileName, path, nullptr, false, true, &host, true); e != ERROR_SUCCESS)
@@ -90,8 +90,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
     }
 
     auto opened = [&](int fd, bool existed) {
-        HANDLE handle =
-            vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, read, write, std::move(path), deleteOnClose));
+        // The path is kept only for the removal on close.
+        HANDLE handle = vantu::win::HandleTable::add(
+            std::make_shared<FileObject>(fd, read, write, deleteOnClose ? path : std::string(), deleteOnClose));
         SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                              : ERROR_SUCCESS);
         return handle;
@@ -133,7 +134,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
                 return failHandle(ERROR_ACCESS_DENIED);
             }
             SetLastError(ERROR_SUCCESS);
-            return vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, false, false, path, false));
+            return vantu::win::HandleTable::add(std::make_shared<FileObject>(fd, false, false, std::string(), false));
         }
         return opened(fd, true);
     }

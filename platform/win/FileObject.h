@@ -1,6 +1,7 @@
 #pragma once
 
-// The kernel object behind a file HANDLE: an open host file descriptor with the access it was opened for.
+// The kernel object behind a file HANDLE: an open host file descriptor with the access it was opened for, and for a
+// file removed on close, its host path.
 
 #include <string>
 
@@ -8,7 +9,7 @@
 
 namespace vantu::win {
 
-class FileObject : public KernelObject {
+class FileObject final : public KernelObject {
 public:
     FileObject(int fd, bool canRead, bool canWrite, std::string hostPath, bool deleteOnClose)
         : fd_(fd),
@@ -26,7 +27,6 @@ public:
     int fd() const { return fd_; }
     bool canRead() const { return canRead_; }
     bool canWrite() const { return canWrite_; }
-    const std::string& hostPath() const { return hostPath_; }
 
 private:
     int fd_;

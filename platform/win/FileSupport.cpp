@@ -70,8 +70,16 @@ namespace {
 
 // The path-deny faults of the host folder the caller's mapping already checked.
 bool isDeniedIn(const std::u16string& full, const std::shared_ptr<const vantu::host::HostFolder>& host) {
-    auto entries = vantu::host::HostSettings::of(host)->getAll("faults", "path_deny");
-    if (entries.empty()) return false;
+    // The settings last found to deny nothing, held so that their address names them alone: settings are read
+    // into a new object whenever the file changes, so the same object denies nothing still.
+    thread_local std::shared_ptr<const vantu::host::HostSettings> denyingNothing;
+    auto settings = vantu::host::HostSettings::of(host);
+    if (settings == denyingNothing) return false;
+    auto entries = settings->getAll("faults", "path_deny");
+    if (entries.empty()) {
+        denyingNothing = std::move(settings);
+        return false;
+    }
     std::u16string folded = vantu::host::foldCase(full);
     for (const auto& entry : entries) {
         std::u16string denied;
@@ -94,12 +102,12 @@ DWORD mapForAccess(LPCWSTR path, std::string& hostPath, std::u16string* windowsP
     if (*path == 0) return ERROR_PATH_NOT_FOUND;
     // The folder index and the deny faults answer from one read of the host's change events.
     const vantu::host::InotifyQueue::Snapshot snapshot;
-    std::u16string full;
+    thread_local std::u16string full;  // kept by the thread: no allocation per call
     std::shared_ptr<const vantu::host::HostFolder> host;
     DWORD e = vantu::host::PathMap::toHost(path, hostPath, &full, allowWildcards, followLast, &host, confinedUse);
     if (e != ERROR_SUCCESS) return e;
     if (isDeniedIn(full, host)) return ERROR_ACCESS_DENIED;
-    if (windowsPath != nullptr) *windowsPath = full;
+    if (windowsPath != nullptr) windowsPath->assign(full);
     if (hostFolder != nullptr) *hostFolder = std::move(host);
     return ERROR_SUCCESS;
 }

@@ -5,6 +5,8 @@
 // CloseHandle, DuplicateHandle and WaitForSingleObject work on every kind.
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/base/WinTypes.h"
 
@@ -24,9 +26,19 @@ class HandleTable {
 public:
     static HANDLE add(std::shared_ptr<KernelObject> object);
     static std::shared_ptr<KernelObject> get(HANDLE handle);
+    // The object when it is a T, else null. A final T is told by its type alone, without a cast's search of the
+    // class tree; the object's reference is handed on rather than taken a second time.
     template <class T>
     static std::shared_ptr<T> getAs(HANDLE handle) {
-        return std::dynamic_pointer_cast<T>(get(handle));
+        std::shared_ptr<KernelObject> object = get(handle);
+        if (!object) return nullptr;
+        T* typed = nullptr;
+        if constexpr (std::is_final_v<T>)
+            typed = typeid(*object) == typeid(T) ? static_cast<T*>(object.get()) : nullptr;
+        else
+            typed = dynamic_cast<T*>(object.get());
+        if (typed == nullptr) return nullptr;
+        return std::shared_ptr<T>(std::move(object), typed);
     }
     // Removes the handle; false when it is not a handle of the table.
     static bool remove(HANDLE handle);

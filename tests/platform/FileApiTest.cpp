@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/FileStamp.h"
@@ -12,7 +13,9 @@
 #include "platform/win/ErrorApi.h"
 #include "platform/win/FileApi.h"
 #include "platform/win/HandleApi.h"
+#include "platform/win/ProcessApi.h"
 #include "platform/win/ShellFolderApi.h"
+#include "platform/win/SyncApi.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestHost.h"
 
@@ -115,6 +118,92 @@ TEST_F(FileApiTest, ReadWriteSeekAndSize) {
     CloseHandle(h);
     EXPECT_FALSE(ReadFile(h, buffer, 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A handle acts only on the object it was opened for: another kind of object, or a handle once closed (its value is
+// never handed out again), answers ERROR_INVALID_HANDLE; a duplicate outlives the handle it was made from.
+TEST_F(FileApiTest, HandlesAnswerOnlyForTheirOwnKindAndWhileOpen) {
+    DWORD n = 0;
+    char byte = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE file = open(u"C:\\kinds.bin", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE find = FindFirstFileW(u"C:\\*", &data);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_NE(event, nullptr);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    for (HANDLE other : {event, find}) {
+        SetLastError(0);
+        EXPECT_FALSE(WriteFile(other, "x", 1, &n, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+        SetLastError(0);
+        EXPECT_FALSE(ReadFile(other, &byte, 1, &n, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(FindNextFileW(file, &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_TRUE(CloseHandle(file));
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    HANDLE next = open(u"C:\\next.bin", GENERIC_WRITE, CREATE_ALWAYS);
+    EXPECT_NE(next, file);
+    EXPECT_NE(next, copy);
+    SetLastError(0);
+    EXPECT_FALSE(WriteFile(file, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(WriteFile(copy, "copy", 4, &n, nullptr));
+    EXPECT_TRUE(WriteFile(next, "next", 4, &n, nullptr));
+    for (HANDLE h : {copy, next, event, find}) EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(host.readFile(u"C:\\kinds.bin"), "copy");
+    EXPECT_EQ(host.readFile(u"C:\\next.bin"), "next");
+}
+
+// A file opened to be deleted on close goes with its last handle, the one opened after it stays.
+TEST_F(FileApiTest, DeleteOnCloseRemovesTheFileWithItsLastHandle) {
+    HANDLE temporary = CreateFileW(u"C:\\scratch.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE kept = open(u"C:\\kept.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(temporary, INVALID_HANDLE_VALUE);
+    ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), temporary, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_TRUE(CloseHandle(temporary));
+    EXPECT_TRUE(host.readFile(u"C:\\scratch.tmp").has_value());
+    EXPECT_TRUE(CloseHandle(copy));
+    EXPECT_FALSE(host.readFile(u"C:\\scratch.tmp").has_value());
+    EXPECT_TRUE(CloseHandle(kept));
+    EXPECT_TRUE(host.readFile(u"C:\\kept.txt").has_value());
+}
+
+// Threads opening, writing and closing files at once each get their own handles.
+TEST_F(FileApiTest, HandlesOfSeveralThreadsStayApart) {
+    constexpr int kThreads = 4, kFiles = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string text = std::to_string(t) + "-" + std::to_string(i);
+                const std::u16string path = u"C:\\t" + std::u16string(text.begin(), text.end()) + u".txt";
+                HANDLE h = open(path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+                DWORD n = 0;
+                EXPECT_TRUE(WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr));
+                EXPECT_TRUE(CloseHandle(h));
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string text = std::to_string(t) + "-" + std::to_string(i);
+            EXPECT_EQ(host.readFile(u"C:\\t" + std::u16string(text.begin(), text.end()) + u".txt"), text);
+        }
 }
 
 TEST_F(FileApiTest, LockedRangesExcludeOtherHandles) {

@@ -185,6 +185,27 @@ TEST_F(FolderIndexTest, ChangesAfterTheListingAreSeen) {
     EXPECT_EQ(resolve(u"C:\\old\\FRESH.txt"), host.dir() + "/drives/C/Old/Fresh.txt");
 }
 
+// A kept listing of many names, thinned out behind its back: every name left is found in any case, every name
+// removed is gone, and of two names alike but for case the one left answers.
+TEST_F(FolderIndexTest, AKeptListingOfManyNamesFollowsRemovals) {
+    constexpr int kNames = 300;
+    for (int i = 0; i < kNames; ++i) std::ofstream(data + "/Name" + std::to_string(i) + ".txt") << i;
+    std::ofstream(data + "/Twin.txt") << "a";
+    std::ofstream(data + "/TWIN.TXT") << "b";
+    std::ofstream(data + "/Ölfass.txt") << "c";
+    for (int i = 0; i < kNames; i += 3) fs::remove(data + "/Name" + std::to_string(i) + ".txt");
+    fs::remove(data + "/Twin.txt");
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "NAME" + std::to_string(i) + ".TXT";
+        const std::string kept = i % 3 == 0 ? name : "Name" + std::to_string(i) + ".txt";
+        EXPECT_EQ(resolve(u"C:\\data\\" + std::u16string(name.begin(), name.end())), data + "/" + kept);
+    }
+    EXPECT_EQ(resolve(u"C:\\data\\twin.txt"), data + "/TWIN.TXT");
+    EXPECT_EQ(resolve(u"C:\\data\\ÖLFASS.TXT"), data + "/Ölfass.txt");
+    fs::remove(data + "/Ölfass.txt");
+    EXPECT_EQ(resolve(u"C:\\data\\ölfass.txt"), data + "/ölfass.txt");
+}
+
 TEST_F(FolderIndexTest, LinksPlantedAfterTheListingAreStillRefused) {
     const std::string outside = host.dir() + "-outside";
     fs::create_directories(outside);
