@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -366,6 +369,51 @@ TEST_F(RegistryTest, AWriteRemovesTemporaryFilesOfKilledWriters) {
     ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 1), ERROR_SUCCESS);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
+}
+
+// A writer killed while it writes the hive leaves its temporary behind; the next write removes it, also in a process
+// that wrote before (and so has looked for those of earlier writers already).
+TEST_F(RegistryTest, AWriterKilledWhileWritingLeavesATemporaryThatTheNextWriteRemoves) {
+    const std::filesystem::path folder =
+        std::filesystem::path(vantu::host::RegistryStore::hivePath(HiveId::LocalMachine)).parent_path();
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            n += e.path().filename().string().find(".tmp.") != std::string::npos;
+        return n;
+    };
+    for (bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 1), ERROR_SUCCESS);
+        vantu::test::ChildProcess writer([inBatch](vantu::test::ChildChannel&) {
+            // Past this size the kernel ends the child in the middle of writing its temporary.
+            const rlimit noCore{0, 0};
+            rlimit size{};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = 4096;
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return 1;
+            HKEY k = nullptr;
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                nullptr) != ERROR_SUCCESS)
+                return 2;
+            const std::vector<BYTE> large(64 * 1024, 0x5a);
+            std::optional<vantu::host::RegistryStore::Batch> batch;
+            if (inBatch) batch.emplace();
+            RegSetValueExW(k, u"Large", 0, REG_BINARY, large.data(), static_cast<DWORD>(large.size()));
+            if (batch) batch->commit();
+            return 3;
+        });
+        ASSERT_EQ(writer.wait(30000), 128 + SIGXFSZ);
+        ASSERT_EQ(temporaries(), 1);
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 2), ERROR_SUCCESS);
+        EXPECT_EQ(temporaries(), 0);
+        DWORD v = 0;
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", v), ERROR_SUCCESS);
+        EXPECT_EQ(v, 2u);
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"Large", v), ERROR_FILE_NOT_FOUND);
+    }
 }
 
 TEST_F(RegistryTest, AFullDiskFailsTheWriteAndKeepsTheHive) {
