@@ -34,26 +34,59 @@ bool isLoneSurrogate(std::u16string_view s, size_t i) {
     return false;
 }
 
-// The UTF-8 of the text appended to out: ASCII unit by unit, the rest (from the first other unit) through toUtf8.
+// The UTF-8 of the text appended to out: its leading ASCII units copied, the rest (from the first other unit)
+// through toUtf8.
 void appendUtf8(std::string& out, std::u16string_view s) {
-    size_t i = 0;
-    while (i < s.size() && s[i] < 0x80) out += static_cast<char>(s[i++]);
-    if (i < s.size()) out += toUtf8(s.substr(i));
+    size_t ascii = 0;
+    while (ascii < s.size() && s[ascii] < 0x80) ++ascii;
+    const size_t at = out.size();
+    out.resize(at + ascii);
+    for (size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(s[i]);
+    if (ascii < s.size()) out += toUtf8(s.substr(ascii));
+}
+
+// appendQuoted's escapes of an ASCII unit; null for a unit written as it is.
+const char* asciiEscape(char16_t c) {
+    switch (c) {
+        case u'\\':
+            return "\\\\";
+        case u'"':
+            return "\\\"";
+        case u'\n':
+            return "\\n";
+        case u'\r':
+            return "\\r";
+        case u'\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
 }
 
 // Text with \-escapes, in double quotes, appended to out.
 void appendQuoted(std::string& out, std::u16string_view s) {
+    // Most texts are ASCII: those are written unit by unit, without the checks for surrogates and UTF-8.
+    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+        out += '"';
+        for (char16_t c : s) {
+            if (const char* esc = asciiEscape(c)) {
+                out += esc;
+            } else if (c < 0x20 || c == 0x7F) {
+                out += '\\';
+                appendHex4(out, 'u', c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        out += '"';
+        return;
+    }
     out += '"';
     size_t plainStart = 0;
     auto flush = [&](size_t end) { appendUtf8(out, s.substr(plainStart, end - plainStart)); };
     for (size_t i = 0; i < s.size(); ++i) {
         char16_t c = s[i];
-        const char* esc = nullptr;
-        if (c == u'\\') esc = "\\\\";
-        if (c == u'"') esc = "\\\"";
-        if (c == u'\n') esc = "\\n";
-        if (c == u'\r') esc = "\\r";
-        if (c == u'\t') esc = "\\t";
+        const char* esc = asciiEscape(c);
         bool special = esc != nullptr || c < 0x20 || c == 0x7F || isLoneSurrogate(s, i);
         if (!special) continue;
         flush(i);
@@ -176,8 +209,8 @@ bool isPlainText(const std::vector<uint8_t>& data) {
 
 // The text of a string value's data, without its terminating zero, into s.
 void unitsOf(const std::vector<uint8_t>& data, std::u16string& s) {
-    s.clear();
-    for (size_t i = 0; i + 1 < data.size(); i += 2) s += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    s.resize(data.size() / 2);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     if (!s.empty() && s.back() == 0) s.pop_back();
 }
 
@@ -232,9 +265,12 @@ void writeKey(std::string& out, const RegistryHive::Key& key, std::string& path,
                 out += "hex(";
                 out += std::to_string(v.type);
                 out += "):";
+                // "xx,xx,...,xx", each byte's digits and comma put in place.
+                const size_t at = out.size();
+                out.resize(at + (v.data.empty() ? 0 : 3 * v.data.size() - 1), ',');
                 for (size_t i = 0; i < v.data.size(); ++i) {
-                    if (i != 0) out += ',';
-                    appendHex(out, v.data[i], 2, kLowerHex);
+                    out[at + 3 * i] = kLowerHex[v.data[i] >> 4];
+                    out[at + 3 * i + 1] = kLowerHex[v.data[i] & 0xF];
                 }
             }
             out += '\n';
@@ -352,6 +388,9 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
     Key* current = nullptr;
     // The keys from the root to the key of the last header, for the headers named relative to it.
     std::vector<Key*> chain{&hive.root()};
+    // The header text of each name on that path: a full header repeating the leading names of the one before it
+    // (as the headers of a written hive do) takes their keys again rather than decoding and looking each one up.
+    std::vector<std::string_view> chainNames;
     bool first = true;
     while (!text.empty()) {
         auto end = text.find('\n');
@@ -383,24 +422,39 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
                 if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
                 current = &chain[depth]->createSubkey(*name);
                 chain.resize(depth + 1);
+                chainNames.resize(depth);
                 chain.push_back(current);
+                chainNames.push_back(path.substr(slash + 1));
                 continue;
             }
-            chain.resize(1);
             // Deeper keys than Windows allows mean a damaged hive; counted before any key is made.
             if (!path.empty() && static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxDepth)
                 return std::nullopt;
+            size_t level = 0;  // names of the path walked
+            bool repeated = true;
             size_t start = path.empty() ? 1 : 0;
             while (start <= path.size()) {
                 size_t stop = path.find('\\', start);
                 if (stop == std::string_view::npos) stop = path.size();
-                auto name = unescapeKeyName(path.substr(start, stop - start));
-                // A key name never holds a backslash: it could not be written back as one path component.
-                if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
-                current = &current->createSubkey(*name);
-                if (current != &hive.root()) chain.push_back(current);
+                const std::string_view text = path.substr(start, stop - start);
+                repeated = repeated && level < chainNames.size() && chainNames[level] == text;
+                if (repeated) {
+                    current = chain[level + 1];
+                } else {
+                    auto name = unescapeKeyName(text);
+                    // A key name never holds a backslash: it could not be written back as one path component.
+                    if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
+                    current = &current->createSubkey(*name);
+                    chain.resize(level + 1);
+                    chainNames.resize(level);
+                    chain.push_back(current);
+                    chainNames.push_back(text);
+                }
+                ++level;
                 start = stop + 1;
             }
+            chain.resize(level + 1);
+            chainNames.resize(level);
             continue;
         }
         if (current == nullptr) return std::nullopt;

@@ -624,8 +624,14 @@ TEST(RegistryHiveTest, RelativeHeadersNameAKeyOnThePathOfTheOneBefore) {
     ASSERT_TRUE(mixed);
     EXPECT_NE(mixed->find({u"x", u"y"}), nullptr);
     EXPECT_NE(mixed->find({u"a", u"b", u"z"}), nullptr);
+    // A full header repeating the leading names of the one before it ends the path where it ends.
+    auto repeated = RegistryHive::parse(head + "[a\\b\\c]\n[a\\b]\n[\\2\\z]\n[A\\q]\n[\\2\\w]\n");
+    ASSERT_TRUE(repeated);
+    EXPECT_NE(repeated->find({u"a", u"b", u"z"}), nullptr);
+    EXPECT_NE(repeated->find({u"a", u"q", u"w"}), nullptr);
+    EXPECT_EQ(repeated->root().subkeys.size(), 1u);
     for (const char* bad : {"[\\1\\b]", "[a]\n[\\2\\b]", "[\\\\b]", "[\\0\\]", "[\\0]", "[\\x\\b]", "[\\00000\\b]",
-                            "[a]\n[\\1\\b%005Cc]"}) {
+                            "[a]\n[\\1\\b%005Cc]", "[a\\b\\c]\n[a]\n[\\2\\z]"}) {
         EXPECT_FALSE(RegistryHive::parse(head + bad + "\n")) << bad;
     }
     // The depth limit holds for relative headers too.
