@@ -133,6 +133,17 @@ std::optional<char16_t> hex4(std::string_view s, size_t at) {
     return static_cast<char16_t>(v);
 }
 
+// The UTF-16 of UTF-8 text appended to out: ASCII widened in place, anything else through fromUtf8.
+void appendFromUtf8(std::u16string& out, std::string_view s) {
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out += fromUtf8(s);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[at + i] = static_cast<char16_t>(s[i]);
+}
+
 // Reads a quoted text at the start of `s`; `s` is advanced past it.
 std::optional<std::u16string> unquote(std::string_view& s) {
     if (s.empty() || s.front() != '"') return std::nullopt;
@@ -142,7 +153,7 @@ std::optional<std::u16string> unquote(std::string_view& s) {
     while (i < s.size()) {
         char c = s[i];
         if (c == '"') {
-            out += fromUtf8(s.substr(plainStart, i - plainStart));
+            appendFromUtf8(out, s.substr(plainStart, i - plainStart));
             s.remove_prefix(i + 1);
             return out;
         }
@@ -150,7 +161,7 @@ std::optional<std::u16string> unquote(std::string_view& s) {
             ++i;
             continue;
         }
-        out += fromUtf8(s.substr(plainStart, i - plainStart));
+        appendFromUtf8(out, s.substr(plainStart, i - plainStart));
         if (i + 1 >= s.size()) return std::nullopt;
         char e = s[i + 1];
         i += 2;
@@ -186,14 +197,14 @@ std::optional<std::u16string> unescapeKeyName(std::string_view s) {
             ++i;
             continue;
         }
-        out += fromUtf8(s.substr(plainStart, i - plainStart));
+        appendFromUtf8(out, s.substr(plainStart, i - plainStart));
         auto v = hex4(s, i + 1);
         if (!v) return std::nullopt;
         out += *v;
         i += 5;
         plainStart = i;
     }
-    out += fromUtf8(s.substr(plainStart));
+    appendFromUtf8(out, s.substr(plainStart));
     return out;
 }
 
@@ -215,13 +226,11 @@ void unitsOf(const std::vector<uint8_t>& data, std::u16string& s) {
 }
 
 std::vector<uint8_t> bytesOf(std::u16string_view s) {
-    std::vector<uint8_t> data;
-    for (char16_t c : s) {
-        data.push_back(static_cast<uint8_t>(c & 0xFF));
-        data.push_back(static_cast<uint8_t>(c >> 8));
+    std::vector<uint8_t> data(2 * s.size() + 2, 0);
+    for (size_t i = 0; i < s.size(); ++i) {
+        data[2 * i] = static_cast<uint8_t>(s[i] & 0xFF);
+        data[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
     }
-    data.push_back(0);
-    data.push_back(0);
     return data;
 }
 
