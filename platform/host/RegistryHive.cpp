@@ -16,7 +16,9 @@ constexpr uint32_t kDword = 4;
 
 // Hexadecimal digits of the low `digits` nibbles of n, most significant first.
 void appendHex(std::string& out, uint32_t n, int digits, const char* alphabet) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += alphabet[(n >> shift) & 0xF];
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(digits));
+    for (int i = digits - 1; i >= 0; --i, n >>= 4) out[at + static_cast<size_t>(i)] = alphabet[n & 0xF];
 }
 
 constexpr const char* kLowerHex = "0123456789abcdef";
@@ -68,15 +70,21 @@ void appendQuoted(std::string& out, std::u16string_view s) {
     // Most texts are ASCII: those are written unit by unit, without the checks for surrogates and UTF-8.
     if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
         out += '"';
-        for (char16_t c : s) {
-            if (const char* esc = asciiEscape(c)) {
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t end = i;
+            while (end < s.size() && s[end] >= 0x20 && s[end] != 0x7F && s[end] != u'\\' && s[end] != u'"') ++end;
+            const size_t at = out.size();
+            out.resize(at + end - i);
+            for (size_t k = i; k < end; ++k) out[at + k - i] = static_cast<char>(s[k]);
+            if (end == s.size()) break;
+            if (const char* esc = asciiEscape(s[end])) {
                 out += esc;
-            } else if (c < 0x20 || c == 0x7F) {
-                out += '\\';
-                appendHex4(out, 'u', c);
             } else {
-                out += static_cast<char>(c);
+                out += '\\';
+                appendHex4(out, 'u', s[end]);
             }
+            i = end + 1;
         }
         out += '"';
         return;
