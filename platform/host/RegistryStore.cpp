@@ -69,7 +69,8 @@ struct Folder {
 };
 
 std::recursive_mutex storeMutex;
-std::unique_ptr<Folder> openFolder;
+// Shared with the batch open on it, which keeps its locks held even when a call for another host replaces it.
+std::shared_ptr<Folder> openFolder;
 // The batch open in this process: its thread holds storeMutex while it lives.
 RegistryStore::Batch::State* openBatch = nullptr;
 
@@ -82,7 +83,7 @@ Folder* folderOf(const std::shared_ptr<const HostFolder>& host, int hive) {
     if (!openFolder || openFolder->generation != generation || openFolder->host.lock() != host) {
         // Closing what a parent's fork handed down releases none of the parent's locks: it keeps its own descriptors.
         openFolder.reset();
-        auto folder = std::make_unique<Folder>();
+        auto folder = std::make_shared<Folder>();
         folder->host = host;
         folder->generation = generation;
         folder->dir = HostDir::open(*host, "registry", true);
@@ -209,7 +210,7 @@ std::string writeTemporary(const HostDir& dir, const std::string& name, const st
 
 struct RegistryStore::Batch::State {
     std::shared_ptr<const HostFolder> host;
-    Folder* folder = nullptr;
+    std::shared_ptr<Folder> folder;  // null when neither hive could be locked
     bool locked[kHives] = {false, false};
     Held held[kHives];  // the hives loaded under the locks, then what the commit wrote
     DWORD errors[kHives] = {ERROR_SUCCESS, ERROR_SUCCESS};
@@ -234,7 +235,7 @@ RegistryStore::Batch::Batch() {
             state->errors[i] = ERROR_REGISTRY_IO_FAILED;
             continue;
         }
-        state->folder = folder;
+        state->folder = openFolder;
         state->locked[i] = true;
         // The held hive leaves the folder while the batch may change it.
         Held& held = folder->held[i];
