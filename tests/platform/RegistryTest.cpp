@@ -530,6 +530,31 @@ TEST_F(RegistryTest, ABatchThatIsNotCommittedOrCannotBeWrittenLeavesBothHivesAsT
     }
 }
 
+// A batch keeps its hives locked and writes them where it read them, though a call of its thread names another host
+// meanwhile.
+TEST_F(RegistryTest, ABatchWritesItsOwnHostsHivesThoughACallInsideItNamesAnotherHost) {
+    using vantu::host::RegistryStore;
+    const std::string machine = RegistryStore::hivePath(HiveId::LocalMachine);
+    {
+        RegistryStore::Batch batch;
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"First", 1), ERROR_SUCCESS);
+        vantu::test::TestHost other;
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Other", u"x", 2), ERROR_SUCCESS);
+        const std::string otherText = fileText(RegistryStore::hivePath(HiveId::LocalMachine));
+        EXPECT_NE(otherText.find("Other"), std::string::npos);
+        EXPECT_EQ(otherText.find("First"), std::string::npos);
+        EXPECT_EQ(batch.commit(), ERROR_SUCCESS);
+    }
+    const std::string text = fileText(machine);
+    EXPECT_NE(text.find("\"First\"=dword:00000001"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Other"), std::string::npos) << text;
+    // The batch's locks were let go at its end.
+    vantu::test::ChildProcess writer([](vantu::test::ChildChannel&) {
+        return setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Second", 2) == ERROR_SUCCESS ? 0 : 1;
+    });
+    EXPECT_EQ(writer.wait(30000), 0);
+}
+
 TEST(RegistryHiveTest, ManyValuesInOneKeyKeepTheirOrderAndNames) {
     // 64k values: setting and reading them back takes linear time (the benchmark measures it).
     RegistryHive hive;
