@@ -6,18 +6,24 @@
 
 #include <cerrno>
 
-#include "platform/host/HostFiles.h"
-
 namespace vantu::host {
+
+namespace {
+
+bool takeLock(int fd, int operation) {
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+}  // namespace
 
 FileLock::FileLock(const HostDir& dir, std::string_view name, bool exclusive) {
     int fd = dir.openFile(name, O_RDWR | O_CREAT, 0666);
     if (fd < 0) return;
-    int rc;
-    do {
-        rc = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (!takeLock(fd, exclusive ? LOCK_EX : LOCK_SH)) {
         ::close(fd);
         return;
     }
@@ -26,6 +32,17 @@ FileLock::FileLock(const HostDir& dir, std::string_view name, bool exclusive) {
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+bool LockFile::open(const HostDir& dir, std::string_view name) {
+    fd_.reset(dir.openFile(name, O_RDWR | O_CREAT, 0666));
+    return fd_.valid();
+}
+
+bool LockFile::lock(bool exclusive) const { return fd_.valid() && takeLock(fd_.get(), exclusive ? LOCK_EX : LOCK_SH); }
+
+void LockFile::unlock() const {
+    if (fd_.valid()) ::flock(fd_.get(), LOCK_UN);
 }
 
 }  // namespace vantu::host

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace vantu::host {
+#include "platform/host/HostFiles.h"
 
-class HostDir;
+namespace vantu::host {
 
 class FileLock {
 public:
@@ -22,6 +22,24 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A lock file kept open across uses, so that each use costs the lock and its release alone. A forked child shares
+// the open file and every lock taken through it with its parent: it must open its own, and never release through
+// this one.
+class LockFile {
+public:
+    LockFile() = default;
+    // False when the lock file cannot be opened (a file of one of the host's own folders).
+    bool open(const HostDir& dir, std::string_view name);
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    // Blocks until the lock is had; false when it cannot be taken.
+    bool lock(bool exclusive) const;
+    void unlock() const;
+
+private:
+    UniqueFd fd_;
 };
 
 }  // namespace vantu::host

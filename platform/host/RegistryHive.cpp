@@ -16,7 +16,9 @@ constexpr uint32_t kDword = 4;
 
 // Hexadecimal digits of the low `digits` nibbles of n, most significant first.
 void appendHex(std::string& out, uint32_t n, int digits, const char* alphabet) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += alphabet[(n >> shift) & 0xF];
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(digits));
+    for (int i = digits - 1; i >= 0; --i, n >>= 4) out[at + static_cast<size_t>(i)] = alphabet[n & 0xF];
 }
 
 constexpr const char* kLowerHex = "0123456789abcdef";
@@ -34,26 +36,65 @@ bool isLoneSurrogate(std::u16string_view s, size_t i) {
     return false;
 }
 
-// The UTF-8 of the text appended to out: ASCII unit by unit, the rest (from the first other unit) through toUtf8.
+// The UTF-8 of the text appended to out: its leading ASCII units copied, the rest (from the first other unit)
+// through toUtf8.
 void appendUtf8(std::string& out, std::u16string_view s) {
-    size_t i = 0;
-    while (i < s.size() && s[i] < 0x80) out += static_cast<char>(s[i++]);
-    if (i < s.size()) out += toUtf8(s.substr(i));
+    size_t ascii = 0;
+    while (ascii < s.size() && s[ascii] < 0x80) ++ascii;
+    const size_t at = out.size();
+    out.resize(at + ascii);
+    for (size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(s[i]);
+    if (ascii < s.size()) out += toUtf8(s.substr(ascii));
+}
+
+// appendQuoted's escapes of an ASCII unit; null for a unit written as it is.
+const char* asciiEscape(char16_t c) {
+    switch (c) {
+        case u'\\':
+            return "\\\\";
+        case u'"':
+            return "\\\"";
+        case u'\n':
+            return "\\n";
+        case u'\r':
+            return "\\r";
+        case u'\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
 }
 
 // Text with \-escapes, in double quotes, appended to out.
 void appendQuoted(std::string& out, std::u16string_view s) {
+    // Most texts are ASCII: those are written unit by unit, without the checks for surrogates and UTF-8.
+    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+        out += '"';
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t end = i;
+            while (end < s.size() && s[end] >= 0x20 && s[end] != 0x7F && s[end] != u'\\' && s[end] != u'"') ++end;
+            const size_t at = out.size();
+            out.resize(at + end - i);
+            for (size_t k = i; k < end; ++k) out[at + k - i] = static_cast<char>(s[k]);
+            if (end == s.size()) break;
+            if (const char* esc = asciiEscape(s[end])) {
+                out += esc;
+            } else {
+                out += '\\';
+                appendHex4(out, 'u', s[end]);
+            }
+            i = end + 1;
+        }
+        out += '"';
+        return;
+    }
     out += '"';
     size_t plainStart = 0;
     auto flush = [&](size_t end) { appendUtf8(out, s.substr(plainStart, end - plainStart)); };
     for (size_t i = 0; i < s.size(); ++i) {
         char16_t c = s[i];
-        const char* esc = nullptr;
-        if (c == u'\\') esc = "\\\\";
-        if (c == u'"') esc = "\\\"";
-        if (c == u'\n') esc = "\\n";
-        if (c == u'\r') esc = "\\r";
-        if (c == u'\t') esc = "\\t";
+        const char* esc = asciiEscape(c);
         bool special = esc != nullptr || c < 0x20 || c == 0x7F || isLoneSurrogate(s, i);
         if (!special) continue;
         flush(i);
@@ -100,6 +141,17 @@ std::optional<char16_t> hex4(std::string_view s, size_t at) {
     return static_cast<char16_t>(v);
 }
 
+// The UTF-16 of UTF-8 text appended to out: ASCII widened in place, anything else through fromUtf8.
+void appendFromUtf8(std::u16string& out, std::string_view s) {
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out += fromUtf8(s);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[at + i] = static_cast<char16_t>(s[i]);
+}
+
 // Reads a quoted text at the start of `s`; `s` is advanced past it.
 std::optional<std::u16string> unquote(std::string_view& s) {
     if (s.empty() || s.front() != '"') return std::nullopt;
@@ -109,7 +161,7 @@ std::optional<std::u16string> unquote(std::string_view& s) {
     while (i < s.size()) {
         char c = s[i];
         if (c == '"') {
-            out += fromUtf8(s.substr(plainStart, i - plainStart));
+            appendFromUtf8(out, s.substr(plainStart, i - plainStart));
             s.remove_prefix(i + 1);
             return out;
         }
@@ -117,7 +169,7 @@ std::optional<std::u16string> unquote(std::string_view& s) {
             ++i;
             continue;
         }
-        out += fromUtf8(s.substr(plainStart, i - plainStart));
+        appendFromUtf8(out, s.substr(plainStart, i - plainStart));
         if (i + 1 >= s.size()) return std::nullopt;
         char e = s[i + 1];
         i += 2;
@@ -153,14 +205,14 @@ std::optional<std::u16string> unescapeKeyName(std::string_view s) {
             ++i;
             continue;
         }
-        out += fromUtf8(s.substr(plainStart, i - plainStart));
+        appendFromUtf8(out, s.substr(plainStart, i - plainStart));
         auto v = hex4(s, i + 1);
         if (!v) return std::nullopt;
         out += *v;
         i += 5;
         plainStart = i;
     }
-    out += fromUtf8(s.substr(plainStart));
+    appendFromUtf8(out, s.substr(plainStart));
     return out;
 }
 
@@ -176,19 +228,17 @@ bool isPlainText(const std::vector<uint8_t>& data) {
 
 // The text of a string value's data, without its terminating zero, into s.
 void unitsOf(const std::vector<uint8_t>& data, std::u16string& s) {
-    s.clear();
-    for (size_t i = 0; i + 1 < data.size(); i += 2) s += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    s.resize(data.size() / 2);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     if (!s.empty() && s.back() == 0) s.pop_back();
 }
 
 std::vector<uint8_t> bytesOf(std::u16string_view s) {
-    std::vector<uint8_t> data;
-    for (char16_t c : s) {
-        data.push_back(static_cast<uint8_t>(c & 0xFF));
-        data.push_back(static_cast<uint8_t>(c >> 8));
+    std::vector<uint8_t> data(2 * s.size() + 2, 0);
+    for (size_t i = 0; i < s.size(); ++i) {
+        data[2 * i] = static_cast<uint8_t>(s[i] & 0xFF);
+        data[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
     }
-    data.push_back(0);
-    data.push_back(0);
     return data;
 }
 
@@ -232,9 +282,12 @@ void writeKey(std::string& out, const RegistryHive::Key& key, std::string& path,
                 out += "hex(";
                 out += std::to_string(v.type);
                 out += "):";
+                // "xx,xx,...,xx", each byte's digits and comma put in place.
+                const size_t at = out.size();
+                out.resize(at + (v.data.empty() ? 0 : 3 * v.data.size() - 1), ',');
                 for (size_t i = 0; i < v.data.size(); ++i) {
-                    if (i != 0) out += ',';
-                    appendHex(out, v.data[i], 2, kLowerHex);
+                    out[at + 3 * i] = kLowerHex[v.data[i] >> 4];
+                    out[at + 3 * i + 1] = kLowerHex[v.data[i] & 0xF];
                 }
             }
             out += '\n';
@@ -352,6 +405,9 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
     Key* current = nullptr;
     // The keys from the root to the key of the last header, for the headers named relative to it.
     std::vector<Key*> chain{&hive.root()};
+    // The header text of each name on that path: a full header repeating the leading names of the one before it
+    // (as the headers of a written hive do) takes their keys again rather than decoding and looking each one up.
+    std::vector<std::string_view> chainNames;
     bool first = true;
     while (!text.empty()) {
         auto end = text.find('\n');
@@ -383,24 +439,39 @@ std::optional<RegistryHive> RegistryHive::parse(std::string_view text) {
                 if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
                 current = &chain[depth]->createSubkey(*name);
                 chain.resize(depth + 1);
+                chainNames.resize(depth);
                 chain.push_back(current);
+                chainNames.push_back(path.substr(slash + 1));
                 continue;
             }
-            chain.resize(1);
             // Deeper keys than Windows allows mean a damaged hive; counted before any key is made.
             if (!path.empty() && static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxDepth)
                 return std::nullopt;
+            size_t level = 0;  // names of the path walked
+            bool repeated = true;
             size_t start = path.empty() ? 1 : 0;
             while (start <= path.size()) {
                 size_t stop = path.find('\\', start);
                 if (stop == std::string_view::npos) stop = path.size();
-                auto name = unescapeKeyName(path.substr(start, stop - start));
-                // A key name never holds a backslash: it could not be written back as one path component.
-                if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
-                current = &current->createSubkey(*name);
-                if (current != &hive.root()) chain.push_back(current);
+                const std::string_view text = path.substr(start, stop - start);
+                repeated = repeated && level < chainNames.size() && chainNames[level] == text;
+                if (repeated) {
+                    current = chain[level + 1];
+                } else {
+                    auto name = unescapeKeyName(text);
+                    // A key name never holds a backslash: it could not be written back as one path component.
+                    if (!name || name->empty() || name->find(u'\\') != std::u16string::npos) return std::nullopt;
+                    current = &current->createSubkey(*name);
+                    chain.resize(level + 1);
+                    chainNames.resize(level);
+                    chain.push_back(current);
+                    chainNames.push_back(text);
+                }
+                ++level;
                 start = stop + 1;
             }
+            chain.resize(level + 1);
+            chainNames.resize(level);
             continue;
         }
         if (current == nullptr) return std::nullopt;

@@ -2,7 +2,8 @@
 
 // The host's registry hives on disk (<host>/registry/HKLM.reg, HKCU.reg), shared by every process of the host:
 // readers take a shared lock, writers an exclusive one and replace the file through a temporary and a rename, so
-// a crash leaves either the old or the new hive. Each process caches the parsed hive until the file changes.
+// a crash leaves either the old or the new hive. Each process keeps the folder and the lock files open between
+// calls, and the parsed hive with the file it was read from or written as until another process replaces it.
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -368,6 +371,51 @@ TEST_F(RegistryTest, AWriteRemovesTemporaryFilesOfKilledWriters) {
     EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
 }
 
+// A writer killed while it writes the hive leaves its temporary behind; the next write removes it, also in a process
+// that wrote before (and so has looked for those of earlier writers already).
+TEST_F(RegistryTest, AWriterKilledWhileWritingLeavesATemporaryThatTheNextWriteRemoves) {
+    const std::filesystem::path folder =
+        std::filesystem::path(vantu::host::RegistryStore::hivePath(HiveId::LocalMachine)).parent_path();
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            n += e.path().filename().string().find(".tmp.") != std::string::npos;
+        return n;
+    };
+    for (bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 1), ERROR_SUCCESS);
+        vantu::test::ChildProcess writer([inBatch](vantu::test::ChildChannel&) {
+            // Past this size the kernel ends the child in the middle of writing its temporary.
+            const rlimit noCore{0, 0};
+            rlimit size{};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = 4096;
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return 1;
+            HKEY k = nullptr;
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                nullptr) != ERROR_SUCCESS)
+                return 2;
+            const std::vector<BYTE> large(64 * 1024, 0x5a);
+            std::optional<vantu::host::RegistryStore::Batch> batch;
+            if (inBatch) batch.emplace();
+            RegSetValueExW(k, u"Large", 0, REG_BINARY, large.data(), static_cast<DWORD>(large.size()));
+            if (batch) batch->commit();
+            return 3;
+        });
+        ASSERT_EQ(writer.wait(30000), 128 + SIGXFSZ);
+        ASSERT_EQ(temporaries(), 1);
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 2), ERROR_SUCCESS);
+        EXPECT_EQ(temporaries(), 0);
+        DWORD v = 0;
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", v), ERROR_SUCCESS);
+        EXPECT_EQ(v, 2u);
+        EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"Large", v), ERROR_FILE_NOT_FOUND);
+    }
+}
+
 TEST_F(RegistryTest, AFullDiskFailsTheWriteAndKeepsTheHive) {
     ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", u"x", 1), ERROR_SUCCESS);
     std::string path = vantu::host::RegistryStore::hivePath(HiveId::LocalMachine);
@@ -482,6 +530,31 @@ TEST_F(RegistryTest, ABatchThatIsNotCommittedOrCannotBeWrittenLeavesBothHivesAsT
     }
 }
 
+// A batch keeps its hives locked and writes them where it read them, though a call of its thread names another host
+// meanwhile.
+TEST_F(RegistryTest, ABatchWritesItsOwnHostsHivesThoughACallInsideItNamesAnotherHost) {
+    using vantu::host::RegistryStore;
+    const std::string machine = RegistryStore::hivePath(HiveId::LocalMachine);
+    {
+        RegistryStore::Batch batch;
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"First", 1), ERROR_SUCCESS);
+        vantu::test::TestHost other;
+        ASSERT_EQ(setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Other", u"x", 2), ERROR_SUCCESS);
+        const std::string otherText = fileText(RegistryStore::hivePath(HiveId::LocalMachine));
+        EXPECT_NE(otherText.find("Other"), std::string::npos);
+        EXPECT_EQ(otherText.find("First"), std::string::npos);
+        EXPECT_EQ(batch.commit(), ERROR_SUCCESS);
+    }
+    const std::string text = fileText(machine);
+    EXPECT_NE(text.find("\"First\"=dword:00000001"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Other"), std::string::npos) << text;
+    // The batch's locks were let go at its end.
+    vantu::test::ChildProcess writer([](vantu::test::ChildChannel&) {
+        return setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Second", 2) == ERROR_SUCCESS ? 0 : 1;
+    });
+    EXPECT_EQ(writer.wait(30000), 0);
+}
+
 TEST(RegistryHiveTest, ManyValuesInOneKeyKeepTheirOrderAndNames) {
     // 64k values: setting and reading them back takes linear time (the benchmark measures it).
     RegistryHive hive;
@@ -576,8 +649,14 @@ TEST(RegistryHiveTest, RelativeHeadersNameAKeyOnThePathOfTheOneBefore) {
     ASSERT_TRUE(mixed);
     EXPECT_NE(mixed->find({u"x", u"y"}), nullptr);
     EXPECT_NE(mixed->find({u"a", u"b", u"z"}), nullptr);
+    // A full header repeating the leading names of the one before it ends the path where it ends.
+    auto repeated = RegistryHive::parse(head + "[a\\b\\c]\n[a\\b]\n[\\2\\z]\n[A\\q]\n[\\2\\w]\n");
+    ASSERT_TRUE(repeated);
+    EXPECT_NE(repeated->find({u"a", u"b", u"z"}), nullptr);
+    EXPECT_NE(repeated->find({u"a", u"q", u"w"}), nullptr);
+    EXPECT_EQ(repeated->root().subkeys.size(), 1u);
     for (const char* bad : {"[\\1\\b]", "[a]\n[\\2\\b]", "[\\\\b]", "[\\0\\]", "[\\0]", "[\\x\\b]", "[\\00000\\b]",
-                            "[a]\n[\\1\\b%005Cc]"}) {
+                            "[a]\n[\\1\\b%005Cc]", "[a\\b\\c]\n[a]\n[\\2\\z]"}) {
         EXPECT_FALSE(RegistryHive::parse(head + bad + "\n")) << bad;
     }
     // The depth limit holds for relative headers too.
