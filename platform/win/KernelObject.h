@@ -33,10 +33,12 @@ public:
         std::shared_ptr<KernelObject> object = get(handle);
         if (!object) return nullptr;
         T* typed = nullptr;
-        if constexpr (std::is_final_v<T>)
-            typed = typeid(*object) == typeid(T) ? static_cast<T*>(object.get()) : nullptr;
-        else
+        if constexpr (std::is_final_v<T>) {
+            const KernelObject& held = *object;
+            typed = typeid(held) == typeid(T) ? static_cast<T*>(object.get()) : nullptr;
+        } else {
             typed = dynamic_cast<T*>(object.get());
+        }
         if (typed == nullptr) return nullptr;
         return std::shared_ptr<T>(std::move(object), typed);
     }
