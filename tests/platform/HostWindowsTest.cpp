@@ -1,7 +1,10 @@
 // Top-level windows seen across the programs of one host: FindWindowW, the window's text and class, IsWindow and the
 // host-wide foreground window.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -126,6 +129,28 @@ TEST_F(HostWindowsTest, AWindowThatStaysIsFoundWhileItsProgramsOtherWindowsChang
     child.send("stop");
     EXPECT_EQ(child.receive(30000), std::optional<std::string>("calm"));
     EXPECT_EQ(missed, 0);
+    child.send("end");
+    EXPECT_EQ(child.wait(), std::optional<int>(0));
+}
+
+// Whoever can read a program's window table can lock it, and may hold the lock on; the program's windows still
+// change, and a search still sees the change.
+TEST_F(HostWindowsTest, ALockHeldOnAProgramsTableStopsNeitherItNorASearch) {
+    vantu::test::ChildProcess child(owner);
+    ASSERT_EQ(child.receive(), std::optional<std::string>("ready"));
+    const std::string prefix = std::to_string(child.pid()) + "-";
+    std::string table;
+    for (auto& e : std::filesystem::directory_iterator(host.dir() + "/windows"))
+        if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".tab") table = e.path();
+    ASSERT_FALSE(table.empty());
+    const int held = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    child.send("rename");
+    EXPECT_EQ(child.receive(5000), std::optional<std::string>("renamed"));
+    EXPECT_NE(FindWindowW(nullptr, u"Renamed"), nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, u"oBRI"), nullptr);
+    ::close(held);
     child.send("end");
     EXPECT_EQ(child.wait(), std::optional<int>(0));
 }

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/host/Host.h"
 #include "platform/host/HostFiles.h"
@@ -93,23 +96,41 @@ OwnTable& ownTable() {
     return *table;
 }
 
-// Holds an exclusive or shared lock of an open table file for its lifetime.
+// Holds an exclusive or shared lock of an open table file for its lifetime, when it can be had soon: its holders
+// keep it for one write or one read, and a lock any reader of the file may take must not stop a program for long.
 class TableLock {
 public:
     TableLock(int fd, int kind) : fd_(fd) {
-        while (::flock(fd_, kind) != 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+        for (int attempt = 0;; ++attempt) {
+            if (::flock(fd_, kind | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return;
+            if (attempt < 16)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
-    ~TableLock() { ::flock(fd_, LOCK_UN); }
+    ~TableLock() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_;
+    bool held_ = false;
 };
 
+// False when the table's lock could not be had (nothing written then) or the write failed.
 bool rewrite(int fd, const std::string& text) {
     TableLock hold(fd, LOCK_EX);
+    if (!hold.held()) return false;
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
@@ -120,7 +141,8 @@ bool rewrite(int fd, const std::string& text) {
     return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
-// The rows of another process's table, read whole under its shared lock.
+// The rows of another process's table, read whole under its shared lock (without it, when another holds the lock
+// on: the table is then read as it stands).
 std::vector<TableFile::Row> readTable(const vantu::host::HostDir& folder, const std::string& name) {
     vantu::host::UniqueFd fd(folder.openFile(name, O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return {};
@@ -165,7 +187,11 @@ void HostWindows::publish(const std::vector<PublishedWindow>& windows) {
     std::vector<TableFile::Row> rows;
     for (const auto& w : windows)
         rows.push_back({std::to_string(w.handle), vantu::host::toUtf8(w.className), vantu::host::toUtf8(w.title)});
-    rewrite(own.fd.get(), TableFile::text(rows));
+    if (rewrite(own.fd.get(), TableFile::text(rows))) return;
+    // The lock held on (by whoever can read the file): the table is replaced whole instead, and its new file kept
+    // open from the next change on.
+    own.fd.reset();
+    windowsTable(*dir, name).write(rows, false);
 }
 
 std::vector<HostWindow> HostWindows::others() {
