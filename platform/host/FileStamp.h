@@ -19,18 +19,31 @@ struct FileStamp {
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;  // moved by every change, times set back by hand included
 
-    // Of a file of one of the host's own folders (a link there has the link's stamp, never its target's).
-    static FileStamp of(const HostDir& dir, std::string_view name) {
+    static FileStamp of(const struct stat& st) {
         FileStamp s;
-        struct stat st {};
-        if (!dir.stat(name, st)) return s;
         s.exists = true;
         s.device = st.st_dev;
         s.inode = st.st_ino;
         s.size = st.st_size;
         s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         return s;
+    }
+    // Of an open file.
+    static FileStamp of(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? of(st) : FileStamp{};
+    }
+    // Of a file of one of the host's own folders (a link there has the link's stamp, never its target's).
+    static FileStamp of(const HostDir& dir, std::string_view name) {
+        struct stat st {};
+        return dir.stat(name, st) ? of(st) : FileStamp{};
+    }
+    // The same file (whatever its content by now).
+    bool sameFile(const FileStamp& other) const {
+        return exists && other.exists && device == other.device && inode == other.inode;
     }
     bool operator==(const FileStamp&) const = default;
 };

@@ -12,6 +12,7 @@
 
 #include "platform/base/WinError.h"
 #include "platform/host/FileLock.h"
+#include "platform/host/FileStamp.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/InotifyQueue.h"
@@ -22,39 +23,12 @@ namespace {
 
 constexpr int kHives = 2;
 
-// What stat tells of a file, to notice that another process changed it.
-struct Seen {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t mtimeNs = 0;
-    int64_t ctimeNs = 0;
-
-    static Seen of(const struct stat& st) {
-        return Seen{true,
-                    st.st_dev,
-                    st.st_ino,
-                    st.st_size,
-                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                    static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    }
-    static Seen of(int fd) {
-        struct stat st {};
-        return ::fstat(fd, &st) == 0 ? of(st) : Seen{};
-    }
-    bool sameFile(const Seen& other) const {
-        return exists && other.exists && device == other.device && inode == other.inode;
-    }
-    bool operator==(const Seen&) const = default;
-};
-
 // A hive as this process last read or wrote it.
 struct Held {
     std::shared_ptr<RegistryHive> hive;  // null when none is held
     std::string text;                    // the file's content it was parsed from or written as
     UniqueFd file;                       // that file, kept open: while it is, no other file can come to have its inode
-    Seen seen;                           // the file's status then (not existing: the hive of a missing file)
+    FileStamp seen;                      // the file's status then (not existing: the hive of a missing file)
 };
 
 // The registry folder of the current host as this process keeps it between calls: its descriptor, the lock files
@@ -140,7 +114,7 @@ DWORD refresh(const HostDir& dir, const std::string& name, Held& held, bool exac
         held = Held{std::make_shared<RegistryHive>(), {}, {}, {}};
         return ERROR_SUCCESS;
     }
-    const Seen now = Seen::of(st);
+    const FileStamp now = FileStamp::of(st);
     std::string text;
     if (held.hive && held.file.valid() && held.seen.sameFile(now)) {
         if (!exact && held.seen == now) return ERROR_SUCCESS;
@@ -150,7 +124,7 @@ DWORD refresh(const HostDir& dir, const std::string& name, Held& held, bool exac
         }
     }
     UniqueFd file(dir.openFile(name, O_RDONLY));
-    const Seen opened = file.valid() ? Seen::of(file.get()) : Seen{};
+    const FileStamp opened = file.valid() ? FileStamp::of(file.get()) : FileStamp{};
     if (!opened.exists || !readAll(file.get(), opened.size, text)) {
         held = Held{};
         return ERROR_REGISTRY_IO_FAILED;
@@ -297,7 +271,7 @@ DWORD RegistryStore::Batch::commit() {
             dir.remove(temps[i]);
             continue;
         }
-        const Seen seen = Seen::of(files[i].get());
+        const FileStamp seen = FileStamp::of(files[i].get());
         s.folder->held[i] = Held{std::move(s.held[i].hive), std::move(texts[i]), std::move(files[i]), seen};
     }
     for (int i = 0; i < kHives; ++i)
@@ -362,7 +336,7 @@ DWORD RegistryStore::write(HiveId id, const std::function<DWORD(RegistryHive&, b
     if (!written && !temp.empty()) folder->dir.remove(temp);
     markWriting(folder->locks[i], false);
     if (!written) return ERROR_REGISTRY_IO_FAILED;
-    const Seen seen = Seen::of(file.get());
+    const FileStamp seen = FileStamp::of(file.get());
     folder->held[i] = Held{std::move(held.hive), std::move(text), std::move(file), seen};
     return result;
 }
