@@ -45,10 +45,22 @@ constexpr uint64_t kMaxSealedBytes = uint64_t(256) << 20;
 // Older C libraries lack the flag that asks for an executable in-memory file explicitly.
 constexpr unsigned kMemfdExec = 0x0010U;
 constexpr int kAllSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-// The piece a program is copied and hashed by.
+// The pieces a program is copied and hashed by, and compared with a kept copy by.
 constexpr size_t kCopyChunk = 1 << 18;
+constexpr size_t kCompareChunk = 1 << 16;
 
 std::atomic<uint64_t> computed{0};
+
+// Reads exactly n bytes at the offset; false on an error or an early end.
+bool readFullyAt(int fd, uint8_t* into, size_t n, uint64_t at) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got, n -= static_cast<size_t>(got), at += static_cast<uint64_t>(got);
+    }
+    return true;
+}
 
 std::string hex(const unsigned char* bytes, size_t n) {
     static const char kHex[] = "0123456789abcdef";
@@ -427,12 +439,9 @@ void NativePrograms::forgetRemembered() {
     m.sealedFiles.clear();
 }
 
-SealedProgram::SealedProgram(int fd, const void* bytes, uint64_t size) : fd_(fd), bytes_(bytes), size_(size) {}
+SealedProgram::SealedProgram(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
-SealedProgram::~SealedProgram() {
-    ::munmap(const_cast<void*>(bytes_), size_);
-    ::close(fd_);
-}
+SealedProgram::~SealedProgram() { ::close(fd_); }
 
 std::unique_ptr<SealedProgram> SealedProgram::copy(int from, uint64_t maxBytes) {
     int fd = ::memfd_create("vantu-program", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
@@ -462,9 +471,7 @@ std::unique_ptr<SealedProgram> SealedProgram::copy(int from, uint64_t maxBytes) 
         return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size) return nullptr;
-    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (bytes == MAP_FAILED) return nullptr;
-    std::unique_ptr<SealedProgram> sealed(new SealedProgram(owned.release(), bytes, size));
+    std::unique_ptr<SealedProgram> sealed(new SealedProgram(owned.release(), size));
     uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&ctx, sizeof digest, digest);
     computed.fetch_add(1, std::memory_order_relaxed);
@@ -475,15 +482,17 @@ std::unique_ptr<SealedProgram> SealedProgram::copy(int from, uint64_t maxBytes) 
 bool SealedProgram::sameBytesAs(int fd) const {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size_) return false;
-    const auto* copy = static_cast<const unsigned char*>(bytes_);
-    unsigned char buffer[65536];
+    // Both are read: a copy's pages met for the first time through a mapping cost more than reading them.
+    std::unique_ptr<uint8_t[]> file(new uint8_t[kCompareChunk]), copy(new uint8_t[kCompareChunk]);
     uint64_t at = 0;
     for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+        const ssize_t n = ::pread(fd, file.get(), kCompareChunk, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return at == size_;
-        if (static_cast<uint64_t>(n) > size_ - at || std::memcmp(buffer, copy + at, static_cast<size_t>(n)) != 0)
+        if (static_cast<uint64_t>(n) > size_ - at) return false;
+        if (!readFullyAt(fd_, copy.get(), static_cast<size_t>(n), at) ||
+            std::memcmp(file.get(), copy.get(), static_cast<size_t>(n)) != 0)
             return false;
         at += static_cast<uint64_t>(n);
     }

@@ -89,9 +89,8 @@ public:
     static std::unique_ptr<SealedProgram> copy(int fd, uint64_t maxBytes);
 
 private:
-    SealedProgram(int fd, const void* bytes, uint64_t size);
+    SealedProgram(int fd, uint64_t size);
     int fd_;
-    const void* bytes_;  // the copy, mapped for reading
     uint64_t size_;
     std::string digest_;
 };
