@@ -191,9 +191,16 @@ struct RegistryStore::Batch::State {
     bool changed[kHives] = {false, false};
     bool dropped = false;  // a batch that joined this one ended without its commit
 
-    // The hive of the batch when one is open for this host, else null.
+    // The batch when one is open for this host, else null. A host named again by its variable is a new object
+    // for the same folder: it is the batch's all the same, whose locks a call of its own would otherwise wait on.
     static State* of(const std::shared_ptr<const HostFolder>& host) {
-        return openBatch != nullptr && openBatch->host == host ? openBatch : nullptr;
+        if (openBatch == nullptr || !host || !openBatch->host) return nullptr;
+        if (openBatch->host == host) return openBatch;
+        struct stat a {}, b {};
+        return ::fstat(openBatch->host->fd(), &a) == 0 && ::fstat(host->fd(), &b) == 0 && a.st_dev == b.st_dev &&
+                       a.st_ino == b.st_ino
+                   ? openBatch
+                   : nullptr;
     }
 };
 

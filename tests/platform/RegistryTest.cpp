@@ -555,6 +555,29 @@ TEST_F(RegistryTest, ABatchWritesItsOwnHostsHivesThoughACallInsideItNamesAnother
     EXPECT_EQ(writer.wait(30000), 0);
 }
 
+// The host named again after another one within a batch is the batch's: its calls act on the batch's hives and do
+// not wait on the batch's own locks. Run in a child, so that a wait shows as a time-out.
+TEST_F(RegistryTest, ABatchTakesItsHostBackAfterACallForAnotherHost) {
+    using vantu::host::RegistryStore;
+    vantu::test::ChildProcess child([](vantu::test::ChildChannel&) {
+        RegistryStore::Batch batch;
+        if (setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"First", 1) != ERROR_SUCCESS) return 1;
+        {
+            vantu::test::TestHost other;
+            if (setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Other", u"x", 2) != ERROR_SUCCESS) return 2;
+        }
+        if (setDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"Again", 3) != ERROR_SUCCESS) return 3;
+        DWORD v = 0;
+        if (getDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VANTU", u"First", v) != ERROR_SUCCESS || v != 1) return 4;
+        return batch.commit() == ERROR_SUCCESS ? 0 : 5;
+    });
+    ASSERT_EQ(child.wait(30000), 0);
+    const std::string text = fileText(RegistryStore::hivePath(HiveId::LocalMachine));
+    EXPECT_NE(text.find("\"First\"=dword:00000001"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Again\"=dword:00000003"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Other"), std::string::npos) << text;
+}
+
 TEST(RegistryHiveTest, ManyValuesInOneKeyKeepTheirOrderAndNames) {
     // 64k values: setting and reading them back takes linear time (the benchmark measures it).
     RegistryHive hive;
