@@ -196,7 +196,8 @@ struct RegistryStore::Batch::State {
     static State* of(const std::shared_ptr<const HostFolder>& host) {
         if (openBatch == nullptr || !host || !openBatch->host) return nullptr;
         if (openBatch->host == host) return openBatch;
-        struct stat a {}, b {};
+        struct stat a {};
+        struct stat b {};
         return ::fstat(openBatch->host->fd(), &a) == 0 && ::fstat(host->fd(), &b) == 0 && a.st_dev == b.st_dev &&
                        a.st_ino == b.st_ino
                    ? openBatch
