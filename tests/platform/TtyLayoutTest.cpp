@@ -1,5 +1,5 @@
-// The terminal's layout of a row of push buttons and of the key help, at the widths where they no longer fit as the
-// dialog places them.
+// The terminal's layout of a row of push buttons, of texts on a page taller than the screen and of the key help, at
+// the sizes where they no longer fit as the dialog places them; and where wrapped text breaks.
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,79 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+ControlSnapshot control(const char* role, int id, std::u16string text, RECT rect) {
+    ControlSnapshot c;
+    c.role = role;
+    c.id = id;
+    c.text = std::move(text);
+    c.rect = rect;
+    return c;
+}
+
+// A welcome page that offers two operations, as the German one: at 60 x 16 it has more lines than the screen. The
+// sentence over the choice keeps every line and pushes the choice down; the long warning alone scrolls.
+TEST(TtyTextLayout, OnlyOneTextScrollsAndTheOthersPushWhatIsBelowThemDown) {
+    DialogSnapshot d;
+    d.rect = RECT{0, 0, 498, 382};
+    d.controls = {
+        control("text", 1008, u"Willkommen beim Setup von oBRI", RECT{10, 10, 410, 50}),
+        control("line", -1, u"", RECT{0, 67, 500, 69}),
+        control("text", 1033,
+                u"Das Installationsprogramm f\u00fchrt Sie durch die Schritte, die zur Installation von oBRI auf Ihrem "
+                u"Computer erforderlich sind.",
+                RECT{14, 81, 490, 107}),
+        control("line", -1, u"", RECT{0, 336, 500, 338}),
+        control("button", 2, u"Abbrechen", RECT{207, 348, 296, 372}),
+        control("button", 1, u"&Weiter >", RECT{399, 348, 488, 372}),
+        control("text", 2058, u"W\u00e4hlen Sie einen Installationsvorgang.", RECT{20, 120, 400, 135}),
+        control("radio", 2060, u"Reparieren", RECT{20, 140, 220, 155}),
+        control("radio", 2061, u"Entfernen", RECT{20, 160, 220, 175}),
+        control(
+            "text", -1,
+            u"WARNUNG: Dieses Programm ist durch Urheberrechtsgesetze und internationale Vertr\u00e4ge gesch\u00fctzt. "
+            u"Die unbefugte Vervielf\u00e4ltigung oder Verbreitung dieses Programms oder eines Teils davon kann "
+            u"straf- und zivilrechtlich verfolgt werden.",
+            RECT{8, 249, 496, 304}),
+    };
+    d.controls[5].isDefault = true;
+    auto l = vantu::ui::tty::layoutDialog(d, 60, 16);
+    ASSERT_EQ(l.neededRows, 0);
+    std::vector<int> scrolling;
+    for (size_t i = 0; i < d.controls.size(); ++i) {
+        if (d.controls[i].role != "text") continue;
+        const auto& cell = l.cells[i];
+        auto lines = vantu::ui::tty::wrapCells(d.controls[i].text, cell.w);
+        if (static_cast<int>(lines.size()) > cell.h) scrolling.push_back(d.controls[i].id);
+        int shown = std::min(cell.h, static_cast<int>(lines.size()));
+        for (size_t j = 0; j < d.controls.size(); ++j) {
+            const auto& o = l.cells[j];
+            if (j == i || d.controls[j].role == "text") continue;
+            bool rows = o.y < cell.y + shown && o.y + o.h > cell.y, cols = o.x < cell.x + cell.w && o.x + o.w > cell.x;
+            EXPECT_FALSE(rows && cols) << d.controls[j].id << " drawn over the lines of " << d.controls[i].id;
+        }
+    }
+    EXPECT_EQ(scrolling, std::vector<int>{-1});
+    EXPECT_EQ(vantu::ui::tty::wrapCells(d.controls[2].text, l.cells[2].w).size(), 3u);
+    EXPECT_GE(l.cells[6].y, l.cells[2].y + 3);
+}
+
+// Closing punctuation, narrow or full-width, never begins a line: the line breaks one character earlier.
+TEST(TtyTextLayout, ClosingPunctuationStaysWithWhatItCloses) {
+    struct Case {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"\u30D5\u30A9\u30EB\u30C0\u30FC:", 10, {u"\u30D5\u30A9\u30EB", u"\u30C0\u30FC:"}},
+        {u"\u30D5\u30A9\u30EB\u30C0\u30FC\uFF1A", 10, {u"\u30D5\u30A9\u30EB", u"\u30C0\u30FC\uFF1A"}},
+        {u"\u304A\u5F85\u3061\u304F\u3060\u3055\u3044...", 14, {u"\u304A\u5F85\u3061\u304F\u3060\u3055", u"\u3044..."}},
+        {u"\uD504\uB85C\uADF8\uB7A8\uC740.", 10, {u"\uD504\uB85C\uADF8\uB7A8", u"\uC740."}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vantu::ui::tty::wrapCells(c.text, c.width), c.lines)
+            << vantu::ui::toUtf8(c.text) << " at " << c.width;
+}
 
 // The key help wraps between its entries: every key stays on the screen, the scrolling keys first where a text
 // scrolls.

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/proc/HostProcesses.h"
@@ -46,6 +48,8 @@ const char* kWalk =
     "dialog oBRI\nclick 1\ndialog oBRI\nclick 1\ndialog oBRI\nclick 1\n"
     "dialog oBRI\n"
     "dialog oBRI\nclick 1\n";
+// Install again on what the walk installed: the selector and the welcome page that offers repair and removal.
+const char* kMaintenanceWalk = "dialog *Language Selector\nclick 1\ndialog oBRI\nclick 2\n";
 // Uninstall of what the walk installed: the question, the preparation, the progress page, the completion page.
 const char* kUninstallWalk = "dialog *\nclick 1\ndialog *\ndialog *\ndialog *\nclick 1\n";
 
@@ -232,6 +236,58 @@ std::vector<std::string> cutButtons(const std::string& dialog, const DialogSnaps
     return cut;
 }
 
+// Punctuation that closes what stands before it, narrow and East Asian: it never begins a line.
+constexpr std::u16string_view kClosing =
+    u":;,.!?)]}\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF01\uFF09\u300D\u300F\u3011\u3015\uFF3D\uFF5D\u3009\u300B";
+
+// The texts whose shown lines another control of the terminal's layout is drawn over.
+std::vector<std::string> coveredTexts(const std::string& dialog, const DialogSnapshot& d,
+                                      const vantu::ui::tty::Layout& layout, const std::string& size) {
+    std::vector<std::string> cut;
+    // The rows a control is drawn on: a text its shown lines, any other control its first row.
+    auto rowsOf = [&](size_t i) {
+        const auto& cell = layout.cells[i];
+        if (d.controls[i].role != "text") return std::pair{cell.y, cell.y + 1};
+        auto wrapped = vantu::ui::tty::wrapCells(vantu::ui::stripMnemonics(d.controls[i].text), cell.w);
+        return std::pair{cell.y, cell.y + std::min(cell.h, static_cast<int>(wrapped.size()))};
+    };
+    auto drawn = [&](size_t i) {
+        const auto& c = d.controls[i];
+        return c.visible && vantu::ui::tty::controlKindOf(c.role).paint && (c.role != "text" || !c.text.empty());
+    };
+    for (size_t i = 0; i < d.controls.size(); ++i) {
+        if (d.controls[i].role != "text" || !drawn(i)) continue;
+        auto [top, bottom] = rowsOf(i);
+        const auto& text = layout.cells[i];
+        for (size_t j = 0; j < d.controls.size(); ++j) {
+            if (j == i || !drawn(j)) continue;
+            auto [otherTop, otherBottom] = rowsOf(j);
+            const auto& other = layout.cells[j];
+            if (otherTop >= bottom || otherBottom <= top || other.x >= text.x + text.w || other.x + other.w <= text.x)
+                continue;
+            cut.push_back(dialog + std::to_string(d.controls[i].id) + " \"" +
+                          vantu::ui::toUtf8(vantu::ui::stripMnemonics(d.controls[i].text)) + "\"" + size +
+                          ": terminal line " + std::to_string(std::max(top, otherTop) - top + 1) + " drawn over by " +
+                          std::to_string(d.controls[j].id) + " \"" +
+                          vantu::ui::toUtf8(vantu::ui::stripMnemonics(d.controls[j].text)) + "\"");
+        }
+    }
+    return cut;
+}
+
+// What is drawn on the line where a text that has fewer lines than it needs would go on.
+std::string belowOf(const DialogSnapshot& d, const vantu::ui::tty::Layout& layout, size_t text) {
+    const auto& t = layout.cells[text];
+    for (size_t j = 0; j < d.controls.size(); ++j) {
+        const auto& o = layout.cells[j];
+        if (j == text || !d.controls[j].visible || !vantu::ui::tty::controlKindOf(d.controls[j].role).paint) continue;
+        if (o.y <= t.y + t.h && o.y + o.h > t.y + t.h && o.x < t.x + t.w && o.x + o.w > t.x)
+            return ", its line " + std::to_string(t.h + 1) + " stands where " + std::to_string(d.controls[j].id) +
+                   " is drawn";
+    }
+    return "";
+}
+
 // One connection and painter for the whole test program: Xft keeps state by the Display's address, which a
 // connection opened after another was closed may take again.
 vantu::ui::XftPainter* painterOf(const std::string& display) {
@@ -254,8 +310,10 @@ vantu::ui::PaintFont uninstallFont(int templateId, int id) {
 }
 
 // What is cut of the dialogs' texts, buttons, radio buttons and check boxes, on each front end.
+// `scrolling`: how many texts of a dialog may scroll on the smallest terminal, where its page has more lines than the
+// screen (each other text keeps every line, and what stands below it moves down).
 std::vector<std::string> cutTexts(const std::string& where, const std::vector<DialogSnapshot>& dialogs, FontOf fontOf,
-                                  vantu::ui::XftPainter& painter) {
+                                  vantu::ui::XftPainter& painter, size_t scrolling) {
     std::vector<std::string> cut;
     for (const DialogSnapshot& d : dialogs) {
         std::string dialog = where + " dialog " + std::to_string(d.templateId) + " control ";
@@ -287,6 +345,7 @@ std::vector<std::string> cutTexts(const std::string& where, const std::vector<Di
             std::string size = " at " + std::to_string(cols) + " x " + std::to_string(lines);
             vantu::ui::tty::Layout layout = vantu::ui::tty::layoutDialog(d, cols, lines);
             if (layout.neededRows > 0) cut.push_back(dialog + "*: the terminal" + size + " is too small");
+            std::vector<std::string> scrolls;
             for (size_t i = 0; i < d.controls.size(); ++i) {
                 const ControlSnapshot& c = d.controls[i];
                 if (!c.visible || c.text.empty() || layout.neededRows > 0) continue;
@@ -297,8 +356,12 @@ std::vector<std::string> cutTexts(const std::string& where, const std::vector<Di
                 if (c.role == "text") {
                     auto wrapped = vantu::ui::tty::wrapCells(label, cell.w);
                     if (static_cast<int>(wrapped.size()) > cell.h)
-                        cut.push_back(what + "terminal needs " + std::to_string(wrapped.size()) + " lines of " +
-                                      std::to_string(cell.h));
+                        scrolls.push_back(what + "terminal needs " + std::to_string(wrapped.size()) + " lines of " +
+                                          std::to_string(cell.h) + belowOf(d, layout, i));
+                    for (size_t k = 1; k < wrapped.size(); ++k)
+                        if (!wrapped[k].empty() && kClosing.find(wrapped[k][0]) != std::u16string_view::npos)
+                            cut.push_back(what + "terminal line " + std::to_string(k + 1) + " \"" +
+                                          vantu::ui::toUtf8(wrapped[k]) + "\" starts with closing punctuation");
                 } else if (c.role == "radio" || c.role == "checkbox") {
                     if (4 + vantu::ui::cellWidth(label) > cell.w)
                         cut.push_back(what + "terminal label wider than " + std::to_string(cell.w) + " cells");
@@ -307,6 +370,9 @@ std::vector<std::string> cutTexts(const std::string& where, const std::vector<Di
                         cut.push_back(what + "terminal button wider than the dialog");
                 }
             }
+            if (scrolls.size() > (cols == 60 ? scrolling : 0)) cut.insert(cut.end(), scrolls.begin(), scrolls.end());
+            auto covered = coveredTexts(dialog, d, layout, size);
+            cut.insert(cut.end(), covered.begin(), covered.end());
             auto buttons = cutButtons(dialog, d, cols, lines);
             cut.insert(cut.end(), buttons.begin(), buttons.end());
         }
@@ -335,26 +401,33 @@ TEST_P(TextsWholeScenario, EveryTextOfEveryPageFitsItsBoxOnBothFrontEnds) {
     RegSetValueExW(key, u"LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&language.index), sizeof(DWORD));
     RegCloseKey(key);
     struct Walk {
+        const char* name;
         const char* program;
         const char16_t* path;
         const char* script;
         FontOf font;
+        size_t dialogs;    // the states shown at least
+        size_t scrolling;  // texts of a dialog that may scroll at 60 x 16
     };
-    const Walk walks[] = {{"Install", u"C:\\Setup\\Install.exe", kWalk, installFont},
-                          {"Uninstall", u"C:\\Setup\\bin\\Uninstall.exe", kUninstallWalk, uninstallFont}};
+    const Walk walks[] = {
+        {"Install", "Install", u"C:\\Setup\\Install.exe", kWalk, installFont, 4, 0},
+        {"Install maintenance", "Install", u"C:\\Setup\\Install.exe", kMaintenanceWalk, installFont, 2, 1},
+        {"Uninstall", "Uninstall", u"C:\\Setup\\bin\\Uninstall.exe", kUninstallWalk, uninstallFont, 4, 0}};
     std::vector<std::string> cut;
     for (const Walk& walk : walks) {
+        std::filesystem::remove(host.dir() + "/transcript.txt");  // each walk reads the dialogs of its own run
         std::string script = host.dir() + "/answers.txt";
         vantu::test::writeTextFile(script, walk.script);
         auto run = vantu::test::runProgram(host.hostPath(walk.path),
                                            {{"VANTU_UI", "script:" + script}, {"VANTU_TIME_SCALE", "0.01"}}, 90000);
         vantu::proc::HostProcesses processes(host.dir());
         for (const auto& record : processes.running()) processes.terminate(record, 1);
-        ASSERT_EQ(run.status, 0) << walk.program << run.output
+        ASSERT_EQ(run.status, 0) << walk.name << run.output
                                  << vantu::test::readTextFile(host.dir() + "/transcript.txt");
         auto dialogs = dialogsOf(vantu::test::transcriptOf(host.dir(), walk.program));
-        EXPECT_GE(dialogs.size(), 4u) << walk.program;
-        auto more = cutTexts(std::string(language.code) + " " + walk.program, dialogs, walk.font, *painter);
+        EXPECT_GE(dialogs.size(), walk.dialogs) << walk.name;
+        auto more =
+            cutTexts(std::string(language.code) + " " + walk.name, dialogs, walk.font, *painter, walk.scrolling);
         cut.insert(cut.end(), more.begin(), more.end());
     }
     std::string all;

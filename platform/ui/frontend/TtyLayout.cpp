@@ -157,11 +157,15 @@ Layout layoutWith(const DialogSnapshot& d, int cols, int lines, int helpRows, bo
     // The dialog gives up its bottom border before a text scrolls.
     int room = bottom > availH ? availH + 1 : availH;
     while (bottom > room) {
-        // The text with the most lines gives one up.
+        // A text that scrolls already gives up its lines before another is cut short, so that as few texts scroll
+        // as can and the others keep every line, pushing what stands below them down; among those, the text with
+        // the most lines gives one up.
         size_t most = n;
-        for (size_t i = 0; i < n; ++i)
-            if (d.controls[i].visible && flows(d.controls[i]) && cap[i] > 1 && (most == n || cap[i] > cap[most]))
-                most = i;
+        auto cut = [&](size_t i) { return cap[i] < need[i]; };
+        for (size_t i = 0; i < n; ++i) {
+            if (!d.controls[i].visible || !flows(d.controls[i]) || cap[i] <= 1) continue;
+            if (most == n || cut(i) > cut(most) || (cut(i) == cut(most) && cap[i] > cap[most])) most = i;
+        }
         if (most == n) break;
         --cap[most];
         place();

@@ -19,11 +19,13 @@ bool isZeroWidth(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x300 && c < 0x370) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF;
 }
 
-// East Asian closing punctuation and prolonged sound marks, which never begin a line.
+// Closing punctuation, full-width and narrow (as East Asian text mixes them), and prolonged sound marks, which never
+// begin a line.
 bool noBreakBefore(char16_t c) {
     static constexpr std::u16string_view kClosing =
         u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u300D\u300F"
-        u"\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\u30FC\u2026\u3011";
+        u"\uFF09\u3015\uFF3D\uFF5D\u3009\u300B\u30FC\u2026\u3011"
+        u":;,.!?)]}";
     return kClosing.find(c) != std::u16string_view::npos;
 }
 
