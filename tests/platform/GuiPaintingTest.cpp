@@ -204,6 +204,27 @@ TEST(GuiPaintingTest, EndEllipsisCutsALineTooLongForItsBox) {
     }
 }
 
+// Wrapped lines keep closing punctuation, narrow or full-width, with what it closes; the painter measures 7 pixels a
+// character.
+TEST(GuiPaintingTest, WrappedLinesNeverBeginWithClosingPunctuation) {
+    struct Row {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> want;
+    };
+    const Row rows[] = {
+        {u"\u30D5\u30A9\u30EB\u30C0\u30FC:", 35, {u"\u30D5\u30A9\u30EB", u"\u30C0\u30FC:"}},
+        {u"\u30D5\u30A9\u30EB\u30C0\u3002", 28, {u"\u30D5\u30A9\u30EB", u"\u30C0\u3002"}},
+        {u"Dossier : C", 56, {u"Dossier :", u"C"}},
+        {u"Dossier : C", 77, {u"Dossier : C"}},
+    };
+    RecordingPainter p;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(vantu::ui::toUtf8(row.text) + " in " + std::to_string(row.width));
+        EXPECT_EQ(vantu::ui::gui::wrapLines(p, PaintFont{}, row.text, row.width, true), row.want);
+    }
+}
+
 TEST(GuiPaintingTest, AnOpenListLongerThanItsWindowHasAScrollBar) {
     ControlView combo = control(vantu::ui::Kind::Combo, CBS_DROPDOWNLIST, u"", RECT{0, 0, 200, 150});
     for (int i = 0; i < 15; ++i)

@@ -332,6 +332,10 @@ std::vector<std::string> cutTexts(const std::string& where, const std::vector<Di
                                   std::to_string(height) + " px of " + std::to_string(h));
                 for (const auto& l : lines)
                     if (painter.measure(l, font) > w) cut.push_back(what + "X11 line wider than " + std::to_string(w));
+                for (size_t k = 1; k < lines.size(); ++k)
+                    if (!lines[k].empty() && kClosing.find(lines[k][0]) != std::u16string_view::npos)
+                        cut.push_back(what + "X11 line " + std::to_string(k + 1) + " \"" + vantu::ui::toUtf8(lines[k]) +
+                                      "\" starts with closing punctuation");
             } else if (c.role == "button") {
                 if (painter.measure(label, font) > w - 4)
                     cut.push_back(what + "X11 label wider than its button (" + std::to_string(w) + " px)");

@@ -4,6 +4,7 @@
 
 #include "platform/skin/SkinManager.h"
 #include "platform/ui/frontend/GuiControlPainting.h"
+#include "platform/ui/wm/TextMetric.h"
 
 namespace vantu::ui::gui {
 
@@ -85,14 +86,7 @@ std::vector<std::u16string> wrapLines(Painter& p, const PaintFont& font, std::u1
         line.clear();
         size_t i = 0;
         while (i < para.size()) {
-            // The next piece: a word with its trailing blank, or one wide character.
-            size_t j = i;
-            if (para[i] >= 0x2E80) {
-                j = i + 1;
-            } else {
-                while (j < para.size() && para[j] != u' ' && para[j] < 0x2E80) ++j;
-                while (j < para.size() && para[j] == u' ') ++j;
-            }
+            const size_t j = vantu::ui::wrapPieceEnd(para, i);
             std::u16string piece(para.substr(i, j - i));
             std::u16string trial = line + piece;
             std::u16string trimmed = trial;

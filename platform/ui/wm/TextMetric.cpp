@@ -84,18 +84,10 @@ std::vector<std::u16string> wrapText(const LOGFONTW& font, std::u16string_view t
         if (width <= 0 || textWidth(font, para) <= width) {
             lines.emplace_back(para);
         } else {
-            // Pieces: a word with the blanks after it, or one East Asian character (such text breaks between any
-            // two); closing punctuation stays with what it closes.
             std::u16string line;
             size_t i = 0;
             while (i < para.size()) {
-                size_t j = i;
-                if (isWideChar(para[i])) {
-                    j = i + 1;
-                } else {
-                    while (j < para.size() && para[j] != u' ' && !isWideChar(para[j])) ++j;
-                }
-                while (j < para.size() && (para[j] == u' ' || noBreakBefore(para[j]))) ++j;
+                const size_t j = wrapPieceEnd(para, i);
                 std::u16string piece(para.substr(i, j - i));
                 if (!line.empty() && textWidth(font, trimmed(line + piece)) > width) {
                     lines.push_back(trimmed(line));
@@ -111,6 +103,17 @@ std::vector<std::u16string> wrapText(const LOGFONTW& font, std::u16string_view t
         start = lf + 1;
     }
     return lines;
+}
+
+size_t wrapPieceEnd(std::u16string_view paragraph, size_t i) {
+    size_t j = i;
+    if (i < paragraph.size() && isWideChar(paragraph[i])) {
+        j = i + 1;
+    } else {
+        while (j < paragraph.size() && paragraph[j] != u' ' && !isWideChar(paragraph[j])) ++j;
+    }
+    while (j < paragraph.size() && (paragraph[j] == u' ' || noBreakBefore(paragraph[j]))) ++j;
+    return j;
 }
 
 LOGFONTW defaultFont() {

@@ -27,6 +27,10 @@ bool isWideChar(char32_t ch);
 int textWidth(const LOGFONTW& font, std::u16string_view text);
 // Character cells a text takes on a terminal (wide characters take two).
 int cellWidth(std::u16string_view text);
+// Where the piece of a paragraph that begins at i ends: the least a line break keeps together, a word with the
+// blanks after it or one East Asian wide character (such text breaks between any two), either with the closing
+// punctuation that follows it.
+size_t wrapPieceEnd(std::u16string_view paragraph, size_t i);
 // The text broken into lines at line feeds (a carriage return before a line feed is dropped) and, when width > 0,
 // at blanks so that each line fits the width where a word allows it.
 std::vector<std::u16string> wrapText(const LOGFONTW& font, std::u16string_view text, int width);
