@@ -52,6 +52,18 @@ constexpr int kMinLines = 16;
 // Colour pairs.
 enum Pair : short { kDialog = 1, kCaption, kButton, kFocus, kEdit, kDisabled, kProgress, kScreen };
 
+// Ctrl-Z: the handler only notes it; the drawing thread leaves the screen, stops the process and draws again once
+// it goes on. Curses' own handler would do that on whichever thread the signal met, racing the drawing thread.
+// `continued` counts the process's continues, so that a stop is not made after the continue that was to end it.
+volatile sig_atomic_t suspendAsked = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t continuedWhenAsked = 0;
+void noteSuspend(int) {
+    continuedWhenAsked = continued;
+    suspendAsked = 1;
+}
+void noteContinue(int) { continued = continued + 1; }
+
 short nearestColour(COLORREF c) {
     int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
     int bits = (r > 127 ? 1 : 0) | (g > 127 ? 2 : 0) | (b > 127 ? 4 : 0);
@@ -152,6 +164,14 @@ public:
         noecho();
         keypad(stdscr, TRUE);
         curs_set(0);
+        struct sigaction note {};
+        note.sa_handler = noteSuspend;
+        ::sigemptyset(&note.sa_mask);
+        note.sa_flags = SA_RESTART;
+        suspendAsked = 0;
+        stopHandled_ = ::sigaction(SIGTSTP, &note, &stopBefore_) == 0;
+        note.sa_handler = noteContinue;
+        continueHandled_ = ::sigaction(SIGCONT, &note, &continueBefore_) == 0;
         timeout(30);
         if (has_colors()) start_color();
         applyColours();
@@ -172,6 +192,9 @@ public:
         TerminalLocale encoding(locale_);
         // While a started program holds the terminal, its screen is left alone.
         if (!lent_) endwin();
+        if (stopHandled_) ::sigaction(SIGTSTP, &stopBefore_, nullptr);
+        if (continueHandled_) ::sigaction(SIGCONT, &continueBefore_, nullptr);
+        stopHandled_ = continueHandled_ = false;
         release();
         if (debugCopyOn()) vantu::win::setDebugCopyPath("");
     }
@@ -632,10 +655,50 @@ private:
         giveBack(lease_);
     }
 
+    // Leaves the screen as it was before this program drew, stops the whole process as the plain Ctrl-Z does, and
+    // draws the screen again once the process goes on.
+    void suspendHere() {
+        suspendAsked = 0;
+        const sig_atomic_t asked = continuedWhenAsked;
+        struct sigaction plain {};
+        struct sigaction ours {};
+        plain.sa_handler = SIG_DFL;
+        ::sigemptyset(&plain.sa_mask);
+        if (::sigaction(SIGTSTP, &plain, &ours) != 0) return;
+        // The stop is made first, held back on this thread: a continue from now on drops it. The shell may have the
+        // terminal back already (it saw the lender stop): the screen is left all the same.
+        sigset_t held, mask;
+        ::sigemptyset(&held);
+        ::sigaddset(&held, SIGTSTP);
+        ::sigaddset(&held, SIGTTOU);
+        ::pthread_sigmask(SIG_BLOCK, &held, &mask);
+        ::raise(SIGTSTP);
+        if (continued != asked) {
+            // Continued before the stop was made: the stop is taken back unmade.
+            sigset_t stop;
+            ::sigemptyset(&stop);
+            ::sigaddset(&stop, SIGTSTP);
+            const timespec none{};
+            ::sigtimedwait(&stop, nullptr, &none);
+        } else {
+            endwin();
+            sigset_t stop;
+            ::sigemptyset(&stop);
+            ::sigaddset(&stop, SIGTSTP);
+            ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+        }
+        ::sigaction(SIGTSTP, &ours, nullptr);
+        clearok(curscr, TRUE);
+        refresh();
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        dirty_ = true;
+    }
+
     void loop() {
         TerminalLocale encoding(locale_);
         int idle = 0;
         while (running_) {
+            if (suspendAsked) suspendHere();
             if (lenderGone(lease_)) endWithoutLender();
             if (int connection = offer_.takeRequest(); connection >= 0) {
                 lendTerminal(connection);
@@ -665,6 +728,11 @@ private:
     FILE* inFile_ = nullptr;
     FILE* outFile_ = nullptr;
     bool lent_ = false;  // the terminal's thread only, and stop() after it ended
+    // Ctrl-Z's handling, and a continue's, before this front end took the terminal.
+    struct sigaction stopBefore_ {};
+    struct sigaction continueBefore_ {};
+    bool stopHandled_ = false;
+    bool continueHandled_ = false;
     std::atomic<bool> running_{false};
     std::atomic<bool> dirty_{true};
     std::thread thread_;
