@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   cmake ninja-build g++ clang clang-format lld pkg-config git python3
   libboost-thread-dev libboost-date-time-dev libboost-system-dev libboost-filesystem-dev libboost-regex-dev
-  libsqlcipher-dev sqlcipher nettle-dev zlib1g-dev libpng-dev
+  libsqlcipher-dev sqlcipher nettle-dev zlib1g-dev libisal-dev libpng-dev
   libmsi-dev libgcab-dev wixl msitools
   libncurses-dev tmux
   libx11-dev libxft-dev libxrender-dev libfontconfig-dev libxtst-dev xvfb fonts-liberation2 fonts-wqy-microhei

@@ -1,12 +1,13 @@
 #include "platform/msi/CabinetReader.h"
 
+#include <isa-l/igzip_lib.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -101,22 +102,18 @@ struct Entry {
     std::string name;
 };
 
-struct Inflater {
-    z_stream z{};
-    bool ready = false;
-    Inflater() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
-    ~Inflater() {
-        if (ready) inflateEnd(&z);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-};
-
 // Decompresses one folder at a time and hands each wanted file the part of the data that falls in its range.
 class FolderWriter {
 public:
     FolderWriter(Input& in, CabinetReader::Sink& sink, std::string& error)
-        : in_(in), sink_(sink), error_(error), input_(kMaxBlockInput), output_(kWriteSize + kMaxBlock + 1) {}
+        : in_(in),
+          sink_(sink),
+          error_(error),
+          input_(kMaxBlockInput),
+          output_(kMaxBlock + kWriteSize + kMaxBlock + 1),
+          inflater_(std::make_unique<inflate_state>()) {
+        isal_inflate_init(inflater_.get());
+    }
 
     ~FolderWriter() {
         for (const Open& o : open_) ::close(o.fd);
@@ -128,8 +125,10 @@ public:
         last_ = last;
         uint64_t needed = 0;  // no block past the one holding this offset is read
         for (const Entry* e = first; e != last; ++e) needed = std::max(needed, e->end);
-        uint64_t written = 0;  // the folder's offset of output_[0]
-        size_t held = 0;
+        uint64_t written = 0;  // the folder's offset of data[0]
+        size_t held = 0;       // data not yet written
+        size_t history = 0;    // bytes of the folder's output kept just before data, for the next block's matches
+        uint8_t* const data = output_.data() + kMaxBlock;
         if (!in_.seek(folder.dataOffset)) return damaged(in_.why("its folders' data"));
         for (unsigned b = 0; b < folder.blocks && written + held < needed; ++b) {
             uint8_t header[kBlockHeaderSize];
@@ -138,21 +137,27 @@ public:
             const size_t size = le16(header + 4), expanded = le16(header + 6);
             if (expanded > kMaxBlock) return damaged("a data block holds more than 32 KiB");
             if (folder.type == kStored && size != expanded) return damaged("a stored data block's two sizes differ");
-            uint8_t* const data = folder.type == kStored ? output_.data() + held : input_.data();
-            if (!in_.read(data, size)) return damaged(in_.why("a data block"));
-            if (sum != 0 && CabinetReader::checksum(header + 4, 4, CabinetReader::checksum(data, size, 0)) != sum)
+            uint8_t* const block = folder.type == kStored ? data + held : input_.data();
+            if (!in_.read(block, size)) return damaged(in_.why("a data block"));
+            if (sum != 0 && CabinetReader::checksum(header + 4, 4, CabinetReader::checksum(block, size, 0)) != sum)
                 return damaged("a data block's checksum does not match its bytes");
-            if (folder.type == kMszip && !inflateBlock(size, expanded, b == 0, output_.data() + held))
+            if (folder.type == kMszip &&
+                !inflateBlock(size, expanded, std::min(kMaxBlock, history + held), data + held))
                 return CabinetReader::Result::Damaged;
             held += expanded;
             // Written out once a piece is full or a file can be completed.
             if (held >= kWriteSize || written + held >= nextEnd()) {
-                if (const auto r = pass(written, output_.data(), held); r != CabinetReader::Result::Extracted) return r;
+                if (const auto r = pass(written, data, held); r != CabinetReader::Result::Extracted) return r;
                 written += held;
+                // The last 32 KiB of output move before data, where the next block's matches reach.
+                if (folder.type == kMszip) {
+                    history = std::min(kMaxBlock, history + held);
+                    std::memmove(data - history, data + held - history, history);
+                }
                 held = 0;
             }
         }
-        if (const auto r = pass(written, output_.data(), held); r != CabinetReader::Result::Extracted) return r;
+        if (const auto r = pass(written, data, held); r != CabinetReader::Result::Extracted) return r;
         if (next_ != last_) return damaged("file " + next_->name + " lies past its folder's data");
         if (!open_.empty()) return damaged("file " + open_.front().entry->name + " lies past its folder's data");
         return CabinetReader::Result::Extracted;
@@ -182,21 +187,23 @@ private:
     }
 
     // Block data follows 'CK': a deflate stream of its own whose matches may reach into the folder's previous
-    // 32 KiB of output. inflateResetKeep starts the next stream with the decompressor's window (that output) kept,
-    // which saves handing it back as a dictionary.
-    bool inflateBlock(size_t size, size_t expanded, bool first, uint8_t* out) {
-        if (!inflater_.ready) return refuse("cannot start the decompressor");
+    // 32 KiB of output, the history bytes before out. A match reaching further back is damage.
+    bool inflateBlock(size_t size, size_t expanded, size_t history, uint8_t* out) {
         if (size < 2 || input_[0] != 'C' || input_[1] != 'K')
             return refuse("a compressed data block lacks its signature");
-        z_stream& z = inflater_.z;
-        if ((first ? inflateReset(&z) : inflateResetKeep(&z)) != Z_OK) return refuse("cannot start the decompressor");
+        inflate_state& z = *inflater_;
+        isal_inflate_reset(&z);
+        z.crc_flag = IGZIP_DEFLATE;
+        if (history > 0 && isal_inflate_set_dict(&z, out - history, uint32_t(history)) != ISAL_DECOMP_OK)
+            return refuse("cannot start the decompressor");
         z.next_in = input_.data() + 2;
-        z.avail_in = uInt(size - 2);
+        z.avail_in = uint32_t(size - 2);
         z.next_out = out;
-        z.avail_out = uInt(kMaxBlock + 1);  // one byte more than a block may hold, to see one that holds more
-        const int r = inflate(&z, Z_NO_FLUSH);
+        z.avail_out = uint32_t(kMaxBlock + 1);  // one byte more than a block may hold, to see one that holds more
+        const int r = isal_inflate(&z);
         const size_t produced = kMaxBlock + 1 - z.avail_out;
-        if (r != Z_STREAM_END && r != Z_OK && r != Z_BUF_ERROR) return refuse("a compressed data block is damaged");
+        if (r != ISAL_DECOMP_OK && r != ISAL_END_INPUT && r != ISAL_OUT_OVERFLOW)
+            return refuse("a compressed data block is damaged");
         if (produced > kMaxBlock) return refuse("a compressed data block expands past 32 KiB");
         if (produced != expanded) return refuse("a compressed data block's size differs from its data");
         return true;
@@ -254,8 +261,8 @@ private:
     CabinetReader::Sink& sink_;
     std::string& error_;
     std::vector<uint8_t> input_;
-    std::vector<uint8_t> output_;  // decompressed data not yet written, then room for one more block
-    Inflater inflater_;
+    std::vector<uint8_t> output_;  // room for 32 KiB of history, decompressed data not yet written, one more block
+    std::unique_ptr<inflate_state> inflater_;
     std::vector<Open> open_;
     const Entry* next_ = nullptr;
     const Entry* last_ = nullptr;

@@ -87,6 +87,7 @@ struct Spec {
     bool sums = true;
     bool filesLast = false;     // the file list after the data, so a count or name running on meets the end
     std::string headerReserve;  // a reserved area in the header
+    std::string before;         // taken by the compressor as output before each folder's, not held by the cabinet
 };
 
 struct Built {
@@ -115,7 +116,8 @@ Built build(const Spec& spec) {
             const std::string data =
                 folder.type == kStored
                     ? plain
-                    : mszipBlock(folder.data.substr(at - std::min<size_t>(at, 32768), std::min<size_t>(at, 32768)),
+                    : mszipBlock((spec.before + folder.data.substr(0, at)).substr(
+                                     std::max<size_t>(spec.before.size() + at, 32768) - 32768),
                                  plain);
             std::string block(8, '\0');
             put16(block, 4, uint16_t(data.size()));
@@ -413,6 +415,34 @@ TEST(CabinetReaderTest, RefusesADamagedCabinetWithoutWritingPastAFilesBytes) {
             EXPECT_EQ(*got, done ? want : want.substr(0, got->size())) << name;
         }
     }
+}
+
+TEST(CabinetReaderTest, MatchesReachTheFolders32KiBBeforeABlockButNothingBeforeTheFolder) {
+    // 32 KiB of noise, then the same again: each match of the second half reaches exactly 32 KiB back, across
+    // blocks of 3000 bytes and files of 1000, each of which is written out before the next block.
+    std::string noise = sample(32768, 7);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char(noise[i] * 31 + i * 7 + (i >> 8));
+    Spec spec;
+    spec.folders = {{kMszip, noise + noise, 3000}};
+    for (uint32_t at = 0; at < spec.folders[0].data.size(); at += 1000)
+        spec.files.push_back({"f" + std::to_string(at), 0, at, std::min<uint32_t>(1000, 65536 - at)});
+    std::vector<std::string> names;
+    for (const auto& f : spec.files) names.push_back(f.name);
+    {
+        MemorySource source(build(spec).bytes);
+        MemorySink sink(names);
+        std::string error;
+        ASSERT_EQ(CabinetReader::extract(source, sink, error), Result::Extracted) << error;
+        for (const auto& name : names) EXPECT_EQ(sink.contents(name), expected(spec, name)) << name;
+    }
+    // The first block made against bytes the folder does not hold.
+    spec.before = noise;
+    MemorySource source(build(spec).bytes);
+    MemorySink sink(names);
+    std::string error;
+    EXPECT_EQ(CabinetReader::extract(source, sink, error), Result::Damaged);
+    EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+    EXPECT_TRUE(sink.events.empty());
 }
 
 TEST(CabinetReaderTest, ABlockThatExpandsPastItsLimitIsRefused) {
