@@ -116,8 +116,8 @@ Built build(const Spec& spec) {
             const std::string data =
                 folder.type == kStored
                     ? plain
-                    : mszipBlock((spec.before + folder.data.substr(0, at)).substr(
-                                     std::max<size_t>(spec.before.size() + at, 32768) - 32768),
+                    : mszipBlock((spec.before + folder.data.substr(0, at))
+                                     .substr(std::max<size_t>(spec.before.size() + at, 32768) - 32768),
                                  plain);
             std::string block(8, '\0');
             put16(block, 4, uint16_t(data.size()));
