@@ -673,18 +673,15 @@ private:
         ::sigaddset(&held, SIGTTOU);
         ::pthread_sigmask(SIG_BLOCK, &held, &mask);
         ::raise(SIGTSTP);
+        sigset_t stop;
+        ::sigemptyset(&stop);
+        ::sigaddset(&stop, SIGTSTP);
         if (continued != asked) {
             // Continued before the stop was made: the stop is taken back unmade.
-            sigset_t stop;
-            ::sigemptyset(&stop);
-            ::sigaddset(&stop, SIGTSTP);
             const timespec none{};
             ::sigtimedwait(&stop, nullptr, &none);
         } else {
             endwin();
-            sigset_t stop;
-            ::sigemptyset(&stop);
-            ::sigaddset(&stop, SIGTSTP);
             ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
         }
         ::sigaction(SIGTSTP, &ours, nullptr);
