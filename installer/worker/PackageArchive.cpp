@@ -1,6 +1,6 @@
 #include "installer/worker/PackageArchive.h"
 
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -166,14 +166,28 @@ private:
     bool casePreserved_ = true;
 };
 
+// Inflates one chunk, a whole zlib stream, into output; its size, or -1 when the stream is damaged, does not end
+// within the chunk, fails its Adler-32 or needs more than kOutputBuffer bytes.
+int64_t inflateChunk(inflate_state& z, uint8_t* input, uint32_t packed, uint8_t* output) {
+    isal_inflate_reset(&z);
+    z.crc_flag = ISAL_ZLIB;
+    z.next_in = input;
+    z.avail_in = packed;
+    z.next_out = output;
+    z.avail_out = kOutputBuffer;
+    if (isal_inflate(&z) != ISAL_DECOMP_OK || z.block_state != ISAL_BLOCK_FINISH) return -1;
+    return kOutputBuffer - z.avail_out;
+}
+
 // Writes one entry's chunks; false on a damaged chunk or a write error.
-bool extractData(ArchiveReader& in, OutputFiles& out, uint32_t size, uint8_t* input, uint8_t* output) {
+bool extractData(ArchiveReader& in, OutputFiles& out, uint32_t size, inflate_state& z, uint8_t* input,
+                 uint8_t* output) {
     uint32_t written = 0;
     while (written < size) {
         uint32_t packed = 0;
         if (!in.u32(packed) || packed == 0 || packed > kInputBuffer || !in.bytes(input, packed)) return false;
-        uLongf length = kOutputBuffer;
-        if (uncompress(output, &length, input, packed) != Z_OK) return false;
+        const int64_t length = inflateChunk(z, input, packed, output);
+        if (length < 0) return false;
         // A chunk must not carry the file past its recorded size.
         if (length > size - written) return false;
         if (length && out.write(output, static_cast<uint32_t>(length)) != length) return false;
@@ -207,6 +221,8 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
 
     const std::unique_ptr<uint8_t[]> input(new uint8_t[kInputBuffer]);
     const std::unique_ptr<uint8_t[]> output(new uint8_t[kOutputBuffer]);
+    const auto inflater = std::make_unique<inflate_state>();
+    isal_inflate_init(inflater.get());
     std::u16string name, path, lastFolder;  // kept from entry to entry: no allocation per file
     OutputFiles out(packageFolder);
     const std::unique_ptr<uint8_t[]> nameBytes(new uint8_t[2 * 0xFFFF]);
@@ -236,7 +252,7 @@ bool extractPackage(const WCHAR* archiveFolder, const WCHAR* destinationFolder, 
             CreateDirectoryW(lastFolder.c_str(), nullptr);
         }
         if (!out.open(name)) return false;
-        if (!extractData(in, out, size, input.get(), output.get())) {
+        if (!extractData(in, out, size, *inflater, input.get(), output.get())) {
             out.close();
             DeleteFileW(path.c_str());
             return false;

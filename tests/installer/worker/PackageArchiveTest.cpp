@@ -92,6 +92,32 @@ TEST_F(PackageArchiveTest, HandWrittenFixtureExtracts) {
     EXPECT_EQ(host.readFile(u"C:\\stage\\fixture\\empty.txt"), "");
 }
 
+// Chunks that fill the 256 KiB output buffer to its last byte, stored and compressed, then a short one: one
+// decompressor serves every chunk in turn and nothing of one chunk reaches the next.
+TEST_F(PackageArchiveTest, ChunksFillingTheOutputBufferExtractWhole) {
+    Bytes noise(0x40000, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) c = char((x = x * 1103515245 + 12345) >> 24);
+    const Bytes zeros(0x40000, '\0');
+    Bytes stored(compressBound(0x40000), '\0');
+    uLongf storedSize = stored.size();
+    compress2(reinterpret_cast<Bytef*>(stored.data()), &storedSize, reinterpret_cast<const Bytef*>(noise.data()),
+              0x40000, 0);
+    stored.resize(storedSize);
+    putArchive(ArchiveBytes(1)
+                   .name(u"big.bin")
+                   .u8(0)
+                   .u32(3 * 0x40000 + 3)
+                   .u32(0)
+                   .chunk(stored)
+                   .chunk(ArchiveBytes::deflated(zeros))
+                   .chunk(ArchiveBytes::deflated(noise))
+                   .chunk(ArchiveBytes::deflated("end"))
+                   .data);
+    ASSERT_TRUE(extract());
+    EXPECT_TRUE(host.readFile(u"C:\\stage\\pkg\\big.bin") == noise + zeros + noise + "end");
+}
+
 TEST_F(PackageArchiveTest, ExistingOutputIsOverwrittenAndPackageFolderMayExist) {
     host.writeFile(u"C:\\stage\\pkg\\a.txt", "old content that is longer");
     putArchive(ArchiveBytes(1).file(u"a.txt", "new").data);
@@ -129,6 +155,11 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused) {
     truncated.resize(truncated.size() - 3);
     Bytes corrupt = packedHello;
     corrupt[corrupt.size() - 1] ^= 0x55;  // Adler-32 no longer matches
+    const Bytes noChecksum = packedHello.substr(0, packedHello.size() - 4);
+    const Bytes rawDeflate = packedHello.substr(2, packedHello.size() - 6);  // neither zlib header nor Adler-32
+    Bytes presetDictionary = packedHello;
+    presetDictionary[1] = 0x20;  // FDICT set; 0x7820 is a multiple of 31, so the header's check still holds
+    const Bytes endless = packedHello.substr(0, packedHello.size() / 2);  // the final block never comes
 
     const std::vector<DamageCase> cases = {
         {"magic differs in one byte", ArchiveBytes(1, "oKAL package").file(u"a.txt", "x").data, u"a.txt"},
@@ -141,6 +172,14 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused) {
         {"zero-length chunk", ArchiveBytes(1).name(u"z.txt").u8(0).u32(5).u32(0).u32(0).data, u"z.txt"},
         {"chunk fails to decompress", ArchiveBytes(1).name(u"bad.txt").u8(0).u32(5).u32(0).chunk(corrupt).data,
          u"bad.txt"},
+        {"chunk without its Adler-32", ArchiveBytes(1).name(u"n.txt").u8(0).u32(5).u32(0).chunk(noChecksum).data,
+         u"n.txt"},
+        {"chunk of raw deflate data", ArchiveBytes(1).name(u"r.txt").u8(0).u32(5).u32(0).chunk(rawDeflate).data,
+         u"r.txt"},
+        {"chunk asking for a preset dictionary",
+         ArchiveBytes(1).name(u"d.txt").u8(0).u32(5).u32(0).chunk(presetDictionary).data, u"d.txt"},
+        {"chunk cut before its last block", ArchiveBytes(1).name(u"e.txt").u8(0).u32(5).u32(0).chunk(endless).data,
+         u"e.txt"},
         {"chunk larger than the recorded size",
          ArchiveBytes(1).name(u"over.txt").u8(0).u32(3).u32(0).chunk(packedHello).data, u"over.txt"},
         {"chunk beyond the output buffer",
