@@ -155,11 +155,6 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused) {
     truncated.resize(truncated.size() - 3);
     Bytes corrupt = packedHello;
     corrupt[corrupt.size() - 1] ^= 0x55;  // Adler-32 no longer matches
-    const Bytes noChecksum = packedHello.substr(0, packedHello.size() - 4);
-    const Bytes rawDeflate = packedHello.substr(2, packedHello.size() - 6);  // neither zlib header nor Adler-32
-    Bytes presetDictionary = packedHello;
-    presetDictionary[1] = 0x20;  // FDICT set; 0x7820 is a multiple of 31, so the header's check still holds
-    const Bytes endless = packedHello.substr(0, packedHello.size() / 2);  // the final block never comes
 
     const std::vector<DamageCase> cases = {
         {"magic differs in one byte", ArchiveBytes(1, "oKAL package").file(u"a.txt", "x").data, u"a.txt"},
@@ -172,14 +167,6 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused) {
         {"zero-length chunk", ArchiveBytes(1).name(u"z.txt").u8(0).u32(5).u32(0).u32(0).data, u"z.txt"},
         {"chunk fails to decompress", ArchiveBytes(1).name(u"bad.txt").u8(0).u32(5).u32(0).chunk(corrupt).data,
          u"bad.txt"},
-        {"chunk without its Adler-32", ArchiveBytes(1).name(u"n.txt").u8(0).u32(5).u32(0).chunk(noChecksum).data,
-         u"n.txt"},
-        {"chunk of raw deflate data", ArchiveBytes(1).name(u"r.txt").u8(0).u32(5).u32(0).chunk(rawDeflate).data,
-         u"r.txt"},
-        {"chunk asking for a preset dictionary",
-         ArchiveBytes(1).name(u"d.txt").u8(0).u32(5).u32(0).chunk(presetDictionary).data, u"d.txt"},
-        {"chunk cut before its last block", ArchiveBytes(1).name(u"e.txt").u8(0).u32(5).u32(0).chunk(endless).data,
-         u"e.txt"},
         {"chunk larger than the recorded size",
          ArchiveBytes(1).name(u"over.txt").u8(0).u32(3).u32(0).chunk(packedHello).data, u"over.txt"},
         {"chunk beyond the output buffer",
@@ -200,6 +187,25 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused) {
         if (c.leftOver) {
             EXPECT_FALSE(host.exists(u"C:\\stage\\pkg\\" + std::u16string(c.leftOver)));
         }
+    }
+}
+
+// A chunk is one whole zlib stream: its header, every block to the final one, and its Adler-32.
+TEST_F(PackageArchiveTest, ChunksThatAreNotWholeZlibStreamsAreRefused) {
+    const Bytes packed = ArchiveBytes::deflated("hello");
+    Bytes presetDictionary = packed;
+    presetDictionary[1] = 0x20;  // FDICT set; 0x7820 is a multiple of 31, so the header's check still holds
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"without its Adler-32", packed.substr(0, packed.size() - 4)},
+        {"raw deflate data", packed.substr(2, packed.size() - 6)},
+        {"asking for a preset dictionary", presetDictionary},
+        {"cut before its final block", packed.substr(0, packed.size() / 2)},
+    };
+    for (const auto& [what, chunk] : cases) {
+        SCOPED_TRACE(what);
+        putArchive(ArchiveBytes(1).name(u"c.txt").u8(0).u32(5).u32(0).chunk(chunk).data);
+        EXPECT_FALSE(extract());
+        EXPECT_FALSE(host.exists(u"C:\\stage\\pkg\\c.txt"));
     }
 }
 
